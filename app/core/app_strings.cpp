@@ -1,0 +1,436 @@
+#include "core/app_strings.h"
+
+#include "core/app_locale.h"
+
+#include <utility>
+
+namespace dovetrail {
+
+AppStrings::AppStrings(QString languageCode) : languageCode_(std::move(languageCode)) {}
+
+QString AppStrings::t(const QString& english, const QString& japanese, const QString& korean,
+                      const QString& chinese) const
+{
+    if (languageCode_ == QLatin1String("ko"))
+        return korean;
+    if (languageCode_ == QLatin1String("ja"))
+        return japanese;
+    if (languageCode_ == QLatin1String("zh"))
+        return chinese;
+    return english;
+}
+
+QString AppStrings::addFiles() const
+{
+    return t(QStringLiteral("Add files"),
+             QStringLiteral("ファイル追加"),
+             QStringLiteral("파일 추가"),
+             QStringLiteral("添加文件"));
+}
+
+QString AppStrings::alreadyAccount() const
+{
+    return t(QStringLiteral("I already have an account"),
+             QStringLiteral("すでにアカウントがあります"),
+             QStringLiteral("이미 계정이 있어요"),
+             QStringLiteral("已有账号"));
+}
+
+QString AppStrings::cancel() const
+{
+    return t(QStringLiteral("Cancel"),
+             QStringLiteral("キャンセル"),
+             QStringLiteral("취소"),
+             QStringLiteral("取消"));
+}
+
+QString AppStrings::changeFolder() const
+{
+    return t(QStringLiteral("Change folder"),
+             QStringLiteral("フォルダを変更"),
+             QStringLiteral("로컬 폴더 변경"),
+             QStringLiteral("更改文件夹"));
+}
+
+QString AppStrings::cleanServer() const
+{
+    return t(QStringLiteral("Clean server"),
+             QStringLiteral("サーバー整理"),
+             QStringLiteral("서버 정리"),
+             QStringLiteral("清理服务器"));
+}
+
+QString AppStrings::clearSelection() const
+{
+    return t(QStringLiteral("Clear selection"),
+             QStringLiteral("選択解除"),
+             QStringLiteral("선택 해제"),
+             QStringLiteral("清除选择"));
+}
+
+QString AppStrings::companyName() const
+{
+    return t(QStringLiteral("Quorvane Co., Ltd."),
+             QStringLiteral("Quorvane株式会社"),
+             QStringLiteral("(주)Quorvane"),
+             QStringLiteral("Quorvane 有限公司"));
+}
+
+QString AppStrings::downloadFromServer() const
+{
+    return t(QStringLiteral("Download from server"),
+             QStringLiteral("サーバーから取得"),
+             QStringLiteral("서버 기준 내려받기"),
+             QStringLiteral("从服务器下载"));
+}
+
+QString AppStrings::dragFiles() const
+{
+    return t(QStringLiteral("Drag files here to sync."),
+             QStringLiteral("同期するファイルをここにドラッグしてください。"),
+             QStringLiteral("동기화할 파일을 여기에 끌어다 놓으세요."),
+             QStringLiteral("将要同步的文件拖到这里。"));
+}
+
+QString AppStrings::dropToAdd() const
+{
+    return t(QStringLiteral("Drop here to add to the local folder."),
+             QStringLiteral("ここにドロップするとローカルフォルダに追加されます。"),
+             QStringLiteral("여기에 놓으면 로컬 폴더에 추가됩니다."),
+             QStringLiteral("拖放到此处会添加到本地文件夹。"));
+}
+
+QString AppStrings::dropWorkflow() const
+{
+    return t(QStringLiteral("Dropped files are copied locally and synced with the selected group."),
+             QStringLiteral("ドロップしたファイルはローカルにコピーされ、選択したグループと同期されます。"),
+             QStringLiteral("드롭된 파일은 로컬 폴더에 복사되고 선택한 그룹과 동기화됩니다."),
+             QStringLiteral("拖放的文件会复制到本地并与所选群组同步。"));
+}
+
+QString AppStrings::email() const
+{
+    return t(QStringLiteral("Email"),
+             QStringLiteral("メール"),
+             QStringLiteral("이메일"),
+             QStringLiteral("邮箱"));
+}
+
+QString AppStrings::emailSupport() const
+{
+    return t(QStringLiteral("Email support"),
+             QStringLiteral("メールで問い合わせ"),
+             QStringLiteral("메일 문의"),
+             QStringLiteral("邮件咨询"));
+}
+
+QString AppStrings::folderPrepared() const
+{
+    return t(QStringLiteral("Select a group to prepare the local folder."),
+             QStringLiteral("グループを選択するとローカルフォルダを準備します。"),
+             QStringLiteral("그룹을 선택하면 로컬 폴더가 준비됩니다."),
+             QStringLiteral("选择群组后会准备本地文件夹。"));
+}
+
+QString AppStrings::forgotPassword() const
+{
+    return t(QStringLiteral("Forgot password"),
+             QStringLiteral("パスワードを忘れた場合"),
+             QStringLiteral("비밀번호 찾기"),
+             QStringLiteral("找回密码"));
+}
+
+QString AppStrings::forgotPasswordMessage() const
+{
+    return t(QStringLiteral("Enter your login ID and email to request password reset instructions."),
+             QStringLiteral("登録したIDとメールアドレスを入力すると、パスワード再設定案内をリクエストします。"),
+             QStringLiteral("가입한 아이디와 이메일을 입력하면 비밀번호 재설정 안내를 요청합니다."),
+             QStringLiteral("输入注册账号和邮箱后，将请求密码重置说明。"));
+}
+
+QString AppStrings::forgotPasswordSubmit() const
+{
+    return t(QStringLiteral("Request"),
+             QStringLiteral("リクエスト"),
+             QStringLiteral("요청하기"),
+             QStringLiteral("请求"));
+}
+
+QString AppStrings::forgotPasswordTitle() const
+{
+    return t(QStringLiteral("Find password"),
+             QStringLiteral("パスワードを探す"),
+             QStringLiteral("비밀번호 찾기"),
+             QStringLiteral("找回密码"));
+}
+
+QString AppStrings::groupStorage() const
+{
+    return t(QStringLiteral("Group storage"),
+             QStringLiteral("グループ容量"),
+             QStringLiteral("선택 그룹 용량"),
+             QStringLiteral("群组容量"));
+}
+
+QString AppStrings::hidePassword() const
+{
+    return t(QStringLiteral("Hide password"),
+             QStringLiteral("パスワードを非表示"),
+             QStringLiteral("비밀번호 숨기기"),
+             QStringLiteral("隐藏密码"));
+}
+
+QString AppStrings::language() const
+{
+    return t(QStringLiteral("Language"),
+             QStringLiteral("言語"),
+             QStringLiteral("언어"),
+             QStringLiteral("语言"));
+}
+
+QString AppStrings::loadGroups() const
+{
+    return t(QStringLiteral("Load my groups"),
+             QStringLiteral("マイグループを読み込む"),
+             QStringLiteral("내 그룹 불러오기"),
+             QStringLiteral("加载我的群组"));
+}
+
+QString AppStrings::loadingGroups() const
+{
+    return t(QStringLiteral("Loading groups"),
+             QStringLiteral("グループを読み込み中"),
+             QStringLiteral("그룹 목록을 불러오는 중"),
+             QStringLiteral("正在加载群组"));
+}
+
+QString AppStrings::localFolder() const
+{
+    return t(QStringLiteral("Local folder"),
+             QStringLiteral("ローカルフォルダ"),
+             QStringLiteral("로컬 폴더"),
+             QStringLiteral("本地文件夹"));
+}
+
+QString AppStrings::localStorage() const
+{
+    return t(QStringLiteral("Local storage"),
+             QStringLiteral("ローカル容量"),
+             QStringLiteral("로컬 용량"),
+             QStringLiteral("本地容量"));
+}
+
+QString AppStrings::login() const
+{
+    return t(QStringLiteral("Sign in"),
+             QStringLiteral("ログイン"),
+             QStringLiteral("로그인"),
+             QStringLiteral("登录"));
+}
+
+QString AppStrings::loginAccount() const
+{
+    return t(QStringLiteral("Signed-in account"),
+             QStringLiteral("ログインアカウント"),
+             QStringLiteral("로그인 계정"),
+             QStringLiteral("登录账户"));
+}
+
+QString AppStrings::loginId() const
+{
+    return t(QStringLiteral("Login ID"),
+             QStringLiteral("ログインID"),
+             QStringLiteral("아이디"),
+             QStringLiteral("登录账号"));
+}
+
+QString AppStrings::loginTagline() const
+{
+    return t(QStringLiteral("Sync shared group folders in one place"),
+             QStringLiteral("グループ共有フォルダをまとめて同期"),
+             QStringLiteral("그룹 공유폴더 동기화를 한 번에"),
+             QStringLiteral("一站式同步群组共享文件夹"));
+}
+
+QString AppStrings::loginTitle() const
+{
+    return t(QStringLiteral("Sign in with ID"),
+             QStringLiteral("IDでログイン"),
+             QStringLiteral("아이디로 로그인"),
+             QStringLiteral("使用账号登录"));
+}
+
+QString AppStrings::logout() const
+{
+    return t(QStringLiteral("Sign out"),
+             QStringLiteral("ログアウト"),
+             QStringLiteral("로그아웃"),
+             QStringLiteral("退出登录"));
+}
+
+QString AppStrings::myGroups() const
+{
+    return t(QStringLiteral("My groups"),
+             QStringLiteral("マイグループ"),
+             QStringLiteral("내 그룹"),
+             QStringLiteral("我的群组"));
+}
+
+QString AppStrings::myStorage() const
+{
+    return t(QStringLiteral("My storage"),
+             QStringLiteral("自分の容量"),
+             QStringLiteral("내 계정 용량"),
+             QStringLiteral("我的容量"));
+}
+
+QString AppStrings::name() const
+{
+    return t(QStringLiteral("Nickname"),
+             QStringLiteral("ニックネーム"),
+             QStringLiteral("닉네임"),
+             QStringLiteral("昵称"));
+}
+
+QString AppStrings::navLogs() const
+{
+    return t(QStringLiteral("Activity"),
+             QStringLiteral("履歴"),
+             QStringLiteral("작업기록"),
+             QStringLiteral("记录"));
+}
+
+QString AppStrings::navTransfer() const
+{
+    return t(QStringLiteral("Shared"),
+             QStringLiteral("共有フォルダ"),
+             QStringLiteral("공유폴더"),
+             QStringLiteral("共享文件夹"));
+}
+
+QString AppStrings::noGroups() const
+{
+    return t(QStringLiteral("No joined groups."),
+             QStringLiteral("参加中のグループはありません。"),
+             QStringLiteral("참여 중인 그룹이 없습니다."),
+             QStringLiteral("没有已加入的群组。"));
+}
+
+QString AppStrings::noLocalFiles() const
+{
+    return t(QStringLiteral("No local files."),
+             QStringLiteral("ローカルフォルダにファイルがありません。"),
+             QStringLiteral("로컬 폴더에 파일이 없습니다."),
+             QStringLiteral("本地文件夹中没有文件。"));
+}
+
+QString AppStrings::password() const
+{
+    return t(QStringLiteral("Password"),
+             QStringLiteral("パスワード"),
+             QStringLiteral("비밀번호"),
+             QStringLiteral("密码"));
+}
+
+QString AppStrings::passwordConfirm() const
+{
+    return t(QStringLiteral("Confirm password"),
+             QStringLiteral("パスワード確認"),
+             QStringLiteral("비밀번호 확인"),
+             QStringLiteral("确认密码"));
+}
+
+QString AppStrings::process() const
+{
+    return t(QStringLiteral("Workflow"),
+             QStringLiteral("処理方法"),
+             QStringLiteral("처리 방식"),
+             QStringLiteral("处理方式"));
+}
+
+QString AppStrings::showPassword() const
+{
+    return t(QStringLiteral("Show password"),
+             QStringLiteral("パスワードを表示"),
+             QStringLiteral("비밀번호 보기"),
+             QStringLiteral("显示密码"));
+}
+
+QString AppStrings::signUp() const
+{
+    return t(QStringLiteral("Sign up"),
+             QStringLiteral("登録"),
+             QStringLiteral("회원가입"),
+             QStringLiteral("注册"));
+}
+
+QString AppStrings::signUpTitle() const
+{
+    return t(QStringLiteral("Create account"),
+             QStringLiteral("アカウント作成"),
+             QStringLiteral("회원가입"),
+             QStringLiteral("创建账号"));
+}
+
+QString AppStrings::syncing() const
+{
+    return t(QStringLiteral("Syncing"),
+             QStringLiteral("同期中"),
+             QStringLiteral("동기화 중"),
+             QStringLiteral("同步中"));
+}
+
+QString AppStrings::syncNow() const
+{
+    return t(QStringLiteral("Sync now"),
+             QStringLiteral("今すぐ同期"),
+             QStringLiteral("지금 동기화"),
+             QStringLiteral("立即同步"));
+}
+
+QString AppStrings::termsNotice() const
+{
+    return t(QStringLiteral("By continuing, you agree to the terms of service\nand privacy policy."),
+             QStringLiteral("開始すると利用規約とプライバシーポリシーに\n同意したものとみなされます。"),
+             QStringLiteral("시작하면 서비스 약관 및 개인정보 처리방침에\n동의한 것으로 간주됩니다."),
+             QStringLiteral("继续即表示您同意服务条款和隐私政策。"));
+}
+
+QString AppStrings::fileCount(qint64 count) const
+{
+    const QString n = QString::number(count);
+    return t(n + QStringLiteral(" files"),
+             n + QStringLiteral("件のファイル"),
+             QStringLiteral("파일 ") + n + QStringLiteral("개"),
+             n + QStringLiteral("个文件"));
+}
+
+QString AppStrings::selectedDelete(qint64 count) const
+{
+    const QString n = QString::number(count);
+    return t(QStringLiteral("Delete selected (") + n + QStringLiteral(")"),
+             QStringLiteral("選択削除（") + n + QStringLiteral("件）"),
+             QStringLiteral("선택 삭제 ") + n + QStringLiteral("개"),
+             QStringLiteral("删除所选（") + n + QStringLiteral("）"));
+}
+
+QString AppStrings::syncedByMe(const QString& fullPath) const
+{
+    return t(QStringLiteral("Uploaded by me · ") + fullPath,
+             QStringLiteral("自分がアップロードした同期ファイル · ") + fullPath,
+             QStringLiteral("내가 올린 동기화 파일 · ") + fullPath,
+             QStringLiteral("我上传的同步文件 · ") + fullPath);
+}
+
+bool AppStringsDelegate::isSupported(const QString& languageCode)
+{
+    return supportedLanguageCodes().contains(languageCodeOf(languageCode));
+}
+
+AppStrings AppStringsDelegate::load(const QString& languageCode)
+{
+    const QString code = languageCodeOf(languageCode);
+    return AppStrings(supportedLanguageCodes().contains(code) ? code : QStringLiteral("en"));
+}
+
+}

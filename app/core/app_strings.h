@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+
+namespace dovetrail {
+
+// The fixed texts of the screens in the language of the instance. Each text is chosen on
+// demand from its four translations, so the object carries nothing but the language code.
+class AppStrings {
+public:
+    explicit AppStrings(QString languageCode);
+
+    const QString& languageCode() const { return languageCode_; }
+
+    // "ko" gives the Korean text, "ja" the Japanese, "zh" the Chinese, any other code the English.
+    QString t(const QString& english, const QString& japanese, const QString& korean,
+              const QString& chinese) const;
+
+    QString addFiles() const;
+    QString alreadyAccount() const;
+    QString cancel() const;
+    QString changeFolder() const;
+    QString cleanServer() const;
+    QString clearSelection() const;
+    QString companyName() const;
+    QString downloadFromServer() const;
+    QString dragFiles() const;
+    QString dropToAdd() const;
+    QString dropWorkflow() const;
+    QString email() const;
+    QString emailSupport() const;
+    QString folderPrepared() const;
+    QString forgotPassword() const;
+    QString forgotPasswordMessage() const;
+    QString forgotPasswordSubmit() const;
+    QString forgotPasswordTitle() const;
+    QString groupStorage() const;
+    QString hidePassword() const;
+    QString language() const;
+    QString loadGroups() const;
+    QString loadingGroups() const;
+    QString localFolder() const;
+    QString localStorage() const;
+    QString login() const;
+    QString loginAccount() const;
+    QString loginId() const;
+    QString loginTagline() const;
+    QString loginTitle() const;
+    QString logout() const;
+    QString myGroups() const;
+    QString myStorage() const;
+    QString name() const;
+    QString navLogs() const;
+    QString navTransfer() const;
+    QString noGroups() const;
+    QString noLocalFiles() const;
+    QString password() const;
+    QString passwordConfirm() const;
+    QString process() const;
+    QString showPassword() const;
+    QString signUp() const;
+    QString signUpTitle() const;
+    QString syncing() const;
+    QString syncNow() const;
+    QString termsNotice() const;
+
+    // The value is inserted between the pieces as plain decimal or as given. The English count
+    // keeps its plural form for one file too.
+    QString fileCount(qint64 count) const;
+    QString selectedDelete(qint64 count) const;
+    QString syncedByMe(const QString& fullPath) const;
+
+private:
+    QString languageCode_;
+};
+
+// The provider the screens ask for the texts of a language. It supports every language it is
+// asked for by falling back to English, so a screen always finds its texts.
+class AppStringsDelegate {
+public:
+    // Script and region play no role: "zh-Hant-TW" counts as "zh".
+    static bool isSupported(const QString& languageCode);
+    static AppStrings load(const QString& languageCode);
+    static bool shouldReload() { return false; }
+};
+
+}

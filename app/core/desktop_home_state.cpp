@@ -1,0 +1,130 @@
+#include "core/desktop_home_state.h"
+
+#include "build_config.h"
+#include "service/error_text.h"
+
+#include <QPointer>
+
+#include <exception>
+#include <utility>
+
+namespace dovetrail {
+
+namespace {
+
+QCoro::Task<> guarded(QCoro::Task<> task, QPointer<DesktopHomeState> home, QString failurePrefix)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        if (home)
+            home->log(failurePrefix + userErrorMessage(std::current_exception()));
+    }
+}
+
+}
+
+DesktopHomeState::DesktopHomeState(HomeServices services, QObject* parent)
+    : QObject(parent),
+      apiBaseUrlInput(QString::fromUtf8(buildConfig::defaultApiBaseUrl)),
+      apiKeyInput(QString::fromUtf8(buildConfig::builtinApiKey)),
+      folderStatusMessage(QStringLiteral("그룹을 선택하면 로컬 폴더 파일을 표시합니다.")),
+      services_(std::move(services))
+{
+    notices_.setView(services_.view);
+}
+
+DesktopHomeState::~DesktopHomeState() = default;
+
+void DesktopHomeState::initState()
+{
+    spawn(loadPackageInfo(), QStringLiteral("버전 정보 읽기 실패: "));
+    spawn(load(), QStringLiteral("설정 불러오기 실패: "));
+}
+
+void DesktopHomeState::dispose()
+{
+    attached_ = false;
+    for (TextInput* input : {&apiBaseUrlInput, &apiKeyInput, &loginIdInput, &passwordInput, &passwordConfirmInput,
+                             &nicknameInput, &emailInput})
+        input->disconnect();
+    folderWatchSubscription.reset();
+    scanDebounceTimer.reset();
+    periodicScanTimer.reset();
+    notices_.setView(nullptr);
+}
+
+QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
+{
+    if (busy)
+        co_return;
+    redraw([this] { busy = true; });
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        showUserMessage(userErrorMessage(failure));
+    // Cleared on every outcome; a detached controller keeps its last state untouched.
+    redraw([this] { busy = false; });
+}
+
+void DesktopHomeState::showUserMessage(const QString& message, bool logToActivity)
+{
+    if (logToActivity)
+        log(message);
+    if (!attached_)
+        return;
+    notices_.post(message);
+}
+
+void DesktopHomeState::log(const QString& message)
+{
+    const QTime time = services_.clock().time();
+    redraw([&] {
+        folderStatusMessage = message;
+        activityLog.prepend(QString::asprintf("%02d:%02d  ", time.hour(), time.minute()) + message);
+        if (activityLog.size() > activityLogLimit)
+            activityLog.removeLast();
+    });
+}
+
+QCoro::Task<> DesktopHomeState::loadPackageInfo()
+{
+    QString label;
+    try {
+        const PackageInfo info = services_.packageInfo();
+        label = QStringLiteral("v") + info.version + QStringLiteral("+") + info.buildNumber;
+    } catch (...) {
+        label = QStringLiteral("v1.0.0");
+    }
+    redraw([&] { appVersionLabel = label; });
+    co_return;
+}
+
+void DesktopHomeState::redraw(const std::function<void()>& change)
+{
+    if (!attached_)
+        return;
+    change();
+    if (changePending_)
+        return;
+    changePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            changePending_ = false;
+            if (attached_)
+                emit changed();
+        },
+        Qt::QueuedConnection);
+}
+
+void DesktopHomeState::spawn(QCoro::Task<> task, QString failurePrefix)
+{
+    guarded(std::move(task), this, std::move(failurePrefix));
+}
+
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace dovetrail {
+
+class PreferenceStore;
+
+// Preference keys of the settings and the session.
+namespace prefKeys {
+inline const QString languageCode = QStringLiteral("language_code");
+inline const QString apiBaseUrl = QStringLiteral("api_base_url");
+inline const QString apiKey = QStringLiteral("api_key");
+inline const QString loggedIn = QStringLiteral("logged_in");
+inline const QString memberId = QStringLiteral("member_id");
+inline const QString groupId = QStringLiteral("group_id");
+inline const QString apiToken = QStringLiteral("api_token");
+inline const QString userLabel = QStringLiteral("user_label");
+}
+
+// The saved base URL when it is still acceptable, otherwise the default endpoint. Never fails.
+QString apiBaseUrlFromPrefs(const PreferenceStore& store);
+
+}

@@ -1,0 +1,94 @@
+#include "service/error_text.h"
+
+#include "core/app_error.h"
+
+#include <optional>
+
+namespace dovetrail {
+
+namespace {
+
+QString textForm(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError& e) {
+        return e.text();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("알 수 없는 오류");
+    }
+}
+
+template <typename Error>
+bool isKind(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<int> fileErrorCode(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileSystemError& e) {
+        return e.osErrorCode();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}
+
+QString userErrorMessage(const std::exception_ptr& error)
+{
+    QString text = textForm(error);
+    if (isKind<UserError>(error))
+        return text;
+    for (const QString& prefix : {QStringLiteral("Bad state: "), QStringLiteral("Exception: ")}) {
+        if (text.startsWith(prefix))
+            return text.mid(prefix.size());
+    }
+    return text;
+}
+
+QString diagnosticErrorMessage(const std::exception_ptr& error)
+{
+    const QString message = userErrorMessage(error);
+    if (isPermissionError(error) || isPermissionErrorMessage(message))
+        return QStringLiteral("권한 오류: ") + message;
+    if (isKind<FileSystemError>(error))
+        return QStringLiteral("파일 시스템 오류: ") + message;
+    if (isKind<TimeoutError>(error))
+        return QStringLiteral("시간 초과: ") + message;
+    return message;
+}
+
+bool isPermissionError(const std::exception_ptr& error)
+{
+    // EPERM and EACCES on POSIX, ERROR_ACCESS_DENIED on Windows.
+    const auto code = fileErrorCode(error);
+    if (code == 1 || code == 5 || code == 13)
+        return true;
+    return isPermissionErrorMessage(textForm(error));
+}
+
+bool isPermissionErrorMessage(const QString& text)
+{
+    const QString lower = text.toLower();
+    for (const QString& needle : {QStringLiteral("operation not permitted"), QStringLiteral("permission denied"),
+                                 QStringLiteral("access is denied"), QStringLiteral("entitlement"),
+                                 QStringLiteral("권한")}) {
+        if (lower.contains(needle))
+            return true;
+    }
+    return false;
+}
+
+}

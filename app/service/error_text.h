@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace dovetrail {
+
+// The text of an error for the user: the application's own messages as they stand, any
+// other error's text form without a leading "Bad state: " or "Exception: ".
+QString userErrorMessage(const std::exception_ptr& error);
+// The user's text with a category prefix, for failures of file operations.
+QString diagnosticErrorMessage(const std::exception_ptr& error);
+bool isPermissionError(const std::exception_ptr& error);
+bool isPermissionErrorMessage(const QString& text);
+
+}

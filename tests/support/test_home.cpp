@@ -1,0 +1,48 @@
+#include "support/test_home.h"
+
+#include "core/credential_protector.h"
+#include "core/preference_store.h"
+
+namespace dovetrail::test {
+
+Environment fakeEnvironment(std::map<QString, QString> variables, QString currentDirectory)
+{
+    return {
+        [variables = std::move(variables)](const QString& name) -> std::optional<QString> {
+            const auto found = variables.find(name);
+            if (found == variables.end())
+                return std::nullopt;
+            return found->second;
+        },
+        [currentDirectory] { return currentDirectory; },
+    };
+}
+
+TempStore::TempStore() : store(reopen()) {}
+
+std::shared_ptr<PreferenceStore> TempStore::reopen() const
+{
+    return PreferenceStore::open(filePath(), platformCredentialProtector(dir.path()));
+}
+
+QString TempStore::filePath() const
+{
+    return dir.filePath(QStringLiteral("preferences.sqlite3"));
+}
+
+TestHome::TestHome(std::map<QString, QString> environment) : environment(std::move(environment))
+{
+    home = std::make_unique<DesktopHomeState>(services());
+}
+
+HomeServices TestHome::services()
+{
+    HomeServices services;
+    services.preferences = temp.store;
+    services.view = &view;
+    services.clock = [this] { return now; };
+    services.environment = fakeEnvironment(environment);
+    return services;
+}
+
+}
