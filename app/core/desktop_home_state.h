@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,14 @@ namespace dovetrail {
 class HomeView;
 class PreferenceStore;
 
+// How long a request may take. The product's values; tests shorten them.
+struct RequestTimeouts {
+    std::chrono::milliseconds account{15000};
+    std::chrono::milliseconds listing{20000};
+    // For uploads and downloads: the longest time without a byte moving.
+    std::chrono::milliseconds transferStall{30000};
+};
+
 // What the controller needs from its surroundings; tests pass their own.
 struct HomeServices {
     std::shared_ptr<PreferenceStore> preferences;
@@ -37,6 +46,7 @@ struct HomeServices {
     Clock clock = systemNow;
     Environment environment = Environment::system();
     PackageInfoSource packageInfo = builtPackageInfo;
+    RequestTimeouts timeouts;
 };
 
 // The one controller: it owns every piece of state the screens show and runs every
