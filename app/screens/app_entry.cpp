@@ -15,8 +15,11 @@ void showWhenReady(QWidget* window)
 {
     window->setMinimumSize(980, 640);
     window->resize(1180, 760);
-    if (const QScreen* screen = window->screen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
+    if (const QScreen* screen = window->screen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
     window->setWindowTitle(QStringLiteral("Dovetrail"));
     window->show();
 }

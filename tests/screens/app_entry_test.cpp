@@ -1,0 +1,76 @@
+#include "core/app_locale.h"
+#include "core/credential_protector.h"
+#include "core/preference_store.h"
+#include "core/session.h"
+#include "screens/app_entry.h"
+#include "screens/desktop_home.h"
+#include "screens/dovetrail_desktop_app.h"
+#include "support/run_task.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace dovetrail::test {
+namespace {
+
+class AppEntry : public testing::Test {
+protected:
+    void TearDown() override { appLocaleNotifier().setValue(std::nullopt); }
+
+    std::unique_ptr<DovetrailDesktopApp> start(const std::optional<QString>& savedLanguage)
+    {
+        const QString path = dir.filePath(QStringLiteral("preferences.sqlite3"));
+        if (savedLanguage)
+            PreferenceStore::open(path, platformCredentialProtector(dir.path()))
+                ->setString(prefKeys::languageCode, *savedLanguage);
+        return startApplication(HomeServices{}, path);
+    }
+
+    static QStringList labelTexts(QWidget& root)
+    {
+        QStringList texts;
+        for (const QLabel* label : root.findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(AppEntry, WindowIsSizedCentredTitledAndShownInTheSavedLanguage)
+{
+    const auto root = start(QStringLiteral("ja"));
+    EXPECT_FALSE(root->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return root->isVisible(); }));
+
+    EXPECT_EQ(root->minimumSize(), QSize(980, 640));
+    EXPECT_EQ(root->size(), QSize(1180, 760));
+    EXPECT_EQ(root->windowTitle(), QStringLiteral("Dovetrail"));
+    const QPoint offset = root->frameGeometry().center() - root->screen()->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+    EXPECT_TRUE(labelTexts(*root).contains(AppStrings(QStringLiteral("ja")).loginTitle()));
+    EXPECT_EQ(QApplication::font().families().first(), QStringLiteral("NotoSansJP"));
+}
+
+TEST_F(AppEntry, LanguageChangeRedrawsWithoutLosingTheController)
+{
+    const auto root = start(std::nullopt);
+    DesktopHomeState* controller = &root->home().state();
+    controller->loginIdInput.setText(QStringLiteral("kim"));
+    controller->log(QStringLiteral("kept"));
+
+    setAppLocale(AppLocale{QStringLiteral("en")}, *controller->services().preferences);
+
+    EXPECT_TRUE(labelTexts(*root).contains(QStringLiteral("Sign in with ID")));
+    EXPECT_EQ(&root->home().state(), controller);
+    EXPECT_EQ(controller->loginIdInput.text(), QStringLiteral("kim"));
+    EXPECT_EQ(controller->activityLog.size(), 1);
+    EXPECT_EQ(controller->services().preferences->getString(prefKeys::languageCode), QStringLiteral("en"));
+}
+
+}
+}

@@ -1,0 +1,156 @@
+#include "core/app_error.h"
+#include "core/preference_store.h"
+#include "core/session.h"
+#include "support/run_task.h"
+#include "support/test_home.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace dovetrail::test {
+namespace {
+
+QByteArray rawStoreBytes(const TempStore& temp)
+{
+    QFile file(temp.filePath());
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+TEST(Session, FirstStartWithEmptyStore)
+{
+    TestHome t;
+    runTask(t.home->load());
+    const auto& home = *t.home;
+    EXPECT_EQ(home.apiBaseUrlInput.text(), QStringLiteral("https://api.dovetrail.app"));
+    EXPECT_EQ(home.apiKeyInput.text(), QStringLiteral("swap-this"));
+    EXPECT_FALSE(home.memberId || home.selectedGroupId || home.apiToken || home.userLabel || home.loggedIn);
+    EXPECT_FALSE(home.localFolderPath.has_value());
+}
+
+TEST(Session, LoadRestoresIdentityButStartsSignedOut)
+{
+    TestHome t;
+    auto& store = *t.temp.store;
+    store.setBool(prefKeys::loggedIn, true);
+    store.setString(prefKeys::apiBaseUrl, QStringLiteral("  https://files.example.com/api/v2// "));
+    store.setString(prefKeys::apiKey, QString());
+    store.setString(prefKeys::memberId, QStringLiteral("17x"));
+    store.setString(prefKeys::groupId, QStringLiteral("12"));
+    store.setCredential(prefKeys::apiToken, QStringLiteral("tok-123"));
+    store.setString(prefKeys::userLabel, QStringLiteral("Kim"));
+    store.setString(DesktopHomeState::groupSyncFolderIdKey(12), QStringLiteral("77"));
+    runTask(t.home->load());
+
+    const auto& home = *t.home;
+    EXPECT_FALSE(home.loggedIn);
+    EXPECT_EQ(home.apiBaseUrlInput.text(), QStringLiteral("https://files.example.com/api/v2"));
+    EXPECT_EQ(home.apiKeyInput.text(), QString());
+    EXPECT_FALSE(home.memberId.has_value());
+    EXPECT_EQ(home.selectedGroupId, 12);
+    EXPECT_EQ(home.apiToken, QStringLiteral("tok-123"));
+    EXPECT_EQ(home.userLabel, QStringLiteral("Kim"));
+    EXPECT_EQ(home.localFolderPath, QStringLiteral("/home/kim/Documents/Dovetrail/groups/group_12"));
+    EXPECT_EQ(home.syncFolderId, 77);
+}
+
+TEST(Session, SavedAddressNoLongerAcceptableFallsBackToDefault)
+{
+    for (const QString& saved : {QStringLiteral("http://files.example.com"), QStringLiteral("https://192.168.0.10"),
+                                QStringLiteral("not a url")}) {
+        TempStore temp;
+        temp.store->setString(prefKeys::apiBaseUrl, saved);
+        EXPECT_EQ(apiBaseUrlFromPrefs(*temp.store), QStringLiteral("https://api.dovetrail.app")) << saved.toStdString();
+    }
+}
+
+TEST(Session, SaveSignOutAndRestart)
+{
+    TestHome t;
+    auto& home = *t.home;
+    home.apiBaseUrlInput.setText(QStringLiteral(" https://files.example.com/ "));
+    home.apiKeyInput.setText(QStringLiteral("  key-1  "));
+    home.loggedIn = true;
+    home.memberId = 5;
+    home.selectedGroupId = 12;
+    home.apiToken = QStringLiteral("tok-abc");
+    home.userLabel = QStringLiteral("Kim");
+    home.localFolderPath = QStringLiteral("/data/shared");
+    home.syncFolderId = 77;
+    runTask(home.saveSession());
+    EXPECT_EQ(home.apiBaseUrlInput.text(), QStringLiteral("https://files.example.com"));
+
+    home.remoteFiles.push_back({1, QStringLiteral("a.txt"), 5});
+    home.selectedSyncedPaths.insert(QStringLiteral("a.txt"));
+    runTask(home.logout());
+    EXPECT_FALSE(home.loggedIn || home.memberId || home.selectedGroupId || home.apiToken || home.userLabel);
+    EXPECT_TRUE(home.remoteFiles.empty() && home.selectedSyncedPaths.isEmpty());
+    EXPECT_EQ(home.activityLog, QStringList{QStringLiteral("09:05  로그아웃 완료")});
+    EXPECT_EQ(home.localFolderPath, QStringLiteral("/data/shared"));
+
+    t.temp.store = t.temp.reopen();
+    DesktopHomeState next(t.services());
+    runTask(next.load());
+    EXPECT_FALSE(next.memberId || next.selectedGroupId || next.apiToken || next.userLabel);
+    EXPECT_EQ(next.apiBaseUrlInput.text(), QStringLiteral("https://files.example.com"));
+    EXPECT_EQ(next.apiKeyInput.text(), QStringLiteral("key-1"));
+    const auto& store = *t.temp.store;
+    EXPECT_EQ(store.getString(DesktopHomeState::groupFolderPathKey(12)), QStringLiteral("/data/shared"));
+    EXPECT_EQ(store.getString(DesktopHomeState::groupSyncFolderIdKey(12)), QStringLiteral("77"));
+    EXPECT_FALSE(store.getBool(prefKeys::loggedIn).has_value());
+}
+
+TEST(Session, SaveWithoutGroupKeepsEarlierGroup)
+{
+    TestHome t;
+    t.temp.store->setString(prefKeys::groupId, QStringLiteral("9"));
+    t.home->memberId = 5;
+    runTask(t.home->saveSession());
+    EXPECT_EQ(t.temp.store->getString(prefKeys::groupId), QStringLiteral("9"));
+    EXPECT_EQ(t.temp.store->getString(prefKeys::memberId), QStringLiteral("5"));
+}
+
+TEST(Session, RejectedAddressWritesNothing)
+{
+    TestHome t;
+    t.home->apiBaseUrlInput.setText(QStringLiteral("http://files.example.com"));
+    t.home->apiToken = QStringLiteral("tok");
+    EXPECT_THROW(runTask(t.home->saveSession()), UserError);
+    for (const QString& key : {prefKeys::apiBaseUrl, prefKeys::apiKey, prefKeys::apiToken})
+        EXPECT_FALSE(t.temp.store->getString(key).has_value());
+    EXPECT_FALSE(t.temp.store->getBool(prefKeys::loggedIn).has_value());
+}
+
+TEST(Session, CredentialsAreNeverStoredInClear)
+{
+    TestHome t;
+    const QString legacyToken = QStringLiteral("legacy-token-4f1c9a");
+    const QString legacyKey = QStringLiteral("legacy-key-8b2d7e");
+    t.temp.store->setString(prefKeys::apiToken, legacyToken);
+    t.temp.store->setString(prefKeys::apiKey, legacyKey);
+    runTask(t.home->load());
+    EXPECT_EQ(t.home->apiToken, legacyToken);
+    EXPECT_EQ(t.home->apiKeyInput.text(), legacyKey);
+
+    runTask(t.home->saveSession());
+    t.temp.store.reset();
+    const QByteArray raw = rawStoreBytes(t.temp);
+    EXPECT_FALSE(raw.contains(legacyToken.toUtf8()));
+    EXPECT_FALSE(raw.contains(legacyKey.toUtf8()));
+
+    t.temp.store = t.temp.reopen();
+    DesktopHomeState reloaded(t.services());
+    runTask(reloaded.load());
+    EXPECT_EQ(reloaded.apiToken, legacyToken);
+    EXPECT_EQ(reloaded.apiKeyInput.text(), legacyKey);
+}
+
+TEST(Session, PerGroupKeys)
+{
+    EXPECT_EQ(DesktopHomeState::groupFolderPathKey(12), QStringLiteral("group_12_folder_path"));
+    EXPECT_EQ(DesktopHomeState::groupSyncFolderIdKey(12), QStringLiteral("group_12_sync_folder_id"));
+}
+
+}
+}
