@@ -19,10 +19,12 @@ namespace dovetrail {
 namespace {
 
 // Deleted values are overwritten, so a credential replaced by its protected form does not
-// linger in free pages of the file; the rollback journal is removed after each commit.
+// linger in free pages of the file. The write-ahead log keeps a write cheap (many upload
+// records are written one by one) and survives a crash of the program.
 constexpr char schemaSql[] =
     "PRAGMA secure_delete = ON;"
-    "PRAGMA journal_mode = DELETE;"
+    "PRAGMA journal_mode = WAL;"
+    "PRAGMA synchronous = NORMAL;"
     "CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
     "SELECT count(*) FROM preferences;";
 
@@ -119,7 +121,8 @@ std::shared_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath,
     if (!db && isDamaged(code)) {
         const QString aside = filePath + QStringLiteral(".corrupt-")
                               + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        QFile::remove(filePath + QStringLiteral("-journal"));
+        for (const char* suffix : {"-wal", "-shm"})
+            QFile::remove(filePath + QLatin1String(suffix));
         if (QFile::rename(filePath, aside)) {
             std::fprintf(stderr, "Dovetrail: the preference store %s could not be read (%s); it was moved to %s "
                                  "and a new one was created.\n",
@@ -207,6 +210,9 @@ std::optional<QString> PreferenceStore::getCredential(const QString& key) const
 void PreferenceStore::setCredential(const QString& key, const QString& value)
 {
     setString(key, protector_->protect(value));
+    // Moves the change into the main file and empties the log, so no earlier form of the
+    // value stays behind in either.
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 }

@@ -65,7 +65,10 @@ TEST(PreferenceStore, LockedStoreIsNotMistakenForDamage)
     ASSERT_EQ(sqlite3_open(temp.filePath().toUtf8().constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-    EXPECT_THROW(temp.reopen(), FileSystemError);
+    // Reading may go on beside the lock; writing waits for it and then fails as an error.
+    const auto store = temp.reopen();
+    EXPECT_EQ(store->getString(QStringLiteral("k")), QStringLiteral("v"));
+    EXPECT_THROW(store->setString(QStringLiteral("k"), QStringLiteral("w")), FileSystemError);
 
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);

@@ -11,11 +11,17 @@
 namespace dovetrail::test {
 namespace {
 
+// Everything the store has on disk, its write-ahead log included.
 QByteArray rawStoreBytes(const TempStore& temp)
 {
-    QFile file(temp.filePath());
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
+    QByteArray bytes;
+    for (const QString& path : {temp.filePath(), temp.filePath() + QStringLiteral("-wal")}) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            bytes += file.readAll();
+    }
+    EXPECT_FALSE(bytes.isEmpty());
+    return bytes;
 }
 
 TEST(Session, FirstStartWithEmptyStore)
@@ -134,10 +140,13 @@ TEST(Session, CredentialsAreNeverStoredInClear)
     EXPECT_EQ(t.home->apiKeyInput.text(), legacyKey);
 
     runTask(t.home->saveSession());
-    t.temp.store.reset();
-    const QByteArray raw = rawStoreBytes(t.temp);
-    EXPECT_FALSE(raw.contains(legacyToken.toUtf8()));
-    EXPECT_FALSE(raw.contains(legacyKey.toUtf8()));
+    for (bool open : {true, false}) {
+        if (!open)
+            t.temp.store.reset();
+        const QByteArray raw = rawStoreBytes(t.temp);
+        EXPECT_FALSE(raw.contains(legacyToken.toUtf8())) << open;
+        EXPECT_FALSE(raw.contains(legacyKey.toUtf8())) << open;
+    }
 
     t.temp.store = t.temp.reopen();
     DesktopHomeState reloaded(t.services());
