@@ -5,17 +5,22 @@
 #include "core/notice_queue.h"
 #include "core/package_info.h"
 #include "core/text_input.h"
+#include "service/api_request.h"
 #include "service/sync_group.h"
 #include "sync/local_file_entry.h"
+#include "sync/local_sync_manifest.h"
 #include "sync/remote_file_entry.h"
 
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <functional>
@@ -81,6 +86,80 @@ public:
     QCoro::Task<> loadSelectedGroupShareSettings(std::shared_ptr<PreferenceStore> store = {});
     QCoro::Task<> saveSelectedGroupShareSettings(std::shared_ptr<PreferenceStore> store = {});
 
+    // Requests to the service (service/api_request.cpp)
+    // The base URL normalised (and written back into apiBaseUrlInput) followed by path.
+    QUrl apiUri(const QString& path);
+    ApiHeaders headers() const;
+    ApiHeaders binaryHeaders() const;
+    // GET of apiUri(path) with the query and headers() under the listing time-out; the
+    // parsed body. A failed status throws UserError with apiErrorMessage.
+    QCoro::Task<nlohmann::json> getApiJson(QString path, QueryItems query);
+
+    // Sign-in, sign-up and password reset (service/authentication.cpp)
+    QCoro::Task<> login();
+    QString authErrorMessage(const ApiResponse& response) const;
+    void toggleRegisterMode();
+    QCoro::Task<> showForgotPasswordDialog();
+    QCoro::Task<> requestPasswordReset(QString loginId, QString email);
+
+    // Groups and members (service/groups.cpp)
+    QCoro::Task<> refreshGroups();
+    QCoro::Task<> refreshGroupDetails();
+    QCoro::Task<> selectGroup(SyncGroup group);
+    // The steps that prepare the selected group once its folder settings are loaded, in
+    // their fixed order; the one place where each capability adds its step.
+    QCoro::Task<> prepareSelectedGroup();
+    std::optional<SyncGroupMember> currentGroupMember() const;
+    bool canCleanRemoteFiles() const;
+
+    // Storage usage (service/storage_usage.cpp)
+    QCoro::Task<> refreshStorageUsage();
+    QCoro::Task<> refreshAccountStorageUsage();
+    QCoro::Task<> refreshAccountStorageUsageFromFileList();
+    QCoro::Task<> refreshGroupStorageUsage();
+    QCoro::Task<> refreshGroupStorageUsageFromFileList();
+
+    // Local folder and scan (sync/local_folder.cpp)
+    // The folder to use now, created if missing; the group's default folder is adopted and
+    // saved when none is set. Throws UserError when no group is selected.
+    QCoro::Task<QString> ensureSharedFolder();
+    QCoro::Task<std::optional<QString>> folderPickerInitialDirectory();
+    // Scans localFolderPath, replaces localFiles and logs the outcome; the scanned entries.
+    QCoro::Task<std::vector<LocalFileEntry>> scanFolder();
+    qint64 localStorageUsedBytes() const;
+
+    // The folder's sync manifest (sync/local_sync_manifest_file.cpp)
+    QCoro::Task<QString> localSyncManifestFile();
+    LocalSyncManifest buildLocalSyncManifest(const std::vector<LocalFileEntry>& entries) const;
+    QCoro::Task<> saveLocalSyncManifest(LocalSyncManifest manifest);
+    // Never fails on a missing or unreadable file: it is logged and read as empty.
+    QCoro::Task<LocalSyncManifest> loadLocalSyncManifest();
+
+    // The server sync folder and its listing (sync/remote_sync_folder.cpp)
+    // The known or newly registered folder id; none when none could be had (logged).
+    QCoro::Task<std::optional<qint64>> ensureRemoteSyncFolder();
+    QCoro::Task<std::vector<RemoteFileEntry>> fetchRemoteFileEntries(qint64 folderId, bool logErrors);
+    QCoro::Task<QSet<QString>> fetchRemoteRelativePaths(qint64 folderId);
+    QCoro::Task<> refreshRemoteFiles(bool logErrors = false);
+    QHash<QString, RemoteFileEntry> remoteFilesByPath() const;
+
+    // Sync now (sync/sync_now.cpp)
+    QCoro::Task<> syncNow();
+    // Uploads each changed file the server lacks or whose upload record differs; the count.
+    QCoro::Task<int> uploadChangedFiles(std::vector<LocalFileEntry> changed, QSet<QString> missing);
+    static QString uploadRecordKey(qint64 folderId, const QString& fullPath);
+
+    // Navigation of the signed-in window (core/home_navigation.cpp)
+    // Shows the page with this index: 1 the activity page, any other the shared-folder page.
+    void selectSection(int section);
+    // A group chosen in the group tree: back to the shared-folder page, then selectGroup.
+    QCoro::Task<> chooseGroup(SyncGroup group);
+
+    // Links opened with the operating system (service/external_links.cpp)
+    void contactSupport();
+    void openCompanySite();
+    void openExternalUrl(const QString& url);
+
     const HomeServices& services() const { return services_; }
 
     // State. The inputs, lists and set live as long as the controller; operations replace
@@ -137,6 +216,12 @@ protected:
     void spawn(QCoro::Task<> task, QString failurePrefix);
 
 private:
+    // Steps of the service client's operations (service/authentication.cpp)
+    QCoro::Task<> signIn();
+    QCoro::Task<> sendPasswordReset(QString loginId, QString email);
+    // The file listing of a sync folder: a JSON array, or a failure (sync/remote_sync_folder.cpp).
+    QCoro::Task<nlohmann::json> fetchRemoteListing(qint64 folderId);
+
     HomeServices services_;
     NoticeQueue notices_;
     bool attached_ = true;

@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <utility>
 
 namespace dovetrail {
 
@@ -14,6 +20,11 @@ public:
     virtual void presentNotice(const QString& message) = 0;
     // Starts the early exit of the notice on screen.
     virtual void dismissNotice() = 0;
+    // Shows the password-reset dialog with the login ID pre-filled and waits until it closes:
+    // none when cancelled, otherwise the entered (login ID, e-mail address), both trimmed.
+    virtual QCoro::Task<std::optional<std::pair<QString, QString>>> askPasswordReset(QString loginId) = 0;
+    // Opens a web or mail link with the user's default program, never through a command line.
+    virtual void openUrl(const QUrl& url) = 0;
 };
 
 }

@@ -62,10 +62,10 @@ public:
         return false;
     }
     int columnType() const { return sqlite3_column_type(stmt_, 0); }
-    QString columnText() const
+    QString columnText(int column = 0) const
     {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, 0)),
-                                 sqlite3_column_bytes(stmt_, 0));
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),
+                                 sqlite3_column_bytes(stmt_, column));
     }
     bool columnFlag() const { return sqlite3_column_int(stmt_, 0) != 0; }
 
@@ -182,6 +182,18 @@ std::optional<qint64> PreferenceStore::getInt(const QString& key) const
     bool ok = false;
     const qint64 value = text->toLongLong(&ok);
     return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QHash<QString, QString> PreferenceStore::getStringsWithPrefix(const QString& prefix) const
+{
+    // Keys compare as UTF-8 bytes: every key with the prefix sorts between the prefix and the
+    // prefix followed by the highest code point.
+    Statement query(db_, "SELECT key, value FROM preferences WHERE key >= ?1 AND key < ?2 AND typeof(value) = 'text'");
+    query.bind(1, prefix).bind(2, prefix + QString::fromUcs4(U"\U0010FFFF"));
+    QHash<QString, QString> values;
+    while (query.step())
+        values.insert(query.columnText(0).mid(prefix.size()), query.columnText(1));
+    return values;
 }
 
 void PreferenceStore::setString(const QString& key, const QString& value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -36,6 +37,8 @@ public:
     std::optional<bool> getBool(const QString& key) const;
     // A stored text parsed as a decimal integer; a text that does not parse counts as absent.
     std::optional<qint64> getInt(const QString& key) const;
+    // Every text value whose key starts with prefix, keyed by the rest of the key; one query.
+    QHash<QString, QString> getStringsWithPrefix(const QString& prefix) const;
     void setString(const QString& key, const QString& value);
     void setBool(const QString& key, bool value);
     void remove(const QString& key);

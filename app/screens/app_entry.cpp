@@ -3,38 +3,43 @@
 #include "core/startup.h"
 #include "screens/dovetrail_desktop_app.h"
 
-#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace dovetrail {
 
 namespace {
 
-void showWhenReady(QWidget* window)
+void showWhenReady(QWidget& window)
 {
-    window->setMinimumSize(980, 640);
-    window->resize(1180, 760);
-    if (const QScreen* screen = window->screen()) {
-        QRect frame = window->frameGeometry();
+    window.setMinimumSize(980, 640);
+    window.resize(1180, 760);
+    if (const QScreen* screen = window.screen()) {
+        QRect frame = window.frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
+        window.move(frame.topLeft());
     }
-    window->setWindowTitle(QStringLiteral("Dovetrail"));
-    window->show();
+    window.setWindowTitle(QStringLiteral("Dovetrail"));
+    window.show();
 }
 
 }
 
-std::unique_ptr<DovetrailDesktopApp> startApplication(HomeServices services, const QString& preferencesPath)
+DovetrailDesktopApp& startApplication(QWidget& window, HomeServices services, const QString& preferencesPath,
+                                      const QStringList&)
 {
     services.preferences = prepareStartup(preferencesPath);
-    auto root = std::make_unique<DovetrailDesktopApp>(std::move(services));
+    auto* root = new DovetrailDesktopApp(std::move(services), &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root);
     // The native window exists once winId() returns; it is sized and shown from the event
-    // loop, before its first frame.
-    root->winId();
-    QTimer::singleShot(0, root.get(), [window = root.get()] { showWhenReady(window); });
-    return root;
+    // loop, before its first frame. The timer belongs to the root, so it dies with the window.
+    window.winId();
+    QTimer::singleShot(0, root, [&window] { showWhenReady(window); });
+    return *root;
 }
 
 }

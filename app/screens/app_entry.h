@@ -3,16 +3,21 @@
 #include "core/desktop_home_state.h"
 
 #include <QString>
+#include <QStringList>
 
-#include <memory>
+class QWidget;
 
 namespace dovetrail {
 
 class DovetrailDesktopApp;
 
-// The application's entry, run on an existing QApplication: prepares the facilities and the
-// saved language, builds the root, and shows the window once it is ready, at its start size,
-// centred. The caller runs the event loop.
-std::unique_ptr<DovetrailDesktopApp> startApplication(HomeServices services, const QString& preferencesPath);
+// The application's entry, run on an existing QApplication inside the host's main window
+// (created hidden): prepares the facilities and the saved language, puts the root into the
+// window, and, once the window is ready, gives it its minimum size, start size, centre position
+// and title and shows it. The caller runs the event loop. The root belongs to the window.
+// The arguments are the host's command line without the program path; the application does
+// not read them.
+DovetrailDesktopApp& startApplication(QWidget& window, HomeServices services, const QString& preferencesPath,
+                                      const QStringList& arguments = {});
 
 }

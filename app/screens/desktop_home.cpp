@@ -1,33 +1,28 @@
 #include "screens/desktop_home.h"
 
-#include "core/app_locale.h"
+#include "screens/desktop_window_frame.h"
+#include "screens/forgot_password_dialog.h"
+#include "screens/home_shell.h"
+#include "screens/login_screen.h"
+#include "screens/notice_bar.h"
 
+#include <QDesktopServices>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
 
 namespace dovetrail {
 
-namespace {
-
-constexpr int noticeDisplayMs = 4000;
-
-}
-
-DesktopHome::DesktopHome(HomeServices services, QWidget* parent)
-    : QWidget(parent), title_(new QLabel(this)), version_(new QLabel(this)), notice_(new QLabel(this))
+DesktopHome::DesktopHome(HomeServices services, QWidget* parent) : QWidget(parent)
 {
     services.view = this;
     state_ = std::make_unique<DesktopHomeState>(std::move(services));
-
+    frame_ = new DesktopWindowFrame(state_->services().preferences, this);
     auto* layout = new QVBoxLayout(this);
-    layout->addStretch();
-    layout->addWidget(title_, 0, Qt::AlignCenter);
-    layout->addWidget(version_, 0, Qt::AlignCenter);
-    layout->addStretch();
-    layout->addWidget(notice_, 0, Qt::AlignCenter);
-    notice_->hide();
-
-    noticeTimer_.setSingleShot(true);
-    connect(&noticeTimer_, &QTimer::timeout, this, &DesktopHome::dismissNotice);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame_);
+    notice_ = new NoticeBar(this);
+    connect(notice_, &NoticeBar::closed, this, [this] { state_->notices().noticeClosed(); });
     connect(state_.get(), &DesktopHomeState::changed, this, &DesktopHome::rebuild);
     rebuild();
     state_->initState();
@@ -40,22 +35,59 @@ DesktopHome::~DesktopHome()
 
 void DesktopHome::rebuild()
 {
-    title_->setText(currentAppStrings().loginTitle());
-    version_->setText(state_->appVersionLabel);
+    if (state_->loggedIn && !shell_) {
+        login_ = nullptr;
+        shell_ = new HomeShell(*state_);
+        frame_->setContent(shell_);
+    } else if (!state_->loggedIn && !login_) {
+        shell_ = nullptr;
+        login_ = buildLoginScreen(*state_, nullptr);
+        frame_->setContent(login_);
+    } else if (shell_) {
+        shell_->refresh();
+    } else {
+        login_->refresh();
+    }
+    frame_->refresh();
+    notice_->raise();
+}
+
+void DesktopHome::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    notice_->reposition();
 }
 
 void DesktopHome::presentNotice(const QString& message)
 {
-    notice_->setText(message);
-    notice_->show();
-    noticeTimer_.start(noticeDisplayMs);
+    notice_->present(message);
 }
 
 void DesktopHome::dismissNotice()
 {
-    noticeTimer_.stop();
-    notice_->hide();
-    state_->notices().noticeClosed();
+    notice_->dismiss();
+}
+
+QCoro::Task<std::optional<std::pair<QString, QString>>> DesktopHome::askPasswordReset(QString loginId)
+{
+    QPointer<ForgotPasswordDialog> dialog = new ForgotPasswordDialog(loginId, this);
+    resetDialog_ = dialog;
+    dialog->open();
+    // The wait resumes from the event loop, after the closing dialog has been hidden: it is
+    // deleted only once its answer has been read.
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    const auto answer = dialog->answer();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return answer;
+}
+
+void DesktopHome::openUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
 }
 
 }

@@ -2,15 +2,22 @@
 
 #include "core/desktop_home_state.h"
 #include "core/home_view.h"
+#include "screens/forgot_password_dialog.h"
 
-#include <QLabel>
-#include <QTimer>
+#include <QPointer>
 #include <QWidget>
 
 namespace dovetrail {
 
-// The home screen: creates the one controller and shows what it holds. It lives as long as
-// the window, so a language change redraws it without losing the controller's state.
+class DesktopWindowFrame;
+class HomeShell;
+class LoginScreen;
+class NoticeBar;
+
+// The home screen: creates the one controller and shows what it holds, framed by the window's own
+// chrome: the sign-in screen while nobody is signed in, the signed-in shell otherwise, and the
+// notices floating above. It lives as long as the window, so a language change redraws it
+// without losing the controller's state.
 class DesktopHome : public QWidget, public HomeView {
     Q_OBJECT
 public:
@@ -21,15 +28,29 @@ public:
     // Draws the screen again from the controller in the language in effect.
     void rebuild();
 
+    DesktopWindowFrame* frame() const { return frame_; }
+    // The content on show: exactly one of the two is set.
+    LoginScreen* loginScreen() const { return login_; }
+    HomeShell* shell() const { return shell_; }
+    NoticeBar* noticeBar() const { return notice_; }
+    // The password-reset dialog while it is open.
+    ForgotPasswordDialog* passwordResetDialog() const { return resetDialog_; }
+
     void presentNotice(const QString& message) override;
     void dismissNotice() override;
+    QCoro::Task<std::optional<std::pair<QString, QString>>> askPasswordReset(QString loginId) override;
+    void openUrl(const QUrl& url) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::unique_ptr<DesktopHomeState> state_;
-    QLabel* title_;
-    QLabel* version_;
-    QLabel* notice_;
-    QTimer noticeTimer_;
+    DesktopWindowFrame* frame_;
+    LoginScreen* login_ = nullptr;
+    HomeShell* shell_ = nullptr;
+    NoticeBar* notice_;
+    QPointer<ForgotPasswordDialog> resetDialog_;
 };
 
 }

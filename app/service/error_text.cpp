@@ -91,4 +91,11 @@ bool isPermissionErrorMessage(const QString& text)
     return false;
 }
 
+const QString& permissionHintMessage()
+{
+    static const QString hint = QStringLiteral(
+        "권한 안내: 접근 가능한 사용자 폴더를 선택하거나 Windows 보안의 제어된 폴더 액세스에서 Dovetrail Desktop을 허용해주세요.");
+    return hint;
+}
+
 }

@@ -13,5 +13,7 @@ QString userErrorMessage(const std::exception_ptr& error);
 QString diagnosticErrorMessage(const std::exception_ptr& error);
 bool isPermissionError(const std::exception_ptr& error);
 bool isPermissionErrorMessage(const QString& text);
+// The line logged after a file failure that was refused for lack of permission.
+const QString& permissionHintMessage();
 
 }

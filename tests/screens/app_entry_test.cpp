@@ -21,13 +21,16 @@ class AppEntry : public testing::Test {
 protected:
     void TearDown() override { appLocaleNotifier().setValue(std::nullopt); }
 
-    std::unique_ptr<DovetrailDesktopApp> start(const std::optional<QString>& savedLanguage)
+    DovetrailDesktopApp& start(const std::optional<QString>& savedLanguage)
     {
         const QString path = dir.filePath(QStringLiteral("preferences.sqlite3"));
         if (savedLanguage)
             PreferenceStore::open(path, platformCredentialProtector(dir.path()))
                 ->setString(prefKeys::languageCode, *savedLanguage);
-        return startApplication(HomeServices{}, path);
+        // As the host makes it: hidden, at a provisional size.
+        window.setGeometry(10, 10, 1280, 720);
+        window.winId();
+        return startApplication(window, HomeServices{}, path);
     }
 
     static QStringList labelTexts(QWidget& root)
@@ -39,34 +42,40 @@ protected:
     }
 
     QTemporaryDir dir;
+    QWidget window;
 };
 
 TEST_F(AppEntry, WindowIsSizedCentredTitledAndShownInTheSavedLanguage)
 {
-    const auto root = start(QStringLiteral("ja"));
-    EXPECT_FALSE(root->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return root->isVisible(); }));
+    DovetrailDesktopApp& root = start(QStringLiteral("ja"));
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
 
-    EXPECT_EQ(root->minimumSize(), QSize(980, 640));
-    EXPECT_EQ(root->size(), QSize(1180, 760));
-    EXPECT_EQ(root->windowTitle(), QStringLiteral("Dovetrail"));
-    const QPoint offset = root->frameGeometry().center() - root->screen()->availableGeometry().center();
+    EXPECT_EQ(root.parentWidget(), &window);
+    EXPECT_EQ(root.geometry(), window.rect());
+    EXPECT_EQ(window.minimumSize(), QSize(980, 640));
+    EXPECT_EQ(window.size(), QSize(1180, 760));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Dovetrail"));
+    const QPoint offset = window.frameGeometry().center() - window.screen()->availableGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
-    EXPECT_TRUE(labelTexts(*root).contains(AppStrings(QStringLiteral("ja")).loginTitle()));
+    EXPECT_TRUE(labelTexts(root).contains(AppStrings(QStringLiteral("ja")).loginTitle()));
     EXPECT_EQ(QApplication::font().families().first(), QStringLiteral("NotoSansJP"));
+
+    window.resize(900, 600);
+    EXPECT_EQ(window.size(), QSize(980, 640));
 }
 
 TEST_F(AppEntry, LanguageChangeRedrawsWithoutLosingTheController)
 {
-    const auto root = start(std::nullopt);
-    DesktopHomeState* controller = &root->home().state();
+    DovetrailDesktopApp& root = start(std::nullopt);
+    DesktopHomeState* controller = &root.home().state();
     controller->loginIdInput.setText(QStringLiteral("kim"));
     controller->log(QStringLiteral("kept"));
 
     setAppLocale(AppLocale{QStringLiteral("en")}, *controller->services().preferences);
 
-    EXPECT_TRUE(labelTexts(*root).contains(QStringLiteral("Sign in with ID")));
-    EXPECT_EQ(&root->home().state(), controller);
+    EXPECT_TRUE(labelTexts(root).contains(QStringLiteral("Sign in with ID")));
+    EXPECT_EQ(&root.home().state(), controller);
     EXPECT_EQ(controller->loginIdInput.text(), QStringLiteral("kim"));
     EXPECT_EQ(controller->activityLog.size(), 1);
     EXPECT_EQ(controller->services().preferences->getString(prefKeys::languageCode), QStringLiteral("en"));

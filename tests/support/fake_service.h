@@ -40,8 +40,14 @@ struct FakeFile {
     QString relativePath;
     qint64 uploaderId = 0;
     QByteArray bytes;
+    QString modifiedAt;  // as the upload's "modified_at" gave it
 };
 
+// How the service checks access: every request needs "X-API-Key" equal to apiKey (no check when
+// it is empty); all but sign-in, sign-up and password reset need "Bearer " + a member's token, and
+// a "member_id" or "actor_member_id" they send must be that member (403 otherwise). A member sees
+// the groups it has a role in and the files of their sync folders; a file whose folderId is no
+// group's syncFolderId is found by nobody. A member with an empty token signs in without "token".
 struct FakeModel {
     QString apiKey = QStringLiteral("swap-this");
     std::vector<FakeMember> members;
@@ -50,9 +56,13 @@ struct FakeModel {
     std::optional<qint64> currentGroupId;  // answered as "current_group" of the group listing
     qint64 quotaBytes = 1073741824;
     qint64 nextId = 1000;
+    // The password-reset paths this service offers; the other reset paths answer 404.
+    std::vector<QString> passwordResetPaths{QStringLiteral("/auth/forgot-password")};
 };
 
-// The shapes a list answer can take; the client accepts them all.
+// The shapes a group or member listing can take; the client accepts them all. UnderGroups (the
+// default) puts the list under its own key, "groups" or "members", beside "current_group";
+// a bare list cannot carry "current_group". The file listing is always a bare list.
 enum class ListShape { BareList, UnderGroups, UnderDataItems };
 
 struct RecordedRequest {
@@ -63,14 +73,21 @@ struct RecordedRequest {
     QByteArray body;
 
     std::optional<QString> header(const QString& name) const;  // case-insensitive
+    // The value of the first query parameter with this key.
+    std::optional<QString> queryValue(const QString& key) const;
 };
 
-// What a matching request gets instead of the normal answer.
+// What a matching request (same method, exact path) gets instead of the normal answer. The request
+// is logged either way. Status: this status, body and content type. Delay: the normal answer after
+// the delay. Hang: no answer until the client closes the connection or the service goes away.
+// DropConnection: the status line and headers arrive, then the connection closes before the body
+// they announce (a connection closed before any byte would make the client's network stack resend
+// the request a varying number of times); the client sees QNetworkReply::RemoteHostClosedError.
 struct Fault {
     enum class Kind { Status, Delay, Hang, DropConnection };
     Kind kind = Kind::Status;
     int status = 500;
-    QByteArray body;  // for Status: any bytes, malformed or wrongly shaped JSON included
+    QByteArray body{};  // for Status: any bytes, malformed or wrongly shaped JSON included
     QByteArray contentType = "application/json";
     std::chrono::milliseconds delay{0};  // for Delay: then the normal answer
     int times = -1;                      // how many requests it hits; -1 for all
@@ -80,7 +97,11 @@ struct Fault {
 // https://api.dovetrail.test:<port> through networkManager().
 class FakeService {
 public:
+    // Which server certificate the service presents: one the test CA signed, or one that it did not.
+    enum class Certificate { Trusted, Untrusted };
+
     FakeService();
+    explicit FakeService(Certificate certificate);
     ~FakeService();
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
@@ -88,7 +109,8 @@ public:
     int port() const;
     QString baseUrl() const;  // "https://api.dovetrail.test:<port>"
 
-    // Routes api.dovetrail.test to 127.0.0.1 and trusts only the test CA for that name.
+    // Routes api.dovetrail.test to 127.0.0.1 and trusts only the test CA for that name;
+    // requests to any other host fail at once. Without a parent the service owns the manager.
     QNetworkAccessManager* networkManager(QObject* parent = nullptr) const;
 
     // Changes or reads the model under the server's lock.
@@ -96,6 +118,10 @@ public:
     FakeModel model() const;
     // Convenience: adds a member with a token, returns its id.
     qint64 addMember(const QString& loginId, const QString& password, const QString& name = {});
+    // Adds a group with these members (member id -> role), returns its id.
+    qint64 addGroup(const QString& name, std::map<qint64, QString> roles, std::optional<qint64> parentId = {});
+    // Adds a file to a sync folder (a group's syncFolderId), returns its id.
+    qint64 addFile(qint64 folderId, const QString& relativePath, qint64 uploaderId, const QByteArray& bytes);
 
     void setListShape(ListShape shape);
     void setNumbersAsText(bool asText);

@@ -2,6 +2,7 @@
 
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
+#include "support/fake_service.h"
 
 namespace dovetrail::test {
 
@@ -35,6 +36,15 @@ TestHome::TestHome(std::map<QString, QString> environment) : environment(std::mo
     home = std::make_unique<DesktopHomeState>(services());
 }
 
+TestHome::TestHome(FakeService& service, RequestTimeouts timeouts, std::map<QString, QString> environment)
+    : environment(std::move(environment)), network(service.networkManager()), timeouts(timeouts)
+{
+    if (this->environment.empty())
+        this->environment[QStringLiteral("HOME")] = temp.dir.filePath(QStringLiteral("home"));
+    home = std::make_unique<DesktopHomeState>(services());
+    home->apiBaseUrlInput.setText(service.baseUrl());
+}
+
 HomeServices TestHome::services()
 {
     HomeServices services;
@@ -42,6 +52,8 @@ HomeServices TestHome::services()
     services.view = &view;
     services.clock = [this] { return now; };
     services.environment = fakeEnvironment(environment);
+    services.network = network;
+    services.timeouts = timeouts;
     return services;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/desktop_home_state.h"
 #include "core/home_view.h"
+#include "support/qt_printers.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -12,11 +13,22 @@
 
 namespace dovetrail::test {
 
+class FakeService;
+
 // Records what the controller asks of the screens.
 class RecordingView : public HomeView {
 public:
     void presentNotice(const QString& message) override { events << QStringLiteral("present:") + message; }
     void dismissNotice() override { events << QStringLiteral("dismiss"); }
+    QCoro::Task<std::optional<std::pair<QString, QString>>> askPasswordReset(QString loginId) override
+    {
+        events << QStringLiteral("askPasswordReset:") + loginId;
+        co_return passwordResetAnswer;
+    }
+    void openUrl(const QUrl& url) override { events << QStringLiteral("openUrl:") + QString::fromUtf8(url.toEncoded()); }
+
+    // What the password-reset dialog answers; none is a cancel.
+    std::optional<std::pair<QString, QString>> passwordResetAnswer;
 
     QStringList events;
 };
@@ -38,12 +50,18 @@ struct TempStore {
 // A controller with a temporary store, a recording view and a clock the test sets.
 struct TestHome {
     explicit TestHome(std::map<QString, QString> environment = {{QStringLiteral("HOME"), QStringLiteral("/home/kim")}});
+    // A controller that talks to the fake service (its base URL in apiBaseUrlInput) with these
+    // request time-outs. Without an environment, HOME is a folder inside the fixture's temporary
+    // folder, so the group folders that a selected group gets stay there.
+    explicit TestHome(FakeService& service, RequestTimeouts timeouts = {}, std::map<QString, QString> environment = {});
     HomeServices services();
 
     TempStore temp;
     RecordingView view;
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(9, 5));
     std::map<QString, QString> environment;
+    QNetworkAccessManager* network = nullptr;
+    RequestTimeouts timeouts;
     std::unique_ptr<DesktopHomeState> home;
 };
 

@@ -1,0 +1,18 @@
+#include "core/desktop_home_state.h"
+
+#include <utility>
+
+namespace dovetrail {
+
+void DesktopHomeState::selectSection(int section)
+{
+    redraw([&] { selectedSection = section; });
+}
+
+QCoro::Task<> DesktopHomeState::chooseGroup(SyncGroup group)
+{
+    selectSection(0);
+    co_await selectGroup(std::move(group));
+}
+
+}

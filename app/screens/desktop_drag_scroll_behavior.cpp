@@ -1,0 +1,51 @@
+#include "screens/desktop_drag_scroll_behavior.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace dovetrail {
+
+DesktopDragScrollBehavior::DesktopDragScrollBehavior(QAbstractScrollArea* area) : QObject(area), area_(area)
+{
+    area_->viewport()->installEventFilter(this);
+}
+
+bool DesktopDragScrollBehavior::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != area_->viewport())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            pressAt_ = mouse->position().toPoint();
+            startValue_ = area_->verticalScrollBar()->value();
+            dragging_ = false;
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!pressAt_ || !(mouse->buttons() & Qt::LeftButton))
+            return false;
+        const int dy = mouse->position().toPoint().y() - pressAt_->y();
+        if (!dragging_ && std::abs(dy) < QApplication::startDragDistance())
+            return false;
+        dragging_ = true;
+        area_->verticalScrollBar()->setValue(startValue_ - dy);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const bool wasDragging = dragging_;
+        pressAt_.reset();
+        dragging_ = false;
+        return wasDragging;
+    }
+    default:
+        return false;
+    }
+}
+
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "screens/drop_zone.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace dovetrail {
+
+class DesktopHomeState;
+
+// The controller's operations behind the shared-folder page, one entry per action; the page's
+// controls call only these. An empty entry leaves its control without effect.
+struct FolderActions {
+    std::function<void()> pickFolder;
+    // The four folder operations run under the controller's busy guard.
+    std::function<void()> syncNow;
+    std::function<void()> downloadFromServer;
+    std::function<void()> cleanServer;
+    std::function<void()> deleteSelected;
+    std::function<void()> clearSelection;
+    std::function<void(const QString&, bool)> setSelected;
+    std::function<void(const QString&)> toggleSelected;
+    DropZoneActions drop;
+};
+
+FolderActions folderActions(DesktopHomeState& state);
+
+}

@@ -1,0 +1,197 @@
+#include "screens/folder_panel.h"
+
+#include "core/app_locale.h"
+#include "core/desktop_home_state.h"
+#include "screens/app_theme.h"
+#include "screens/byte_format.h"
+#include "screens/elided_label.h"
+#include "screens/file_list_model.h"
+#include "screens/file_list_view.h"
+#include "screens/flow_layout.h"
+#include "screens/palette.h"
+#include "screens/panel_parts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace dovetrail {
+
+namespace {
+
+constexpr int listHeight = 220;
+
+QPushButton* actionButton(const char* kind, IconName icon, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setProperty(kindProperty, kind);
+    const bool filled = qstrcmp(kind, "filled") == 0;
+    button->setIcon(makeIcon(icon, filled ? QColor(Qt::white) : platformAccent(),
+                             filled ? QColor(0xEE, 0xF5, 0xF2) : QColor::fromRgb(palette::disabled)));
+    button->setIconSize(QSize(18, 18));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// A byte figure with its count; the counting word follows the number in every language.
+QString figure(qint64 bytes, qint64 count)
+{
+    return formatBytes(bytes) + QStringLiteral(" \u00B7 ") + QString::number(count) +
+           QStringLiteral("개");
+}
+
+void connectAction(QPushButton* button, const std::function<void()>& action)
+{
+    QObject::connect(button, &QPushButton::clicked, button, [action] {
+        if (action)
+            action();
+    });
+}
+
+}
+
+FolderPanel::FolderPanel(DesktopHomeState& state, const FolderActions& actions, QWidget* parent)
+    : Panel(IconName::SharedFolder, new QWidget, new QWidget, parent),
+      state_(state),
+      path_(new QLineEdit),
+      status_(new ElidedLabel),
+      summary_(new StorageSummaryRow),
+      account_(new InfoRow),
+      usage_(new UsageBar),
+      changeFolder_(actionButton("filled", IconName::FolderOpen, nullptr)),
+      sync_(actionButton("outlined", IconName::Sync, nullptr)),
+      download_(actionButton("outlined", IconName::CloudDownload, nullptr)),
+      clean_(actionButton("outlined", IconName::CloudOff, nullptr)),
+      deleteSelected_(actionButton("outlined", IconName::Delete, nullptr)),
+      fileCount_(new QLabel),
+      clearSelection_(actionButton("text", IconName::Clear, nullptr)),
+      model_(new FileListModel(this)),
+      list_(new FileListView),
+      empty_(new QLabel),
+      listStack_(new QStackedLayout)
+{
+    auto* trailerLayout = new QVBoxLayout(trailer());
+    trailerLayout->setContentsMargins(0, 0, 0, 0);
+    trailerLayout->setSpacing(2);
+    path_->setProperty("flat", true);
+    path_->setReadOnly(true);
+    path_->setAlignment(Qt::AlignRight);
+    setTextStyle(path_, 13, QFont::DemiBold);
+    status_->setProperty(toneProperty, "muted");
+    status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setTextStyle(status_, 12);
+    trailerLayout->addWidget(path_);
+    trailerLayout->addWidget(status_);
+
+    auto* buttons = new QWidget;
+    auto* flow = new FlowLayout(8, buttons);
+    for (QPushButton* button : {changeFolder_, sync_, download_, clean_, deleteSelected_})
+        flow->addWidget(button);
+
+    setTextStyle(fileCount_, 14, QFont::Bold);
+    auto* counts = new QHBoxLayout;
+    counts->setContentsMargins(0, 0, 0, 0);
+    counts->addWidget(fileCount_);
+    counts->addStretch();
+    counts->addWidget(clearSelection_);
+
+    list_->setModel(model_);
+    empty_->setProperty(toneProperty, "muted");
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setObjectName(QStringLiteral("EmptyFileList"));
+    empty_->setStyleSheet(QStringLiteral("#EmptyFileList { background: white; border: 1px solid %1; border-radius: 4px; }")
+                              .arg(QColor::fromRgb(palette::line).name()));
+    auto* listArea = new QWidget;
+    listArea->setFixedHeight(listHeight);
+    listStack_->setContentsMargins(0, 0, 0, 0);
+    listArea->setLayout(listStack_);
+    listStack_->addWidget(empty_);
+    listStack_->addWidget(list_);
+
+    auto* layout = new QVBoxLayout(body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(summary_);
+    layout->addWidget(account_);
+    layout->addWidget(usage_);
+    layout->addSpacing(2);
+    layout->addWidget(buttons);
+    layout->addLayout(counts);
+    layout->addWidget(listArea);
+
+    connectAction(changeFolder_, actions.pickFolder);
+    connectAction(sync_, actions.syncNow);
+    connectAction(download_, actions.downloadFromServer);
+    connectAction(clean_, actions.cleanServer);
+    connectAction(deleteSelected_, actions.deleteSelected);
+    connectAction(clearSelection_, actions.clearSelection);
+    connect(list_, &FileListView::tickChanged, this, [setSelected = actions.setSelected](const QString& path, bool on) {
+        if (setSelected)
+            setSelected(path, on);
+    });
+    connect(list_, &FileListView::rowToggled, this, [toggle = actions.toggleSelected](const QString& path) {
+        if (toggle)
+            toggle(path);
+    });
+    refresh();
+}
+
+QLabel* FolderPanel::statusLabel() const
+{
+    return status_;
+}
+
+void FolderPanel::refresh()
+{
+    const AppStrings strings = currentAppStrings();
+    const bool busy = state_.busy;
+    setTitle(strings.localFolder());
+    path_->setText(state_.localFolderPath.value_or(
+        strings.t(QStringLiteral("Select a group to prepare the local folder."),
+                  QStringLiteral("グループを選択するとローカルフォルダを準備します。"),
+                  QStringLiteral("그룹을 선택하면 로컬 폴더가 준비됩니다."),
+                  QStringLiteral("选择群组后会准备本地文件夹。"))));
+    path_->setCursorPosition(0);
+    status_->setText(state_.folderStatusMessage);
+    status_->setToolTip(state_.folderStatusMessage);
+
+    const auto localCount = static_cast<qint64>(state_.localFiles.size());
+    summary_->setItems({
+        {strings.localStorage(), figure(state_.localStorageUsedBytes(), localCount)},
+        {strings.groupStorage(), figure(state_.groupUsedBytes, state_.groupFileCount)},
+    });
+    account_->setContent(strings.myStorage(), formatBytes(state_.accountUsedBytes) + QStringLiteral(" / ") +
+                                                  figure(state_.accountQuotaBytes, state_.accountFileCount));
+    usage_->setRatio(storageRatio(state_.accountUsedBytes, state_.accountQuotaBytes));
+
+    const auto selectedCount = static_cast<qint64>(state_.selectedSyncedPaths.size());
+    changeFolder_->setText(strings.changeFolder());
+    changeFolder_->setEnabled(state_.selectedGroupId.has_value());
+    sync_->setText(busy ? strings.syncing() : strings.syncNow());
+    sync_->setEnabled(!busy);
+    download_->setText(strings.downloadFromServer());
+    download_->setEnabled(!busy);
+    clean_->setText(strings.cleanServer());
+    clean_->setEnabled(!busy && state_.canCleanRemoteFiles());
+    deleteSelected_->setText(strings.selectedDelete(selectedCount));
+    deleteSelected_->setEnabled(!busy && selectedCount > 0);
+
+    fileCount_->setText(strings.fileCount(localCount));
+    clearSelection_->setText(strings.clearSelection());
+    clearSelection_->setVisible(selectedCount > 0);
+    clearSelection_->setEnabled(!busy);
+
+    model_->sync(state_);
+    empty_->setText(strings.noLocalFiles());
+    listStack_->setCurrentWidget(state_.localFiles.empty() ? static_cast<QWidget*>(empty_) : list_);
+}
+
+FolderPanel* buildFolderPanel(DesktopHomeState& state, const FolderActions& actions, QWidget* parent)
+{
+    return new FolderPanel(state, actions, parent);
+}
+
+}

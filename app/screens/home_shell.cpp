@@ -1,0 +1,81 @@
+#include "screens/home_shell.h"
+
+#include "core/desktop_home_state.h"
+#include "screens/desktop_nav_bar.h"
+#include "screens/desktop_rail.h"
+#include "screens/log_panel.h"
+#include "screens/page_shell.h"
+#include "screens/transfer_section.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace dovetrail {
+
+HomeShell::HomeShell(DesktopHomeState& state, QWidget* parent)
+    : QWidget(parent), state_(state), rail_(new DesktopRail(state, this)), divider_(new QFrame(this)),
+      navBar_(new DesktopNavBar(state, this)), column_(new QVBoxLayout)
+{
+    divider_->setProperty("divider", true);
+    divider_->setFixedWidth(1);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    column_->addWidget(navBar_);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(rail_);
+    layout->addWidget(divider_);
+    layout->addLayout(column_, 1);
+    setWide(true);
+    refresh();
+}
+
+void HomeShell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    setWide(width() >= wideWidth);
+}
+
+void HomeShell::setWide(bool wide)
+{
+    wide_ = wide;
+    rail_->setVisible(wide);
+    divider_->setVisible(wide);
+    navBar_->setVisible(!wide);
+}
+
+void HomeShell::refresh()
+{
+    const int section = state_.selectedSection == 1 ? 1 : 0;
+    if (section != shownSection_)
+        buildSelectedSection();
+    rail_->refresh();
+    navBar_->refresh();
+    if (transfer_)
+        transfer_->refresh();
+    if (log_)
+        log_->refresh();
+}
+
+void HomeShell::buildSelectedSection()
+{
+    if (section_) {
+        section_->hide();
+        section_->deleteLater();
+    }
+    transfer_ = nullptr;
+    log_ = nullptr;
+    shownSection_ = state_.selectedSection == 1 ? 1 : 0;
+    if (shownSection_ == 1) {
+        log_ = buildLogPanel(state_, this);
+        section_ = log_;
+    } else {
+        transfer_ = buildTransferSection(state_, nullptr);
+        section_ = pageShell({transfer_}, this);
+    }
+    column_->addWidget(section_, 1);
+}
+
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFrame>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+
+namespace dovetrail {
+
+// The transient notice floating above the bottom of the window: it fades in, stays for the usual
+// few seconds and fades out, or leaves early when asked to. It reports closed() once gone.
+class NoticeBar : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int displayMs = 4000;
+    static constexpr int fadeMs = 150;
+
+    explicit NoticeBar(QWidget* parent);
+
+    void present(const QString& message);
+    // Starts the early exit; nothing happens when no notice is on screen or it is leaving.
+    void dismiss();
+    QString message() const;
+    bool showing() const { return showing_; }
+
+    // Places the bar at the bottom centre of its parent.
+    void reposition();
+
+signals:
+    void closed();
+
+private:
+    QLabel* label_;
+    QGraphicsOpacityEffect* opacity_;
+    QPropertyAnimation fade_;
+    QTimer displayTimer_;
+    bool showing_ = false;
+    bool leaving_ = false;
+};
+
+}

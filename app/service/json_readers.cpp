@@ -1,0 +1,126 @@
+#include "service/json_readers.h"
+
+#include "core/app_error.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace dovetrail {
+
+nlohmann::json parseJson(const QString& text)
+{
+    try {
+        return nlohmann::json::parse(text.toStdString());
+    } catch (const nlohmann::json::exception& e) {
+        throw FormatError(QString::fromUtf8(e.what()));
+    }
+}
+
+QString jsonTextForm(const nlohmann::json& value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+std::optional<qint64> parseDecimalInt(const QString& text)
+{
+    qsizetype i = 0;
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative || text.startsWith(QLatin1Char('+')))
+        i = 1;
+    if (i == text.size())
+        return std::nullopt;
+    // Accumulated as a negative number so that the smallest 64-bit value parses too.
+    qint64 value = 0;
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        const int digit = c.unicode() - u'0';
+        if (value < (min + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == min)
+            return std::nullopt;
+        value = -value;
+    }
+    return value;
+}
+
+const nlohmann::json* readMap(const nlohmann::json& value)
+{
+    return value.is_object() ? &value : nullptr;
+}
+
+const nlohmann::json& readListPayload(const nlohmann::json& value, std::initializer_list<std::string_view> keys)
+{
+    static const nlohmann::json emptyList = nlohmann::json::array();
+    if (value.is_array())
+        return value;
+    if (!value.is_object())
+        return emptyList;
+    for (const std::string_view key : keys) {
+        const auto entry = value.find(key);
+        if (entry == value.end())
+            continue;
+        if (entry->is_array())
+            return *entry;
+        if (entry->is_object()) {
+            const nlohmann::json& nested = readListPayload(*entry, keys);
+            if (!nested.empty())
+                return nested;
+        }
+    }
+    return emptyList;
+}
+
+std::optional<SyncGroup> readGroupPayload(const nlohmann::json& value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    for (const std::string_view key : {"current_group", "selected_group", "active_group", "group"}) {
+        const auto entry = value.find(key);
+        if (entry == value.end() || !entry->is_object())
+            continue;
+        try {
+            return SyncGroup::fromJson(*entry);
+        } catch (const FormatError&) {
+        }
+    }
+    if (value.contains("id") || value.contains("group_id")) {
+        try {
+            return SyncGroup::fromJson(value);
+        } catch (const FormatError&) {
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> readInt(const nlohmann::json& value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(number);
+    }
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    return parseDecimalInt(jsonTextForm(value));
+}
+
+const nlohmann::json* presentEntry(const nlohmann::json& value, std::string_view key)
+{
+    const auto entry = value.find(key);
+    if (entry == value.end() || entry->is_null())
+        return nullptr;
+    return &*entry;
+}
+
+}

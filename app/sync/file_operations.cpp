@@ -1,0 +1,67 @@
+#include "sync/file_operations.h"
+
+#include "core/app_error.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace dovetrail {
+
+namespace {
+
+[[noreturn]] void throwFileError(const QString& action, const QString& path, const std::error_code& error)
+{
+    throw FileSystemError(action + QStringLiteral(", path = '") + path + QStringLiteral("' (OS Error: ")
+                              + QString::fromLocal8Bit(error.message().c_str())
+                              + QStringLiteral(", errno = %1)").arg(error.value()),
+                          error.value());
+}
+
+[[noreturn]] void throwFileError(const QString& action, const QFileDevice& file)
+{
+    // QFileDevice keeps no errno; the last one set by the failed call is the reason.
+    throwFileError(action, file.fileName(), std::error_code(errno, std::generic_category()));
+}
+
+}
+
+void createDirectories(const QString& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path.toStdU16String()), error);
+    if (error)
+        throwFileError(QStringLiteral("Cannot create directory"), path, error);
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        throwFileError(QStringLiteral("Cannot open file"), file);
+    if (file.write(bytes) != bytes.size())
+        throwFileError(QStringLiteral("Cannot write file"), file);
+    if (!file.commit())
+        throwFileError(QStringLiteral("Cannot write file"), file);
+}
+
+std::optional<QByteArray> readFileIfPresent(const QString& path)
+{
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists())
+            return std::nullopt;
+        throwFileError(QStringLiteral("Cannot open file"), file);
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throwFileError(QStringLiteral("Cannot read file"), file);
+    return bytes;
+}
+
+}

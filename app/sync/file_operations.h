@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace dovetrail {
+
+// Blocking file-system helpers for worker threads. Each throws FileSystemError with the
+// operating system's error code and text.
+
+// Creates the directory and any missing parents; nothing happens when it exists.
+void createDirectories(const QString& path);
+
+// Replaces the file's content as one step: the bytes go to a temporary file beside it, are
+// flushed to disk, and the temporary file is renamed over the target. A crash leaves either
+// the old or the new content, never a mix or a truncated file.
+void writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// None when the file does not exist.
+std::optional<QByteArray> readFileIfPresent(const QString& path);
+
+}

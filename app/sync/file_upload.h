@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/app_error.h"
+#include "service/api_request.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+class QNetworkAccessManager;
+
+namespace dovetrail {
+
+// The file to upload could not be opened or read.
+class FileReadError : public FileSystemError {
+public:
+    using FileSystemError::FileSystemError;
+};
+
+// PUTs the file's bytes, streamed from disk so that a file of any size uploads in constant
+// memory. stallLimit bounds the time without a byte moving, not the whole transfer. Returns
+// the response whatever its status; throws FileReadError when the file cannot be opened or
+// read, TimeoutError on a stall, and NetworkError when no response arrives.
+QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers, QString filePath,
+                                    std::chrono::milliseconds stallLimit);
+
+}

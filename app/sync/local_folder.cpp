@@ -1,0 +1,101 @@
+#include "core/app_error.h"
+#include "core/desktop_home_state.h"
+#include "core/worker.h"
+#include "service/error_text.h"
+#include "sync/default_folders.h"
+#include "sync/file_operations.h"
+#include "sync/folder_scan.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <numeric>
+
+namespace dovetrail {
+
+namespace {
+
+// None when the folder does not exist.
+std::optional<FolderScanResult> scanIfPresent(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return std::nullopt;
+    return scanFolderTree(folder);
+}
+
+// Outside the coroutine: g++ 12 ends the life of a conditional expression's result at
+// the coroutine's next suspension.
+QString folderOrDefault(const QString& stored, const Environment& environment, qint64 groupId)
+{
+    if (stored.trimmed().isEmpty())
+        return defaultGroupSharedFolderPath(environment, groupId);
+    return stored;
+}
+
+}
+
+QCoro::Task<QString> DesktopHomeState::ensureSharedFolder()
+{
+    if (!selectedGroupId)
+        throw UserError(QStringLiteral("동기화할 그룹을 먼저 선택해주세요."));
+    const QString stored = localFolderPath.value_or(QString());
+    const QString folder = folderOrDefault(stored, services_.environment, *selectedGroupId);
+    co_await onWorker([folder] { createDirectories(folder); });
+    if (folder != stored) {
+        if (attached_)
+            redraw([&] { localFolderPath = folder; });
+        else
+            localFolderPath = folder;
+        co_await saveSession();
+        log(QStringLiteral("기본 공유 폴더 생성: ") + folder);
+    }
+    co_return folder;
+}
+
+QCoro::Task<std::optional<QString>> DesktopHomeState::folderPickerInitialDirectory()
+{
+    const QString folder = localFolderPath.value_or(QString());
+    if (folder.trimmed().isEmpty())
+        co_return std::nullopt;
+    co_return co_await onWorker([folder]() -> std::optional<QString> {
+        if (QFileInfo(folder).isDir())
+            return folder;
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (QFileInfo(parent).isDir())
+            return QDir::toNativeSeparators(parent);
+        return std::nullopt;
+    });
+}
+
+QCoro::Task<std::vector<LocalFileEntry>> DesktopHomeState::scanFolder()
+{
+    const QString folder = localFolderPath.value_or(QString());
+    if (folder.isEmpty())
+        co_return {};
+    std::optional<FolderScanResult> scan = co_await onWorker([folder] { return scanIfPresent(folder); });
+    if (!scan) {
+        log(QStringLiteral("선택한 폴더가 없습니다: ") + folder);
+        redraw([this] { localFiles.clear(); });
+        co_return {};
+    }
+    redraw([&] {
+        localFiles = scan->entries;
+        if (selectedSyncedPaths.isEmpty())
+            return;
+        QSet<QString> present;
+        present.reserve(qsizetype(scan->entries.size()));
+        for (const LocalFileEntry& entry : scan->entries)
+            present.insert(entry.relPath);
+        selectedSyncedPaths.intersect(present);
+    });
+    for (const QString& line : scanOutcomeLines(scan->entries.size(), scan->failures))
+        log(line);
+    co_return std::move(scan->entries);
+}
+
+qint64 DesktopHomeState::localStorageUsedBytes() const
+{
+    return std::accumulate(localFiles.begin(), localFiles.end(), qint64(0),
+                           [](qint64 sum, const LocalFileEntry& entry) { return sum + entry.sizeBytes; });
+}
+
+}

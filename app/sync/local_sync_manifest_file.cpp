@@ -1,0 +1,65 @@
+#include "core/desktop_home_state.h"
+#include "core/worker.h"
+#include "service/error_text.h"
+#include "sync/file_operations.h"
+#include "sync/file_signature.h"
+#include "sync/path_rules.h"
+
+namespace dovetrail {
+
+namespace {
+
+void writeManifest(const QString& file, const LocalSyncManifest& manifest, const QString& updatedAt)
+{
+    createDirectories(file.left(file.lastIndexOf(nativePathSeparator)));
+    writeFileAtomically(file, encodeLocalSyncManifest(manifest, updatedAt));
+}
+
+LocalSyncManifest readManifest(const QString& file)
+{
+    const auto text = readFileIfPresent(file);
+    return text ? decodeLocalSyncManifest(*text) : LocalSyncManifest();
+}
+
+}
+
+QCoro::Task<QString> DesktopHomeState::localSyncManifestFile()
+{
+    const QString folder = co_await ensureSharedFolder();
+    co_return localSyncMetaDirectory(folder) + nativePathSeparator + QStringLiteral("manifest.json");
+}
+
+LocalSyncManifest DesktopHomeState::buildLocalSyncManifest(const std::vector<LocalFileEntry>& entries) const
+{
+    LocalSyncManifest manifest;
+    const QString folder = localFolderPath.value_or(QString());
+    if (folder.isEmpty())
+        return manifest;
+    manifest.reserve(entries.size());
+    for (const LocalFileEntry& entry : entries)
+        manifest.set(relativePath(folder, entry.fullPath), localFileSignature(entry));
+    return manifest;
+}
+
+QCoro::Task<> DesktopHomeState::saveLocalSyncManifest(LocalSyncManifest manifest)
+{
+    const QString file = co_await localSyncManifestFile();
+    const auto now = std::chrono::sys_time<std::chrono::microseconds>(
+        std::chrono::milliseconds(services_.clock().toMSecsSinceEpoch()));
+    co_await onWorker([file, manifest = std::move(manifest), updatedAt = isoUtc(now)] {
+        writeManifest(file, manifest, updatedAt);
+    });
+}
+
+QCoro::Task<LocalSyncManifest> DesktopHomeState::loadLocalSyncManifest()
+{
+    const QString file = co_await localSyncManifestFile();
+    try {
+        co_return co_await onWorker([file] { return readManifest(file); });
+    } catch (...) {
+        log(QStringLiteral("로컬 동기화 기록 읽기 실패: ") + diagnosticErrorMessage(std::current_exception()));
+    }
+    co_return LocalSyncManifest();
+}
+
+}

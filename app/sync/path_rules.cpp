@@ -1,0 +1,28 @@
+#include "sync/path_rules.h"
+
+namespace dovetrail {
+
+QString relativePath(const QString& folderPath, const QString& fullPath, QChar separator)
+{
+    const QString prefix = folderPath.endsWith(separator) ? folderPath : folderPath + separator;
+    if (fullPath.startsWith(prefix))
+        return fullPath.mid(prefix.size());
+    return fullPath.mid(fullPath.lastIndexOf(separator) + 1);
+}
+
+QString localSyncMetaDirectory(const QString& folderPath, QChar separator)
+{
+    // A folder written with a trailing separator (a drive root, say) gets the same metadata
+    // directory as without, so the engine's own files are never listed or uploaded.
+    const QString folder = folderPath.endsWith(separator) ? folderPath.chopped(1) : folderPath;
+    return folder + separator + localSyncMetaDirectoryName;
+}
+
+bool isLocalSyncMetaPath(const QString& folderPath, const QString& fullPath, QChar separator)
+{
+    const QString metaDirectory = localSyncMetaDirectory(folderPath, separator);
+    const QString withSeparator = fullPath.endsWith(separator) ? fullPath : fullPath + separator;
+    return withSeparator.startsWith(metaDirectory + separator) || fullPath == metaDirectory;
+}
+
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "sync/default_folders.h"
+
+#include <QString>
+
+namespace dovetrail {
+
+// The name of the folder's own metadata directory, which scans skip.
+inline const QString localSyncMetaDirectoryName = QStringLiteral(".dovetrail");
+
+// The folder's metadata directory.
+QString localSyncMetaDirectory(const QString& folderPath, QChar separator = nativePathSeparator);
+
+// The part of fullPath after the folder and one separator, separators as they stand; the
+// file name when fullPath is not inside the folder. Case-sensitive.
+QString relativePath(const QString& folderPath, const QString& fullPath, QChar separator = nativePathSeparator);
+
+// True for the folder's metadata directory and anything inside it.
+bool isLocalSyncMetaPath(const QString& folderPath, const QString& fullPath, QChar separator = nativePathSeparator);
+
+}

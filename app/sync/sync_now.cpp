@@ -1,0 +1,134 @@
+#include "core/desktop_home_state.h"
+#include "core/preference_store.h"
+#include "service/api_request.h"
+#include "service/error_text.h"
+#include "sync/file_signature.h"
+#include "sync/file_upload.h"
+#include "sync/path_rules.h"
+
+#include <QFileInfo>
+
+namespace dovetrail {
+
+namespace {
+
+QString uploadRecordPrefix(qint64 folderId)
+{
+    return QStringLiteral("uploaded_file_%1_").arg(folderId);
+}
+
+// Files whose signature differs from the last sync's, and files the server does not list.
+std::vector<LocalFileEntry> changedEntries(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& stored,
+                                           const LocalSyncManifest& current, const QSet<QString>& onServer)
+{
+    std::vector<LocalFileEntry> changed;
+    for (const LocalFileEntry& entry : local) {
+        const QString* before = stored.find(entry.relPath);
+        const QString* now = current.find(entry.relPath);
+        if (!before || !now || *before != *now || !onServer.contains(entry.relPath))
+            changed.push_back(entry);
+    }
+    return changed;
+}
+
+QSet<QString> missingPaths(const std::vector<LocalFileEntry>& local, const QSet<QString>& onServer)
+{
+    QSet<QString> missing;
+    for (const LocalFileEntry& entry : local) {
+        if (!onServer.contains(entry.relPath))
+            missing.insert(entry.relPath);
+    }
+    return missing;
+}
+
+}
+
+QString DesktopHomeState::uploadRecordKey(qint64 folderId, const QString& fullPath)
+{
+    return uploadRecordPrefix(folderId) + fullPath;
+}
+
+QCoro::Task<> DesktopHomeState::syncNow()
+{
+    if (!selectedGroupId) {
+        log(QStringLiteral("그룹을 먼저 선택해야 동기화할 수 있습니다."));
+        co_return;
+    }
+    const QString folder = co_await ensureSharedFolder();
+    const std::optional<qint64> folderId = co_await ensureRemoteSyncFolder();
+    log(QStringLiteral("지금 동기화 시작: ") + folder);
+    const std::vector<LocalFileEntry> local = co_await scanFolder();
+    const LocalSyncManifest stored = co_await loadLocalSyncManifest();
+    LocalSyncManifest current = buildLocalSyncManifest(local);
+    QSet<QString> onServer;
+    if (folderId)
+        onServer = co_await fetchRemoteRelativePaths(*folderId);
+    const std::vector<LocalFileEntry> changed = changedEntries(local, stored, current, onServer);
+
+    int uploaded = 0;
+    if (folderId) {
+        uploaded = co_await uploadChangedFiles(changed, missingPaths(local, onServer));
+        co_await saveLocalSyncManifest(std::move(current));
+        co_await refreshRemoteFiles(true);
+    }
+    co_await scanFolder();
+    const QString outcome = folderId ? QStringLiteral("업로드 %1개").arg(uploaded)
+                                     : QStringLiteral("서버 업로드는 폴더 등록 실패로 건너뜀");
+    log(QStringLiteral("지금 동기화 완료: 로컬 파일 %1개, 변경 %2개, ").arg(local.size()).arg(changed.size()) + outcome);
+}
+
+QCoro::Task<int> DesktopHomeState::uploadChangedFiles(std::vector<LocalFileEntry> changed, QSet<QString> missing)
+{
+    if (!memberId || !syncFolderId) {
+        log(QStringLiteral("업로드 불가: 로그인 또는 그룹 공유폴더 ID가 없습니다."));
+        co_return 0;
+    }
+    const QString folder = localFolderPath.value_or(QString());
+    if (folder.isEmpty()) {
+        log(QStringLiteral("업로드 불가: 로컬 폴더가 지정되지 않았습니다."));
+        co_return 0;
+    }
+    const qint64 folderId = *syncFolderId;
+    const auto store = services_.preferences;
+    // Upload records of this folder by full path, read with one query.
+    const QHash<QString, QString> records = store->getStringsWithPrefix(uploadRecordPrefix(folderId));
+    int count = 0;
+    for (const LocalFileEntry& entry : changed) {
+        const QString signature = localFileSignature(entry);
+        const QString key = uploadRecordKey(folderId, entry.fullPath);
+        const QString relPath = relativePath(folder, entry.fullPath);
+        if (!missing.contains(relPath) && records.value(entry.fullPath) == signature)
+            continue;
+        if (!QFileInfo::exists(entry.fullPath))
+            continue;
+        const QUrl url = withQuery(apiUri(QStringLiteral("/sync/files")),
+                                   {{QStringLiteral("member_id"), QString::number(*memberId)},
+                                    {QStringLiteral("folder_id"), QString::number(folderId)},
+                                    {QStringLiteral("relative_path"), relPath},
+                                    {QStringLiteral("modified_at"), isoUtc(entry.lastModified)}});
+        std::optional<ApiResponse> response;
+        try {
+            response = co_await uploadFile(services_.network, url, binaryHeaders(), entry.fullPath,
+                                           services_.timeouts.transferStall);
+        } catch (const FileReadError&) {
+            const std::exception_ptr error = std::current_exception();
+            log(QStringLiteral("파일 읽기 실패: ") + entry.relPath + QLatin1Char(' ') + diagnosticErrorMessage(error));
+            if (isPermissionError(error))
+                log(permissionHintMessage());
+            continue;
+        }
+        if (!response->succeeded()) {
+            log(QStringLiteral("파일 업로드 실패: ") + entry.relPath + QLatin1Char(' ') + apiErrorMessage(*response));
+            continue;
+        }
+        store->setString(key, signature);
+        ++count;
+    }
+    if (count > 0)
+        log(QStringLiteral("비동기 업로드 완료: %1개").arg(count));
+    co_await refreshRemoteFiles();
+    co_await refreshStorageUsage();
+    co_return count;
+}
+
+}

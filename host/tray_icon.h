@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+namespace dovetrail {
+
+// The tooltip for a title: the notification area keeps at most 127 UTF-16 units, so longer
+// titles are cut there (before a surrogate pair rather than through it).
+QString trayToolTip(const QString& title);
+
+// The notification-area icon with its menu: "열기", a separator, "종료". A double click on the
+// icon or "열기" asks for the window, "종료" for the end of the program; a single click does
+// nothing. The menu opens at the pointer on a right click or the keyboard's context request.
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    TrayIcon(const QIcon& icon, const QString& title, QObject* parent = nullptr);
+
+    // Shows the icon when the desktop has a notification area; returns whether it did.
+    bool add();
+    void remove();
+    const QMenu& menu() const { return menu_; }
+
+signals:
+    void openChosen();
+    void exitChosen();
+
+private:
+    void onActivated(QSystemTrayIcon::ActivationReason reason);
+
+    QMenu menu_;
+    QSystemTrayIcon icon_;
+};
+
+}

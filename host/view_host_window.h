@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+
+#include <memory>
+
+namespace dovetrail {
+
+class TrayIcon;
+
+// The program's main window. It has no system frame (the application draws its own title bar)
+// and is created hidden; the application's start-up sizes and shows it. While the tray icon
+// exists, closing the window (its own close button, Alt+F4, the system menu: all arrive as a
+// close event) only hides it, and the program goes on; the tray menu's exit command ends it.
+class ViewHostWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ViewHostWindow(QIcon icon);
+    ~ViewHostWindow() override;
+
+    // Creates the native window, hidden, at the origin and size in logical units (the screen's
+    // scale applies). Returns whether the window exists.
+    bool OpenWindow(const QString& title, QPoint origin, QSize size);
+    // Puts the application icon with the title as its tooltip into the notification area.
+    // Returns whether the icon was added; without it, closing the window ends the program.
+    bool AddTrayIcon(const QString& title);
+
+    // Ending the window ends the event loop with exit code 0.
+    void setExitOnDestroy(bool exit) { exitOnDestroy_ = exit; }
+    bool trayIconAdded() const { return trayIconAdded_; }
+    bool exitRequested() const { return exitRequested_; }
+
+    // Brings the window back in its normal size (also when it was maximised) and in front.
+    void restore();
+    // The tray's exit command: ends the program, also while the window is hidden.
+    void requestExit();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+#ifdef Q_OS_WIN
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
+
+private:
+    void destroyWindow();
+
+    QIcon icon_;
+    std::unique_ptr<TrayIcon> tray_;
+    bool exitOnDestroy_ = false;
+    bool exitRequested_ = false;
+    bool trayIconAdded_ = false;
+};
+
+}

@@ -1,0 +1,146 @@
+// Renders the sign-in screen, the signed-in shell (both pages, wide and narrow), the password
+// dialog and a notice in Korean and in English to PNG files, to look at them by eye:
+//     render_screens [output folder]     (default: /tmp/dovetrail-render)
+#include "core/app_locale.h"
+#include "core/credential_protector.h"
+#include "core/desktop_home_state.h"
+#include "core/preference_store.h"
+#include "screens/desktop_home.h"
+#include "screens/dovetrail_desktop_app.h"
+#include "screens/forgot_password_dialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+using namespace dovetrail;
+
+void settle(int ms = 250)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void save(QWidget& widget, const QString& folder, const QString& name)
+{
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (!widget.grab().save(path))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+void fillSignedInState(DesktopHomeState& state)
+{
+    state.loggedIn = true;
+    state.memberId = 7;
+    state.userLabel = QStringLiteral("Kim Haneul");
+    state.accountUsedBytes = 402653184;
+    state.accountFileCount = 128;
+    state.groupUsedBytes = 157286400;
+    state.groupFileCount = 42;
+    state.groups = {
+        SyncGroup{1, QStringLiteral("Design team"), 11, std::nullopt},
+        SyncGroup{2, QStringLiteral("Brand assets 2026"), 12, 1},
+        SyncGroup{3, QStringLiteral("A group with a rather long name that does not fit"), 13, 1},
+        SyncGroup{4, QStringLiteral("Field reports"), 14, std::nullopt},
+    };
+    state.selectedGroupId = 2;
+    state.selectedGroupName = state.groups[1].name;
+    state.localFolderPath = QStringLiteral("C:\\Users\\kim\\Documents\\Dovetrail\\Brand assets 2026");
+    for (int i = 0; i < 40; ++i) {
+        const QString rel = i % 3 == 0 ? QStringLiteral("drafts\\sketch-%1.png").arg(i)
+                                       : QStringLiteral("report-%1-final-version.pdf").arg(i);
+        state.localFiles.push_back({rel, *state.localFolderPath + QLatin1Char('\\') + rel, 1536LL * (i + 1) * (i + 1), {}});
+        if (i % 2 == 0)
+            state.remoteFiles.push_back({100 + i, rel, i % 4 == 0 ? 7 : 9});
+    }
+    state.selectedSyncedPaths = {state.localFiles[0].relPath, state.localFiles[4].relPath};
+    state.groupMembers = {SyncGroupMember{7, QStringLiteral("owner")}};
+    state.log(QStringLiteral("로그인 완료: ") + *state.userLabel);
+    state.log(QStringLiteral("폴더 스캔 완료: ") + QStringLiteral("40") +
+              QStringLiteral("개 파일"));
+    state.log(QStringLiteral("그룹 목록 불러오기 실패: ") +
+              QStringLiteral("A very long failure message that goes on and on to show how a long line wraps "
+                             "inside the activity list without being cut off at the edge of the panel"));
+}
+
+void renderLanguage(const QString& code, const QString& folder, const std::shared_ptr<PreferenceStore>& store)
+{
+    appLocaleNotifier().setValue(AppLocale{code});
+    QWidget window;
+    window.setWindowFlag(Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    HomeServices services;
+    services.preferences = store;
+    auto* root = new DovetrailDesktopApp(services, &window);
+    layout->addWidget(root);
+    window.resize(1180, 760);
+    window.show();
+    settle();
+    save(window, folder, QStringLiteral("sign-in-") + code);
+
+    DesktopHomeState& state = root->home().state();
+    state.registerMode = true;
+    state.busy = true;
+    emit state.changed();
+    settle();
+    save(window, folder, QStringLiteral("sign-up-busy-") + code);
+    state.registerMode = false;
+    state.busy = false;
+
+    fillSignedInState(state);
+    emit state.changed();
+    settle();
+    save(window, folder, QStringLiteral("shell-") + code);
+    window.resize(1600, 900);
+    settle();
+    save(window, folder, QStringLiteral("shell-wide-") + code);
+    state.draggingFiles = true;
+    state.busy = true;
+    emit state.changed();
+    settle(400);
+    save(window, folder, QStringLiteral("shell-wide-busy-dragging-") + code);
+    state.draggingFiles = false;
+    state.busy = false;
+    state.selectedSection = 1;
+    emit state.changed();
+    settle();
+    root->home().presentNotice(QStringLiteral("그룹 목록 불러오기 실패: ") +
+                               QStringLiteral("timeout"));
+    settle(400);
+    save(window, folder, QStringLiteral("activity-") + code);
+    window.resize(740, 700);
+    settle();
+    save(window, folder, QStringLiteral("narrow-") + code);
+
+    ForgotPasswordDialog dialog(QStringLiteral("  kim  "), root);
+    dialog.show();
+    settle();
+    save(dialog, folder, QStringLiteral("forgot-password-") + code);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/dovetrail-render");
+    QDir().mkpath(folder);
+    QTemporaryDir storeFolder;
+    const auto store = PreferenceStore::open(storeFolder.filePath(QStringLiteral("preferences.sqlite3")),
+                                             platformCredentialProtector(storeFolder.path()));
+    for (const QString& code : {QStringLiteral("ko"), QStringLiteral("en")})
+        renderLanguage(code, folder, store);
+    return 0;
+}

@@ -1,0 +1,186 @@
+#include "core/app_locale.h"
+#include "core/preference_store.h"
+#include "core/session.h"
+#include "screens/busy_button.h"
+#include "screens/desktop_home.h"
+#include "screens/desktop_window_frame.h"
+#include "screens/dovetrail_desktop_app.h"
+#include "screens/home_shell.h"
+#include "screens/login_screen.h"
+#include "screens/notice_bar.h"
+#include "screens/password_auth_card.h"
+#include "screens/password_field.h"
+#include "screens/text_field.h"
+#include "support/run_task.h"
+#include "support/test_home.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRawFont>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace dovetrail::test {
+namespace {
+
+// The whole application in a window, as the host shows it.
+class HomeWindow : public testing::Test {
+protected:
+    HomeWindow()
+    {
+        appLocaleNotifier().setValue(AppLocale{QStringLiteral("en")});
+        HomeServices services;
+        services.preferences = temp.store;
+        root = new DovetrailDesktopApp(services, &window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(root);
+        window.resize(1180, 760);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QApplication::processEvents();
+    }
+    ~HomeWindow() override { appLocaleNotifier().setValue(std::nullopt); }
+
+    DesktopHome& home() { return root->home(); }
+    DesktopHomeState& state() { return home().state(); }
+    PasswordAuthCard& card() { return *home().loginScreen()->card(); }
+    void redraw()
+    {
+        emit state().changed();
+        QApplication::processEvents();
+    }
+
+    TempStore temp;
+    QWidget window;
+    DovetrailDesktopApp* root;
+};
+
+TEST_F(HomeWindow, ShowsSignInOrTheShellAsTheSessionChanges)
+{
+    ASSERT_NE(home().loginScreen(), nullptr);
+    EXPECT_EQ(home().shell(), nullptr);
+    state().loggedIn = true;
+    redraw();
+    ASSERT_NE(home().shell(), nullptr);
+    EXPECT_EQ(home().loginScreen(), nullptr);
+    EXPECT_EQ(home().frame()->content(), home().shell());
+
+    runTask(state().logout());
+    QApplication::processEvents();
+    ASSERT_NE(home().loginScreen(), nullptr);
+    EXPECT_EQ(home().frame()->content(), home().loginScreen());
+}
+
+TEST_F(HomeWindow, NoticesShowOneAtATimeInOrderAndLeaveByThemselves)
+{
+    NoticeBar& bar = *home().noticeBar();
+    state().showUserMessage(QStringLiteral("one"));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.message(), QStringLiteral("one"));
+    EXPECT_GE(bar.y() + bar.height(), home().height() - 60);
+
+    // The one on screen leaves early; the next ones keep their order.
+    state().showUserMessage(QStringLiteral("two"));
+    state().showUserMessage(QStringLiteral("three"));
+    EXPECT_EQ(bar.message(), QStringLiteral("one"));
+    ASSERT_TRUE(waitUntil([&] { return bar.message() == QStringLiteral("two"); }, std::chrono::seconds(3)));
+    EXPECT_EQ(state().notices().waiting(), std::deque<QString>{QStringLiteral("three")});
+    ASSERT_TRUE(waitUntil([&] { return bar.message() == QStringLiteral("three"); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return !bar.isVisible(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(state().notices().current().has_value());
+}
+
+TEST_F(HomeWindow, PasswordResetDialogHandsItsPairToTheRequest)
+{
+    state().loginIdInput.setText(QStringLiteral(" kim "));
+    QTest::mouseClick(card().forgotPasswordButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return home().passwordResetDialog() != nullptr; }));
+    ForgotPasswordDialog* dialog = home().passwordResetDialog();
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_EQ(dialog->loginIdField()->edit()->text(), QStringLiteral("kim"));
+    // No e-mail: the request's own check answers, so the pair did reach it.
+    QTest::mouseClick(dialog->requestButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return home().noticeBar()->isVisible(); }));
+    EXPECT_EQ(home().noticeBar()->message(), QStringLiteral("아이디와 이메일을 입력해주세요."));
+    EXPECT_EQ(state().loginIdInput.text(), QStringLiteral(" kim "));
+}
+
+TEST_F(HomeWindow, ClosingTheResetDialogAnyOtherWaySendsNothing)
+{
+    QTest::mouseClick(card().forgotPasswordButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return home().passwordResetDialog() != nullptr; }));
+    QTest::keyClick(home().passwordResetDialog(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return home().passwordResetDialog() == nullptr; }));
+    QApplication::processEvents();
+    EXPECT_FALSE(home().noticeBar()->isVisible());
+    EXPECT_FALSE(state().notices().current().has_value());
+}
+
+TEST_F(HomeWindow, LanguageSwitchRedrawsTextAndFontAndKeepsTheScreenState)
+{
+    LoginScreen* screen = home().loginScreen();
+    QTest::keyClicks(card().loginIdField()->edit(), QStringLiteral("kim"));
+    card().passwordField()->toggle()->trigger();
+    state().log(QStringLiteral("kept"));
+
+    const AppStrings ja(QStringLiteral("ja"));
+    setAppLocale(AppLocale{QStringLiteral("ja")}, *temp.store);
+    EXPECT_EQ(card().title()->text(), ja.loginTitle());
+    EXPECT_EQ(card().submitButton()->text(), ja.login());
+    EXPECT_EQ(QApplication::font().families().first(), QStringLiteral("NotoSansJP"));
+    EXPECT_EQ(card().title()->font().families().first(), QStringLiteral("NotoSansJP"));
+    EXPECT_EQ(home().loginScreen(), screen);
+    EXPECT_EQ(card().loginIdField()->edit()->text(), QStringLiteral("kim"));
+    EXPECT_FALSE(card().passwordField()->obscured());
+    EXPECT_EQ(state().activityLog.size(), 1);
+}
+
+TEST_F(HomeWindow, APressThatNoControlTakesClearsTheFocus)
+{
+    QLineEdit* edit = card().loginIdField()->edit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_TRUE(edit->hasFocus());
+    QWidget* page = home().loginScreen()->widget();
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
+TEST_F(HomeWindow, TextHasAFixedPixelSize)
+{
+    EXPECT_EQ(QApplication::font().pixelSize(), 14);
+    EXPECT_EQ(card().title()->font().pixelSize(), 22);
+}
+
+TEST_F(HomeWindow, EveryLanguageDrawsItsScriptWithRealGlyphs)
+{
+    const struct {
+        const char* code;
+        QFontDatabase::WritingSystem script;
+    } languages[] = {
+        {"ko", QFontDatabase::Korean},
+        {"ja", QFontDatabase::Japanese},
+        {"zh", QFontDatabase::SimplifiedChinese},
+    };
+    for (const auto& language : languages) {
+        const QString code = QString::fromLatin1(language.code);
+        setAppLocale(AppLocale{code}, *temp.store);
+        const QString text = AppStrings(code).loginTitle();
+        const QRawFont raw = QRawFont::fromFont(card().title()->font(), language.script);
+        ASSERT_TRUE(raw.isValid()) << language.code;
+        for (const QChar ch : text) {
+            if (!ch.isSpace())
+                EXPECT_TRUE(raw.supportsCharacter(ch)) << language.code << " " << raw.familyName().toStdString();
+        }
+    }
+}
+
+}
+}

@@ -1,0 +1,255 @@
+#include "screens/drop_zone.h"
+#include "screens/file_list_model.h"
+#include "screens/file_list_view.h"
+#include "screens/folder_panel.h"
+#include "screens/panel_parts.h"
+#include "screens/screen_fixture.h"
+#include "screens/transfer_section.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace dovetrail::test {
+namespace {
+
+class FolderPage : public ScreenTest {
+protected:
+    FolderPage()
+    {
+        state().memberId = 7;
+        section = std::make_unique<TransferSection>(state());
+        QObject::connect(&state(), &DesktopHomeState::changed, section.get(), &TransferSection::refresh);
+        section->resize(1000, 1100);
+        section->show();
+    }
+
+    FolderPanel& panel() { return *section->folderPanel(); }
+    FileListModel& model() { return *panel().fileModel(); }
+    void ownAndOthers()
+    {
+        state().localFiles = {localFile(QStringLiteral("mine.txt"), 2048), localFile(QStringLiteral("theirs.txt"))};
+        state().remoteFiles = {{1, QStringLiteral("mine.txt"), 7}, {2, QStringLiteral("theirs.txt"), 9}};
+        redraw();
+    }
+
+    std::unique_ptr<TransferSection> section;
+    const AppStrings en{QStringLiteral("en")};
+};
+
+TEST_F(FolderPage, PanelsStandSideBySideFrom980AndStackBelow)
+{
+    section->resize(980, 1100);
+    EXPECT_TRUE(section->sideBySide());
+    EXPECT_EQ(section->addFilesPanel()->y(), section->folderPanel()->y());
+    EXPECT_EQ(section->addFilesPanel()->width(), section->folderPanel()->width());
+
+    section->resize(979, 1400);
+    EXPECT_FALSE(section->sideBySide());
+    EXPECT_EQ(section->addFilesPanel()->x(), section->folderPanel()->x());
+    EXPECT_GT(section->folderPanel()->y(), section->addFilesPanel()->y());
+}
+
+TEST_F(FolderPage, WithoutAGroupOnlyChangeFolderIsDisabledAndThePromptsShow)
+{
+    EXPECT_FALSE(panel().changeFolderButton()->isEnabled());
+    EXPECT_TRUE(panel().syncButton()->isEnabled());
+    EXPECT_TRUE(panel().downloadButton()->isEnabled());
+    EXPECT_FALSE(panel().cleanButton()->isEnabled());
+    EXPECT_EQ(panel().pathField()->text(), QStringLiteral("Select a group to prepare the local folder."));
+    EXPECT_EQ(section->dropZone()->pathLabel()->text(), en.folderPrepared());
+
+    state().groupMembers = {{7, QStringLiteral(" Manager ")}};
+    state().selectedGroupId = 3;
+    state().localFolderPath = QStringLiteral("/home/kim/Dovetrail/Design");
+    redraw();
+    EXPECT_TRUE(panel().cleanButton()->isEnabled());
+    EXPECT_TRUE(panel().changeFolderButton()->isEnabled());
+    EXPECT_EQ(panel().pathField()->text(), QStringLiteral("/home/kim/Dovetrail/Design"));
+    EXPECT_EQ(section->dropZone()->pathLabel()->text(), QStringLiteral("/home/kim/Dovetrail/Design"));
+}
+
+TEST_F(FolderPage, BusyDisablesTheOperationsAndTheSelectionButNotChangeFolder)
+{
+    ownAndOthers();
+    state().selectedGroupId = 3;
+    state().groupMembers = {{7, QStringLiteral("owner")}};
+    state().selectedSyncedPaths = {QStringLiteral("mine.txt")};
+    state().busy = true;
+    redraw();
+    EXPECT_TRUE(panel().changeFolderButton()->isEnabled());
+    EXPECT_EQ(panel().syncButton()->text(), en.syncing());
+    for (QPushButton* button : {panel().syncButton(), panel().downloadButton(), panel().cleanButton(),
+                                panel().deleteSelectedButton(), panel().clearSelectionButton()})
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    EXPECT_TRUE(panel().clearSelectionButton()->isVisible());
+
+    QSignalSpy ticks(panel().fileList(), &FileListView::tickChanged);
+    QSignalSpy taps(panel().fileList(), &FileListView::rowToggled);
+    const QRect row = panel().fileList()->visualRect(model().index(0));
+    QTest::mouseClick(panel().fileList()->viewport(), Qt::LeftButton, {}, FileListDelegate::tickBoxRect(row).center());
+    QTest::mouseClick(panel().fileList()->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(ticks.isEmpty());
+    EXPECT_TRUE(taps.isEmpty());
+
+    state().busy = false;
+    redraw();
+    EXPECT_EQ(panel().syncButton()->text(), en.syncNow());
+    EXPECT_TRUE(panel().deleteSelectedButton()->isEnabled());
+    EXPECT_EQ(panel().deleteSelectedButton()->text(), en.selectedDelete(1));
+}
+
+TEST_F(FolderPage, NothingTickedReadsZeroAndHidesClearSelection)
+{
+    ownAndOthers();
+    EXPECT_EQ(panel().deleteSelectedButton()->text(), en.selectedDelete(0));
+    EXPECT_FALSE(panel().deleteSelectedButton()->isEnabled());
+    EXPECT_FALSE(panel().clearSelectionButton()->isVisible());
+    EXPECT_EQ(panel().fileCountLabel()->text(), en.fileCount(2));
+}
+
+TEST_F(FolderPage, OnlyOwnUploadsCarryATickBoxAndReactToTaps)
+{
+    ownAndOthers();
+    ASSERT_EQ(model().rowCount(), 2);
+    const QModelIndex mine = model().index(0);
+    const QModelIndex theirs = model().index(1);
+    EXPECT_TRUE(mine.data(FileListModel::OwnUploadRole).toBool());
+    EXPECT_EQ(mine.data(FileListModel::SubtitleRole).toString(), en.syncedByMe(state().localFiles[0].fullPath));
+    EXPECT_EQ(mine.data(FileListModel::SizeRole).toString(), QStringLiteral("2.0 KB"));
+    EXPECT_FALSE(theirs.data(FileListModel::OwnUploadRole).toBool());
+    EXPECT_EQ(theirs.data(FileListModel::SubtitleRole).toString(), state().localFiles[1].fullPath);
+
+    FileListView* list = panel().fileList();
+    QSignalSpy ticks(list, &FileListView::tickChanged);
+    QSignalSpy taps(list, &FileListView::rowToggled);
+    const QRect mineRow = list->visualRect(mine);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, FileListDelegate::tickBoxRect(mineRow).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, mineRow.center());
+    const QRect theirRow = list->visualRect(theirs);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, FileListDelegate::tickBoxRect(theirRow).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, theirRow.center());
+    ASSERT_EQ(ticks.size(), 1);
+    EXPECT_EQ(ticks.front(), (QVariantList{QStringLiteral("mine.txt"), true}));
+    ASSERT_EQ(taps.size(), 1);
+    EXPECT_EQ(taps.front().front().toString(), QStringLiteral("mine.txt"));
+
+    // Signed out of the member id: nothing is an own upload any more.
+    state().memberId.reset();
+    redraw();
+    EXPECT_FALSE(mine.data(FileListModel::OwnUploadRole).toBool());
+}
+
+TEST_F(FolderPage, StorageFiguresAndTheUsageBar)
+{
+    state().localFiles = {localFile(QStringLiteral("a"), 1024), localFile(QStringLiteral("b"), 512)};
+    state().groupUsedBytes = 1048576;
+    state().groupFileCount = 4;
+    state().accountUsedBytes = 2147483648;
+    state().accountQuotaBytes = 1073741824;
+    state().accountFileCount = 9;
+    redraw();
+    const auto& cells = panel().storageSummary()->cells();
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0]->label()->text(), en.localStorage());
+    EXPECT_TRUE(cells[0]->value()->text().startsWith(QStringLiteral("1.5 KB \u00B7 2")));
+    EXPECT_EQ(cells[1]->label()->text(), en.groupStorage());
+    EXPECT_TRUE(cells[1]->value()->text().startsWith(QStringLiteral("1.0 MB \u00B7 4")));
+    EXPECT_TRUE(panel().accountRow()->value()->text().startsWith(QStringLiteral("2.00 GB / 1.00 GB \u00B7 9")));
+    EXPECT_EQ(panel().accountRow()->label()->text(), en.myStorage());
+    EXPECT_DOUBLE_EQ(panel().usageBar()->ratio(), 1.0);
+
+    state().accountQuotaBytes = 0;
+    redraw();
+    EXPECT_DOUBLE_EQ(panel().usageBar()->ratio(), 0.0);
+}
+
+TEST_F(FolderPage, EmptyFolderShowsItsMessageInsteadOfTheList)
+{
+    EXPECT_TRUE(panel().emptyLabel()->isVisible());
+    EXPECT_EQ(panel().emptyLabel()->text(), en.noLocalFiles());
+    state().localFiles = {localFile(QStringLiteral("a"))};
+    redraw();
+    EXPECT_FALSE(panel().emptyLabel()->isVisible());
+    EXPECT_TRUE(panel().fileList()->isVisible());
+}
+
+TEST_F(FolderPage, OnlyANewFileListResetsTheModel)
+{
+    ownAndOthers();
+    QSignalSpy resets(&model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model(), &QAbstractItemModel::dataChanged);
+    state().selectedSyncedPaths = {QStringLiteral("mine.txt")};
+    state().log(QStringLiteral("line"));
+    redraw();
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_TRUE(model().index(0).data(FileListModel::SelectedRole).toBool());
+
+    state().localFiles = {localFile(QStringLiteral("mine.txt"), 2048), localFile(QStringLiteral("theirs.txt"))};
+    redraw();
+    EXPECT_EQ(resets.size(), 1);
+}
+
+class Drop : public ScreenTest {
+protected:
+    Drop() : zone(DropZoneActions{[this](bool on) { dragging << on; }, [this](QStringList files) { imports << files; }})
+    {
+        zone.resize(400, 220);
+        zone.show();
+        mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt"))});
+    }
+
+    void enter()
+    {
+        QDragEnterEvent event(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&zone, &event);
+        accepted = event.isAccepted();
+    }
+
+    QList<bool> dragging;
+    QList<QStringList> imports;
+    QMimeData mime;
+    DropZone zone;
+    bool accepted = false;
+};
+
+TEST_F(Drop, EnteringAndLeavingTurnsTheHighlightOnAndOffWithoutImporting)
+{
+    enter();
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(dragging, QList<bool>{true});
+    zone.setState(true, std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return zone.highlight() == 1.0; }));
+    EXPECT_EQ(zone.messageLabel()->text(), AppStrings(QStringLiteral("en")).dropToAdd());
+
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&zone, &leave);
+    EXPECT_EQ(dragging, (QList<bool>{true, false}));
+    zone.setState(false, std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return zone.highlight() == 0.0; }));
+    EXPECT_EQ(zone.messageLabel()->text(), AppStrings(QStringLiteral("en")).dragFiles());
+    EXPECT_TRUE(imports.isEmpty());
+}
+
+TEST_F(Drop, ADropEndsTheHighlightThenImportsTheFiles)
+{
+    enter();
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&zone, &drop);
+    EXPECT_EQ(dragging, (QList<bool>{true, false}));
+    ASSERT_EQ(imports.size(), 1);
+    EXPECT_EQ(imports.front(), (QStringList{QStringLiteral("/tmp/a.txt"), QStringLiteral("/tmp/b.txt")}));
+
+    QMimeData text;
+    text.setText(QStringLiteral("not files"));
+    QDragEnterEvent event(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&zone, &event);
+    EXPECT_FALSE(event.isAccepted());
+    EXPECT_EQ(dragging.size(), 2);
+}
+
+}
+}

@@ -1,0 +1,164 @@
+#include "screens/account_footer.h"
+#include "screens/account_storage_gauge.h"
+#include "screens/desktop_nav_bar.h"
+#include "screens/desktop_rail.h"
+#include "screens/group_tree.h"
+#include "screens/home_shell.h"
+#include "screens/log_panel.h"
+#include "screens/nav_button.h"
+#include "screens/screen_fixture.h"
+#include "screens/transfer_section.h"
+#include "support/fake_service.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace dovetrail::test {
+namespace {
+
+class Shell : public ScreenTest {
+protected:
+    Shell()
+    {
+        state().loggedIn = true;
+        shell = std::make_unique<HomeShell>(state());
+        QObject::connect(&state(), &DesktopHomeState::changed, shell.get(), &HomeShell::refresh);
+        shell->resize(1100, 700);
+        shell->show();
+    }
+
+    std::unique_ptr<HomeShell> shell;
+    const AppStrings en{QStringLiteral("en")};
+};
+
+TEST_F(Shell, WideFrom760AndNarrowBelowWithoutGaugeTreeOrFooter)
+{
+    shell->resize(760, 700);
+    EXPECT_TRUE(shell->wide());
+    EXPECT_TRUE(shell->rail()->isVisible());
+    EXPECT_EQ(shell->rail()->width(), DesktopRail::railWidth);
+    EXPECT_FALSE(shell->navBar()->isVisible());
+    EXPECT_TRUE(shell->rail()->groupTree()->isVisible());
+    EXPECT_TRUE(shell->rail()->footer()->isVisible());
+
+    shell->resize(759, 700);
+    EXPECT_FALSE(shell->wide());
+    EXPECT_FALSE(shell->rail()->isVisible());
+    EXPECT_TRUE(shell->navBar()->isVisible());
+    EXPECT_EQ(shell->navBar()->navButtons()[0]->text(), en.navTransfer());
+    EXPECT_EQ(shell->navBar()->navButtons()[1]->text(), en.navLogs());
+    EXPECT_FALSE(shell->findChild<AccountStorageGauge*>()->isVisible());
+}
+
+TEST_F(Shell, SectionButtonsSwitchPagesAndBuildTheNewPageAfresh)
+{
+    ASSERT_NE(shell->transferSection(), nullptr);
+    EXPECT_TRUE(shell->rail()->navButtons()[0]->selected());
+    QTest::mouseClick(shell->rail()->navButtons()[1], Qt::LeftButton);
+    settle();
+    EXPECT_EQ(state().selectedSection, 1);
+    ASSERT_NE(shell->logPanel(), nullptr);
+    EXPECT_EQ(shell->transferSection(), nullptr);
+    EXPECT_TRUE(shell->rail()->navButtons()[1]->selected());
+    EXPECT_FALSE(shell->rail()->navButtons()[0]->selected());
+
+    shell->resize(700, 700);
+    QTest::mouseClick(shell->navBar()->navButtons()[0], Qt::LeftButton);
+    settle();
+    EXPECT_EQ(state().selectedSection, 0);
+    EXPECT_NE(shell->transferSection(), nullptr);
+}
+
+TEST_F(Shell, FooterShowsTheAccountOrItsPlaceholdersAndItsButtonsOpenLinks)
+{
+    const AccountFooter& footer = *shell->rail()->footer();
+    EXPECT_EQ(footer.accountLabel()->text(), en.loginAccount());
+    EXPECT_EQ(footer.memberLabel()->text(), QStringLiteral("#-"));
+
+    state().userLabel = QStringLiteral("Kim");
+    state().memberId = 42;
+    state().appVersionLabel = QStringLiteral("v1.0.0+1");
+    redraw();
+    EXPECT_EQ(footer.accountLabel()->text(), QStringLiteral("Kim"));
+    EXPECT_EQ(footer.memberLabel()->text(), QStringLiteral("#42"));
+    EXPECT_EQ(footer.versionLabel()->text(), QStringLiteral("v1.0.0+1"));
+    EXPECT_EQ(footer.signOutButton()->text(), en.logout());
+
+    state().busy = true;
+    redraw();
+    for (QPushButton* button : {footer.supportButton(), footer.companyButton(), footer.signOutButton()})
+        EXPECT_TRUE(button->isEnabled());
+    QTest::mouseClick(footer.supportButton(), Qt::LeftButton);
+    QTest::mouseClick(footer.companyButton(), Qt::LeftButton);
+    ASSERT_EQ(home.view.events.size(), 2);
+    EXPECT_TRUE(home.view.events[0].startsWith(QStringLiteral("openUrl:mailto:")));
+    EXPECT_TRUE(home.view.events[1].startsWith(QStringLiteral("openUrl:https://")));
+
+    QTest::mouseClick(footer.signOutButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(state().loggedIn);
+}
+
+TEST_F(Shell, GaugeShowsTheAccountFigures)
+{
+    state().accountUsedBytes = 1073741824 / 4;
+    state().accountFileCount = 12;
+    redraw();
+    const AccountStorageGauge& gauge = *shell->rail()->gauge();
+    EXPECT_EQ(gauge.ring()->percentText(), QStringLiteral("25%"));
+    EXPECT_EQ(gauge.usageLabel()->text(), QStringLiteral("256.0 MB / 1.0 GB"));
+    EXPECT_EQ(gauge.countLabel()->text(), QStringLiteral("12 files"));
+}
+
+TEST_F(Shell, LoadGroupsIsEnabledWhenSignedInAndNotBusyEvenWhileLoading)
+{
+    QToolButton* load = shell->rail()->groupTree()->loadButton();
+    EXPECT_TRUE(load->isEnabled());
+    state().groupListLoading = true;
+    redraw();
+    EXPECT_TRUE(load->isEnabled());
+    EXPECT_EQ(shell->rail()->groupTree()->emptyLabel()->text(), en.loadingGroups());
+    state().busy = true;
+    redraw();
+    EXPECT_FALSE(load->isEnabled());
+    state().busy = false;
+    state().loggedIn = false;
+    redraw();
+    EXPECT_FALSE(load->isEnabled());
+}
+
+class ShellWithService : public ScreenTest {
+protected:
+    FakeService service;
+    TestHome online{service, RequestTimeouts{}, {{QStringLiteral("HOME"), homeFolder.path()}}};
+};
+
+TEST_F(ShellWithService, ChoosingAGroupOnTheActivityPageReturnsToTheFolderPageFirst)
+{
+    const qint64 member = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+    const qint64 design = service.addGroup(QStringLiteral("Design"), {{member, QStringLiteral("owner")}});
+    DesktopHomeState& controller = *online.home;
+    controller.loggedIn = true;
+    controller.memberId = member;
+    controller.apiToken = service.model().members.front().token;
+    controller.selectedSection = 1;
+    controller.groups = {SyncGroup{design, QStringLiteral("Design"), std::nullopt, std::nullopt}};
+    HomeShell shell(controller);
+    QObject::connect(&controller, &DesktopHomeState::changed, &shell, &HomeShell::refresh);
+    shell.resize(1000, 700);
+    shell.show();
+    ASSERT_NE(shell.logPanel(), nullptr);
+    ASSERT_EQ(shell.rail()->groupTree()->items().size(), 1u);
+
+    QTest::mouseClick(shell.rail()->groupTree()->items().front(), Qt::LeftButton);
+    EXPECT_EQ(controller.selectedSection, 0);
+    EXPECT_EQ(controller.selectedGroupId, design);
+    QApplication::processEvents();
+    EXPECT_NE(shell.transferSection(), nullptr);
+    // The group's preparation ends with its members; the controller must outlive it.
+    EXPECT_TRUE(waitUntil([&] { return controller.groupMembers.size() == 1; }));
+}
+
+}
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/app_locale.h"
+#include "core/desktop_home_state.h"
+#include "support/run_task.h"
+#include "support/test_home.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace dovetrail::test {
+
+// A controller with a recording view for widgets built on it, in a fixed interface language.
+class ScreenTest : public testing::Test {
+protected:
+    ScreenTest() { appLocaleNotifier().setValue(AppLocale{QStringLiteral("en")}); }
+    ~ScreenTest() override { appLocaleNotifier().setValue(std::nullopt); }
+
+    DesktopHomeState& state() { return *home.home; }
+    // Lets the controller's pending redraw reach the screens.
+    void settle() { QApplication::processEvents(); }
+    // Field changes made by the test itself, shown as the controller would show them.
+    void redraw()
+    {
+        emit state().changed();
+        settle();
+    }
+    // The notices the controller has posted so far: those shown and those still waiting.
+    QStringList notices()
+    {
+        QStringList posted;
+        for (const QString& event : home.view.events) {
+            if (event.startsWith(QStringLiteral("present:")))
+                posted << event.mid(8);
+        }
+        for (const QString& waiting : state().notices().waiting())
+            posted << waiting;
+        return posted;
+    }
+
+    // Operations that prepare a group's folder create it under HOME.
+    QTemporaryDir homeFolder;
+    TestHome home{{{QStringLiteral("HOME"), homeFolder.path()}}};
+};
+
+inline LocalFileEntry localFile(const QString& relPath, qint64 size = 100)
+{
+    return {relPath, QStringLiteral("/home/kim/Dovetrail/") + relPath, size, {}};
+}
+
+}

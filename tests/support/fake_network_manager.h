@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QSslCertificate>
+
+namespace dovetrail::test {
+
+// Sends requests for api.dovetrail.test to a port on 127.0.0.1, verifying the server's
+// certificate for that name against the given CA certificates only. Requests to any other
+// host fail at once, so no test reaches past this machine.
+class FakeNetworkManager : public QNetworkAccessManager {
+    Q_OBJECT
+public:
+    FakeNetworkManager(int port, QList<QSslCertificate> trustedCas, QObject* parent = nullptr);
+
+    static QString hostName();
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override;
+
+private:
+    int port_;
+    QList<QSslCertificate> trustedCas_;
+};
+
+}

@@ -1,0 +1,172 @@
+#include "core/app_error.h"
+#include "service/api_request.h"
+#include "support/fake_service.h"
+#include "support/run_task.h"
+#include "support/test_home.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace dovetrail::test {
+namespace {
+
+TEST(ApiRequest, HeadersLeaveOutEmptyKeyAndToken)
+{
+    using H = ApiHeaders;
+    const QString json = QStringLiteral("application/json");
+    EXPECT_EQ(apiHeaders(QStringLiteral(" key "), QStringLiteral(" tok "), json),
+              (H{{"X-API-Key", "key"}, {"Authorization", "Bearer tok"}, {"Content-Type", json}}));
+    EXPECT_EQ(apiHeaders(QStringLiteral("  "), QStringLiteral("  "), json), (H{{"Content-Type", json}}));
+    EXPECT_EQ(apiHeaders(QStringLiteral("key"), std::nullopt, json), (H{{"X-API-Key", "key"}, {"Content-Type", json}}));
+
+    TestHome t;
+    t.home->apiToken = QStringLiteral("tok");
+    EXPECT_EQ(t.home->binaryHeaders(), (H{{"X-API-Key", "swap-this"},
+                                          {"Authorization", "Bearer tok"},
+                                          {"Content-Type", "application/octet-stream"}}));
+}
+
+TEST(ApiRequest, QueryIsFormEncodedInOrder)
+{
+    const QUrl url = withQuery(QUrl(QStringLiteral("https://h.example/p?old=1")),
+                               {{QStringLiteral("b"), QStringLiteral("a b+c&d=é~*/")}, {QStringLiteral("a"), "1"}});
+    EXPECT_EQ(url.toEncoded().toStdString(), "https://h.example/p?b=a+b%2Bc%26d%3D%C3%A9~*%2F&a=1");
+    EXPECT_EQ(withQuery(url, {}).toEncoded().toStdString(), "https://h.example/p");
+}
+
+TEST(ApiRequest, ApiUriWritesTheNormalisedBaseBack)
+{
+    TestHome t;
+    t.home->apiBaseUrlInput.setText(QStringLiteral("  https://api.example.com/v1//  "));
+    EXPECT_EQ(t.home->apiUri(QStringLiteral("/groups")).toString(),
+              QStringLiteral("https://api.example.com/v1/groups"));
+    EXPECT_EQ(t.home->apiBaseUrlInput.text(), QStringLiteral("https://api.example.com/v1"));
+
+    t.home->apiBaseUrlInput.setText(QStringLiteral("http://api.example.com"));
+    EXPECT_THROW(t.home->apiUri(QStringLiteral("/groups")), UserError);
+    EXPECT_EQ(t.home->apiBaseUrlInput.text(), QStringLiteral("http://api.example.com"));
+}
+
+using namespace std::chrono_literals;
+
+Fault fault(Fault::Kind kind)
+{
+    Fault result;
+    result.kind = kind;
+    return result;
+}
+
+void signIn(TestHome& t, FakeService& service, qint64 memberId)
+{
+    t.home->memberId = memberId;
+    t.home->apiToken = service.model().members.front().token;
+}
+
+TEST(ApiRequest, SlowAnswerTimesOutInAboutTheTimeOutAndTheLateAnswerChangesNothing)
+{
+    FakeService service;
+    service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+    service.injectFault(QStringLiteral("POST"), QStringLiteral("/auth/login"),
+                        {Fault::Kind::Delay, 0, {}, {}, 1500ms, 1});
+    TestHome t(service, RequestTimeouts{300ms, 300ms});
+    t.home->loginIdInput.setText(QStringLiteral("kim"));
+    t.home->passwordInput.setText(QStringLiteral("pw"));
+    int changes = 0;
+    QObject::connect(t.home.get(), &DesktopHomeState::changed, [&] { ++changes; });
+
+    QElapsedTimer clock;
+    clock.start();
+    runTask(t.home->login());
+    const qint64 elapsed = clock.elapsed();
+
+    // Qt's coarse timers may fire up to 5 % early.
+    EXPECT_GE(elapsed, 280);
+    EXPECT_LT(elapsed, 1400);
+    const QString timeout = QStringLiteral("No complete answer from the service within 0.3 s");
+    EXPECT_EQ(t.view.events, QStringList{QStringLiteral("present:") + timeout});
+    EXPECT_FALSE(t.home->busy);
+    // Delivers the redraw notice of the cleared busy flag, which is already queued.
+    QCoreApplication::sendPostedEvents(t.home.get(), QEvent::MetaCall);
+    const int changesAfterFailure = changes;
+    // Past the moment the late answer is sent: it must not sign anybody in, nor redraw.
+    waitUntil([&] { return clock.elapsed() > 2500; }, 10s);
+    EXPECT_EQ(changes, changesAfterFailure);
+    EXPECT_FALSE(t.home->loggedIn);
+    EXPECT_FALSE(t.home->memberId);
+    EXPECT_FALSE(t.home->apiToken);
+    EXPECT_EQ(t.view.events.size(), 1);
+    EXPECT_EQ(service.requests().size(), 1u);
+}
+
+TEST(ApiRequest, ListingTimeOutIsLoggedAsItsFailure)
+{
+    FakeService service;
+    const qint64 kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+    service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups"), fault(Fault::Kind::Hang));
+    TestHome t(service, RequestTimeouts{5000ms, 300ms});
+    signIn(t, service, kim);
+    QElapsedTimer clock;
+    clock.start();
+    runTask(t.home->refreshGroups());
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  그룹 목록 불러오기 실패: No complete answer from the "
+                                                              "service within 0.3 s")});
+    EXPECT_FALSE(t.home->groupListLoading);
+}
+
+TEST(ApiRequest, CertificateTheTestCaDidNotSignFailsEveryRequest)
+{
+    FakeService service(FakeService::Certificate::Untrusted);
+    const qint64 kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+    TestHome t(service);
+    t.home->loginIdInput.setText(QStringLiteral("kim"));
+    t.home->passwordInput.setText(QStringLiteral("pw"));
+    runTask(t.home->login());
+    signIn(t, service, kim);
+    runTask(t.home->refreshGroups());
+
+    const QString refused = QStringLiteral("Secure connection to api.dovetrail.test refused: ");
+    ASSERT_EQ(t.view.events.size(), 1);
+    EXPECT_TRUE(t.view.events[0].startsWith(QStringLiteral("present:") + refused)) << t.view.events[0].toStdString();
+    ASSERT_EQ(t.home->activityLog.size(), 1);
+    EXPECT_TRUE(t.home->activityLog[0].startsWith(QStringLiteral("09:05  그룹 목록 불러오기 실패: ") + refused));
+    EXPECT_FALSE(t.home->loggedIn);
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST(ApiRequest, DroppedConnectionIsANetworkError)
+{
+    FakeService service;
+    const qint64 kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+    service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups"), fault(Fault::Kind::DropConnection));
+    TestHome t(service);
+    signIn(t, service, kim);
+    runTask(t.home->refreshGroups());
+    ASSERT_EQ(t.home->activityLog.size(), 1);
+    EXPECT_TRUE(t.home->activityLog[0].startsWith(
+        QStringLiteral("09:05  그룹 목록 불러오기 실패: Connection to api.dovetrail.test failed: ")))
+        << t.home->activityLog[0].toStdString();
+}
+
+TEST(ApiRequest, AnswerAfterDisposeChangesNothing)
+{
+    FakeService service;
+    const qint64 kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+    service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")}});
+    service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups"), {Fault::Kind::Delay, 0, {}, {}, 300ms});
+    TestHome t(service);
+    signIn(t, service, kim);
+    auto refresh = t.home->refreshGroups();
+    EXPECT_TRUE(t.home->groupListLoading);
+    t.home->dispose();
+    runTask(std::move(refresh));
+    EXPECT_TRUE(t.home->groups.empty());
+    EXPECT_FALSE(t.home->selectedGroupId);
+    EXPECT_TRUE(t.home->activityLog.isEmpty());
+    EXPECT_EQ(service.requests().size(), 1u);
+}
+
+}
+}

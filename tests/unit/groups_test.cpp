@@ -1,0 +1,250 @@
+#include "core/preference_store.h"
+#include "support/fake_service.h"
+#include "support/run_task.h"
+#include "support/test_home.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace dovetrail::test {
+namespace {
+
+using Query = std::vector<std::pair<QString, QString>>;
+
+const QString groupsFailed = QStringLiteral("그룹 목록 불러오기 실패: ");
+const QString unnamed = QStringLiteral("이름 없는 그룹");
+
+// Signs the member in without the sign-in request.
+void signIn(TestHome& t, FakeService& service, qint64 memberId)
+{
+    t.home->memberId = memberId;
+    for (const auto& member : service.model().members) {
+        if (member.id == memberId)
+            t.home->apiToken = member.token;
+    }
+}
+
+std::vector<qint64> ids(const std::vector<SyncGroup>& groups)
+{
+    std::vector<qint64> result;
+    for (const auto& group : groups)
+        result.push_back(group.id);
+    return result;
+}
+
+Fault answer(QByteArray body, int status = 200)
+{
+    return {Fault::Kind::Status, status, std::move(body)};
+}
+
+TEST(Groups, EveryListingShapeGivesTheSameGroupsAndMembers)
+{
+    for (const ListShape shape : {ListShape::BareList, ListShape::UnderGroups, ListShape::UnderDataItems}) {
+        for (const bool numbersAsText : {false, true}) {
+            FakeService service;
+            service.setListShape(shape);
+            service.setNumbersAsText(numbersAsText);
+            const qint64 kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+            const qint64 lee = service.addMember(QStringLiteral("lee"), QStringLiteral("pw"));
+            const qint64 team = service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")},
+                                                                         {lee, QStringLiteral("member")}});
+            const qint64 sub = service.addGroup(QStringLiteral("Sub"), {{kim, QStringLiteral("member")}}, team);
+            service.edit([&](FakeModel& model) { model.groups.front().syncFolderId = 77; });
+            TestHome t(service);
+            signIn(t, service, kim);
+
+            runTask(t.home->refreshGroups());
+
+            const auto& home = *t.home;
+            const std::string label = "shape " + std::to_string(int(shape)) + (numbersAsText ? " text" : "");
+            ASSERT_EQ(ids(home.groups), (std::vector<qint64>{team, sub})) << label;
+            EXPECT_EQ(home.groups[0].name, QStringLiteral("Team"));
+            EXPECT_EQ(home.groups[0].syncFolderId, 77);
+            EXPECT_EQ(home.groups[0].parentId, std::nullopt);
+            EXPECT_EQ(home.groups[1].syncFolderId, std::nullopt);
+            EXPECT_EQ(home.groups[1].parentId, team);
+            EXPECT_EQ(home.selectedGroupId, team);
+            EXPECT_EQ(home.selectedGroupName, QStringLiteral("Team"));
+            EXPECT_EQ(home.syncFolderId, 77);
+            EXPECT_TRUE(home.localFolderPath);
+            EXPECT_FALSE(home.groupListLoading);
+            ASSERT_EQ(home.groupMembers.size(), 2u) << label;
+            EXPECT_EQ(home.groupMembers[0].memberId, kim);
+            EXPECT_EQ(home.groupMembers[1].role, QStringLiteral("member"));
+            EXPECT_TRUE(home.canCleanRemoteFiles());
+            // The selected group's folder is prepared and scanned on the way.
+            EXPECT_EQ(home.activityLog, QStringList{QStringLiteral("09:05  폴더 스캔 완료: 0개 파일")});
+
+            std::vector<RecordedRequest> requests;
+            for (const auto& request : service.requests()) {
+                if (request.path.startsWith(QStringLiteral("/groups")))
+                    requests.push_back(request);
+            }
+            ASSERT_EQ(requests.size(), 2u);
+            const QString member = QString::number(kim);
+            EXPECT_EQ(requests[0].path, QStringLiteral("/groups"));
+            EXPECT_EQ(requests[0].query, (Query{{"member_id", member}, {"actor_member_id", member}}));
+            EXPECT_EQ(requests[1].path, QStringLiteral("/groups/%1/members").arg(team));
+            EXPECT_EQ(requests[1].query, (Query{{"actor_member_id", member}, {"member_id", member}}));
+            for (const auto& request : requests) {
+                EXPECT_EQ(request.method, QStringLiteral("GET"));
+                EXPECT_TRUE(request.header(QStringLiteral("Authorization")));
+                EXPECT_TRUE(request.header(QStringLiteral("X-API-Key")));
+            }
+        }
+    }
+}
+
+TEST(Groups, SelectionFollowsTheEarlierChoiceThenTheServiceThenTheFirstGroup)
+{
+    struct Case {
+        QByteArray body;
+        std::optional<qint64> earlier;
+        std::vector<qint64> groups;
+        qint64 selected;
+        QString name;
+    };
+    const Case cases[] = {
+        {R"({"groups": [{"id": 1, "name": "A"}], "current_group": {"id": 9, "name": "Nine"}})", {}, {9, 1}, 9, "Nine"},
+        {R"({"groups": [{"id": 1, "name": "A"}], "current_group": {"id": 9, "name": "Nine"}})", 1, {9, 1}, 1, "A"},
+        {R"({"group_id": 7, "groups": [{"id": 1, "name": "A"}]})", {}, {7, 1}, 7, unnamed},
+        {R"({"current_group_id": "2", "groups": [{"id": 1, "name": "A"}, {"id": 2, "name": "B"}]})", {}, {1, 2}, 2,
+         "B"},
+        {R"({"current_group_id": 2.0, "selected_group_id": "2", "items": [{"id": 1}, {"id": 2, "name": "B"}]})", {},
+         {1, 2}, 2, "B"},
+        {R"([{"id": 1, "name": "A"}])", 5, {1}, 1, "A"},
+        {R"({"data": {"items": [{"id": 1, "name": "A"}, "text", 3, null]}})", {}, {1}, 1, "A"},
+        // An empty list keeps a restored selection, whose name stays as it was.
+        {R"({"groups": []})", 5, {}, 5, "Earlier"},
+    };
+    for (const auto& c : cases) {
+        FakeService service;
+        const qint64 kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+        service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups"), answer(c.body));
+        TestHome t(service);
+        signIn(t, service, kim);
+        t.home->selectedGroupId = c.earlier;
+        t.home->selectedGroupName = QStringLiteral("Earlier");
+
+        runTask(t.home->refreshGroups());
+
+        EXPECT_EQ(ids(t.home->groups), c.groups) << c.body.constData();
+        EXPECT_EQ(t.home->selectedGroupId, c.selected) << c.body.constData();
+        EXPECT_EQ(t.home->selectedGroupName, c.name) << c.body.constData();
+        // The chain after the listing runs for the selected group.
+        EXPECT_EQ(service.requests(QStringLiteral("GET"), QStringLiteral("/groups/%1/members").arg(c.selected)).size(),
+                  1u);
+    }
+}
+
+TEST(Groups, FailedListingKeepsTheGroupsAndLogsOneLine)
+{
+    const std::pair<Fault, QString> cases[] = {
+        {answer(R"({"detail": "Maintenance"})", 503), "Maintenance"},
+        {answer(R"([{"id": 1, "name": "ok"}, {"name": "no id"}])"), "A group has no integer id"},
+        {answer(R"(<html>)"), ""},
+    };
+    for (const auto& [fault, message] : cases) {
+        FakeService service;
+        const qint64 kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+        service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups"), fault);
+        TestHome t(service);
+        signIn(t, service, kim);
+        t.home->groups = {SyncGroup{3, QStringLiteral("Old"), {}, {}}};
+        t.home->selectedGroupId = 3;
+        t.home->selectedGroupName = QStringLiteral("Old");
+
+        runTask(t.home->refreshGroups());
+
+        ASSERT_EQ(t.home->activityLog.size(), 1) << fault.body.constData();
+        EXPECT_TRUE(t.home->activityLog[0].startsWith(QStringLiteral("09:05  ") + groupsFailed + message));
+        EXPECT_EQ(ids(t.home->groups), std::vector<qint64>{3});
+        EXPECT_EQ(t.home->selectedGroupId, 3);
+        EXPECT_EQ(t.home->selectedGroupName, QStringLiteral("Old"));
+        EXPECT_FALSE(t.home->groupListLoading);
+        EXPECT_EQ(service.requests().size(), 1u);
+    }
+}
+
+TEST(Groups, FailedMemberListingKeepsTheEarlierMembers)
+{
+    FakeService service;
+    const qint64 kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+    const qint64 other = service.addGroup(QStringLiteral("Not mine"), {});
+    TestHome t(service);
+    signIn(t, service, kim);
+    t.home->selectedGroupId = other;
+    t.home->groupMembers = {SyncGroupMember{kim, QStringLiteral("owner")}};
+
+    runTask(t.home->refreshGroupDetails());
+
+    EXPECT_EQ(t.home->activityLog,
+              QStringList{QStringLiteral("09:05  그룹 상세 불러오기 실패: You are not a member of this group")});
+    ASSERT_EQ(t.home->groupMembers.size(), 1u);
+    EXPECT_EQ(t.home->groupMembers[0].role, QStringLiteral("owner"));
+
+    t.home->selectedGroupId.reset();
+    runTask(t.home->refreshGroupDetails());
+    EXPECT_EQ(service.requests().size(), 1u);
+}
+
+TEST(Groups, OnlyOwnersAdminsAndManagersMayCleanTheServer)
+{
+    const std::pair<QString, bool> roles[] = {
+        {" Owner ", true}, {"ADMIN", true}, {"manager", true}, {"member", false}, {"viewer", false}, {"", false},
+    };
+    TestHome t;
+    t.home->memberId = 17;
+    for (const auto& [role, allowed] : roles) {
+        t.home->groupMembers = {SyncGroupMember{3, QStringLiteral("owner")}, SyncGroupMember{17, role}};
+        EXPECT_EQ(t.home->canCleanRemoteFiles(), allowed) << role.toStdString();
+        EXPECT_EQ(t.home->currentGroupMember()->role, role);
+    }
+    t.home->groupMembers = {SyncGroupMember{3, QStringLiteral("owner")}};
+    EXPECT_FALSE(t.home->currentGroupMember());
+    EXPECT_FALSE(t.home->canCleanRemoteFiles());
+    t.home->groupMembers = {SyncGroupMember{17, QStringLiteral("owner")}};
+    t.home->memberId.reset();
+    EXPECT_FALSE(t.home->canCleanRemoteFiles());
+}
+
+TEST(Groups, SelectGroupLoadsItsSettingsSavesTheSessionAndLoadsMembers)
+{
+    FakeService service;
+    const qint64 kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+    const qint64 team = service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("manager")}});
+    TestHome t(service);
+    signIn(t, service, kim);
+    QTemporaryDir folder;
+    t.temp.store->setString(DesktopHomeState::groupSyncFolderIdKey(team), QStringLiteral("12"));
+    t.temp.store->setString(DesktopHomeState::groupFolderPathKey(team), folder.path());
+    const SyncGroup group{team, QStringLiteral("Team"), 5, {}};
+    t.home->groups = {group};
+    t.home->selectedSyncedPaths = {QStringLiteral("a.txt")};
+
+    runTask(t.home->selectGroup(group));
+
+    EXPECT_EQ(t.home->selectedGroupId, team);
+    EXPECT_EQ(t.home->selectedGroupName, QStringLiteral("Team"));
+    EXPECT_EQ(t.home->syncFolderId, 12);
+    EXPECT_EQ(t.home->localFolderPath, folder.path());
+    EXPECT_TRUE(t.home->selectedSyncedPaths.isEmpty());
+    EXPECT_EQ(t.temp.store->getString(QStringLiteral("group_id")), QString::number(team));
+    EXPECT_TRUE(t.home->canCleanRemoteFiles());
+    const QString members = QStringLiteral("/groups/%1/members").arg(team);
+    EXPECT_EQ(service.requests(QStringLiteral("GET"), members).size(), 1u);
+
+    // A step that fails without reporting itself ends the sequence quietly.
+    TestHome quiet(service);
+    signIn(quiet, service, kim);
+    quiet.home->apiBaseUrlInput.setText(QStringLiteral("https://10.0.0.1"));
+    runTask(quiet.home->selectGroup(group));
+    EXPECT_EQ(quiet.home->selectedGroupId, team);
+    EXPECT_TRUE(quiet.home->activityLog.isEmpty());
+    EXPECT_TRUE(quiet.view.events.isEmpty());
+    EXPECT_EQ(service.requests(QStringLiteral("GET"), members).size(), 1u);
+}
+
+}
+}

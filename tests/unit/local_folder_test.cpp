@@ -1,0 +1,133 @@
+#include "core/app_error.h"
+#include "core/preference_store.h"
+#include "support/file_tree.h"
+#include "support/run_task.h"
+#include "support/test_home.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace dovetrail::test {
+namespace {
+
+class LocalFolder : public testing::Test {
+protected:
+    LocalFolder() : t(std::map<QString, QString>{{QStringLiteral("HOME"), home.path()}}) {}
+
+    QString groupFolder() const { return home.path() + QStringLiteral("/Documents/Dovetrail/groups/group_42"); }
+
+    QTemporaryDir home;
+    TestHome t;
+};
+
+TEST_F(LocalFolder, EnsureSharedFolderAdoptsAndCreatesTheDefault)
+{
+    EXPECT_THROW(
+        {
+            try {
+                runTask(t.home->ensureSharedFolder());
+            } catch (const UserError& e) {
+                EXPECT_EQ(e.text(), QStringLiteral("동기화할 그룹을 먼저 선택해주세요."));
+                throw;
+            }
+        },
+        UserError);
+    EXPECT_TRUE(t.home->activityLog.isEmpty());
+
+    t.home->selectedGroupId = 42;
+    EXPECT_EQ(runTask(t.home->ensureSharedFolder()), groupFolder());
+    EXPECT_TRUE(QDir(groupFolder()).exists());
+    EXPECT_EQ(t.home->localFolderPath, groupFolder());
+    EXPECT_EQ(t.temp.store->getString(QStringLiteral("group_42_folder_path")), groupFolder());
+    EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  기본 공유 폴더 생성: ") + groupFolder()});
+
+    // Once stored, the folder is used as it is and nothing more is logged.
+    EXPECT_EQ(runTask(t.home->ensureSharedFolder()), groupFolder());
+    EXPECT_EQ(t.home->activityLog.size(), 1);
+}
+
+TEST_F(LocalFolder, ScanReplacesTheListAndPrunesTheSelection)
+{
+    auto& home = *t.home;
+    home.localFolderPath = groupFolder();
+    writeFile(groupFolder() + QStringLiteral("/a.txt"), QByteArray(10, 'a'), QDateTime::currentDateTime().addSecs(-60));
+    writeFile(groupFolder() + QStringLiteral("/d/b.txt"), QByteArray(20, 'b'));
+    home.selectedSyncedPaths = {QStringLiteral("a.txt"), QStringLiteral("gone.txt")};
+
+    const auto entries = runTask(home.scanFolder());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].relPath, QStringLiteral("d/b.txt"));
+    EXPECT_EQ(home.localFiles.size(), 2u);
+    EXPECT_EQ(home.localStorageUsedBytes(), 30);
+    EXPECT_EQ(home.selectedSyncedPaths, QSet<QString>{QStringLiteral("a.txt")});
+    EXPECT_EQ(home.activityLog.first(), QStringLiteral("09:05  폴더 스캔 완료: 2개 파일"));
+
+    QDir(groupFolder()).removeRecursively();
+    EXPECT_TRUE(runTask(home.scanFolder()).empty());
+    EXPECT_TRUE(home.localFiles.empty());
+    EXPECT_EQ(home.selectedSyncedPaths.size(), 1);
+    EXPECT_EQ(home.activityLog.first(), QStringLiteral("09:05  선택한 폴더가 없습니다: ") + groupFolder());
+
+    home.localFolderPath.reset();
+    const auto lines = home.activityLog.size();
+    EXPECT_TRUE(runTask(home.scanFolder()).empty());
+    EXPECT_EQ(home.activityLog.size(), lines);
+}
+
+TEST_F(LocalFolder, ManifestSurvivesSaveAndLoad)
+{
+    auto& home = *t.home;
+    home.selectedGroupId = 42;
+    home.localFolderPath = groupFolder();
+    writeFile(groupFolder() + QStringLiteral("/x/y.txt"), "yy");
+    writeFile(groupFolder() + QStringLiteral("/z.txt"), "z");
+    const auto entries = runTask(home.scanFolder());
+    const LocalSyncManifest built = home.buildLocalSyncManifest(entries);
+    ASSERT_EQ(built.size(), 2u);
+    EXPECT_NE(built.find(QStringLiteral("x/y.txt")), nullptr);
+
+    EXPECT_TRUE(runTask(home.loadLocalSyncManifest()).empty());
+    t.now = QDateTime(QDate(2026, 3, 1), QTime(9, 15, 2, 123), Qt::UTC);
+    runTask(home.saveLocalSyncManifest(built));
+    EXPECT_EQ(runTask(home.loadLocalSyncManifest()), built);
+
+    const QString file = runTask(home.localSyncManifestFile());
+    EXPECT_EQ(file, groupFolder() + QStringLiteral("/.dovetrail/manifest.json"));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\"updated_at\": \"2026-03-01T09:15:02.123Z\""));
+    EXPECT_EQ(QDir(groupFolder() + QStringLiteral("/.dovetrail")).entryList(QDir::Files),
+              QStringList{QStringLiteral("manifest.json")});
+    // The metadata directory stays out of the scan.
+    EXPECT_EQ(runTask(home.scanFolder()).size(), 2u);
+}
+
+TEST_F(LocalFolder, UnreadableManifestIsLoggedAndReadAsEmpty)
+{
+    auto& home = *t.home;
+    home.selectedGroupId = 42;
+    home.localFolderPath = groupFolder();
+    writeFile(groupFolder() + QStringLiteral("/.dovetrail/manifest.json"), "{\"files\": [\"a\"]}");
+    EXPECT_TRUE(runTask(home.loadLocalSyncManifest()).empty());
+    EXPECT_TRUE(home.activityLog.isEmpty());
+
+    writeFile(groupFolder() + QStringLiteral("/.dovetrail/manifest.json"), "{\"files\": {\"a\": ");
+    EXPECT_TRUE(runTask(home.loadLocalSyncManifest()).empty());
+    ASSERT_EQ(home.activityLog.size(), 1);
+    EXPECT_TRUE(home.activityLog.first().startsWith(QStringLiteral("09:05  로컬 동기화 기록 읽기 실패: ")));
+}
+
+TEST_F(LocalFolder, FailedManifestWriteReachesTheCaller)
+{
+    auto& home = *t.home;
+    home.selectedGroupId = 42;
+    home.localFolderPath = groupFolder();
+    // A file where the metadata directory should be.
+    writeFile(groupFolder() + QStringLiteral("/.dovetrail"), "not a directory");
+    EXPECT_THROW(runTask(home.saveLocalSyncManifest({})), FileSystemError);
+}
+
+}
+}

@@ -1,0 +1,63 @@
+#include "core/app_error.h"
+#include "sync/local_sync_manifest.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace dovetrail::test {
+namespace {
+
+TEST(LocalSyncManifest, LaterValueKeepsFirstPosition)
+{
+    LocalSyncManifest manifest;
+    manifest.set(QStringLiteral("b"), QStringLiteral("1"));
+    manifest.set(QStringLiteral("a"), QStringLiteral("2"));
+    manifest.set(QStringLiteral("b"), QStringLiteral("3"));
+    ASSERT_EQ(manifest.size(), 2u);
+    EXPECT_EQ(manifest.entries()[0], std::make_pair(QStringLiteral("b"), QStringLiteral("3")));
+    EXPECT_EQ(*manifest.find(QStringLiteral("a")), QStringLiteral("2"));
+    EXPECT_EQ(manifest.find(QStringLiteral("c")), nullptr);
+}
+
+TEST(LocalSyncManifest, FileLayout)
+{
+    EXPECT_EQ(encodeLocalSyncManifest({}, QStringLiteral("2026-03-01T09:15:02.123456Z")),
+              QByteArray("{\n  \"version\": 1,\n  \"updated_at\": \"2026-03-01T09:15:02.123456Z\",\n  \"files\": {}\n}"));
+
+    LocalSyncManifest manifest;
+    const QString korean = QString::fromUtf8("\xed\x95\x9c\xea\xb8\x80.txt");
+    manifest.set(QStringLiteral("a\\b.txt"), QStringLiteral("5:2026-03-01T09:15:02.123Z"));
+    manifest.set(korean, QStringLiteral("7:x"));
+    manifest.set(QStringLiteral("q\"\t\x01.txt"), QStringLiteral("1:y"));
+    const QByteArray text = encodeLocalSyncManifest(manifest, QStringLiteral("T"));
+    EXPECT_EQ(text, QByteArray("{\n  \"version\": 1,\n  \"updated_at\": \"T\",\n  \"files\": {\n"
+                               "    \"a\\\\b.txt\": \"5:2026-03-01T09:15:02.123Z\",\n"
+                               "    \"\xed\x95\x9c\xea\xb8\x80.txt\": \"7:x\",\n"
+                               "    \"q\\\"\\t\\u0001.txt\": \"1:y\"\n  }\n}"));
+    EXPECT_TRUE(nlohmann::json::accept(text.toStdString()));
+    EXPECT_EQ(decodeLocalSyncManifest(text), manifest);
+}
+
+TEST(LocalSyncManifest, ReadingOtherShapes)
+{
+    const std::pair<const char*, std::vector<std::pair<QString, QString>>> cases[] = {
+        {R"({"files": {"a": "1", "b": 5, "c": null, "d": {"x": 1}, "e": [1]}})",
+         {{"a", "1"}, {"b", "5"}, {"c", "null"}, {"d", "{}"}, {"e", "[]"}}},
+        {R"({"files": ["a", "b"]})", {}},
+        {R"({"files": "a"})", {}},
+        {R"({"version": 1})", {}},
+        {R"([{"files": {"a": "1"}}])", {}},
+        {R"({"other": {"files": {"a": "1"}}, "files": {"b": "2"}})", {{"b", "2"}}},
+        {R"({"files": {"a": "1"}, "files": {"b": "2"}})", {{"b", "2"}}},
+        {R"({"files": {"a": "1"}, "files": []})", {}},
+        {R"("text")", {}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(decodeLocalSyncManifest(QByteArray(text)).entries(), expected) << text;
+    for (const char* broken : {"", "{", "{\"files\": {\"a\": \"1\"}} trailing", "not json"})
+        EXPECT_THROW(decodeLocalSyncManifest(QByteArray(broken)), FormatError) << broken;
+}
+
+}
+}

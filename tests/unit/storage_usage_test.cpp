@@ -1,0 +1,187 @@
+#include "support/fake_service.h"
+#include "support/run_task.h"
+#include "support/test_home.h"
+
+#include <gtest/gtest.h>
+
+namespace dovetrail::test {
+namespace {
+
+using Query = std::vector<std::pair<QString, QString>>;
+constexpr qint64 oneGiB = 1073741824;
+
+// A member of a group whose sync folder holds files of the member and of someone else,
+// and a second folder of another group with one more file of the member.
+struct StorageFixture {
+    StorageFixture()
+    {
+        kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+        lee = service.addMember(QStringLiteral("lee"), QStringLiteral("pw"));
+        service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}});
+        service.addGroup(QStringLiteral("Club"), {{kim, QStringLiteral("member")}});
+        service.edit([](FakeModel& model) {
+            model.groups[0].syncFolderId = 50;
+            model.groups[1].syncFolderId = 60;
+        });
+        service.addFile(50, QStringLiteral("a.txt"), kim, QByteArray(100, 'a'));
+        service.addFile(50, QStringLiteral("b.txt"), lee, QByteArray(1000, 'b'));
+        service.addFile(60, QStringLiteral("c.txt"), kim, QByteArray(10, 'c'));
+        home.home->memberId = kim;
+        home.home->apiToken = service.model().members.front().token;
+        home.home->syncFolderId = 50;
+    }
+
+    DesktopHomeState& state() { return *home.home; }
+    std::vector<RecordedRequest> requests() { return service.requests(); }
+
+    FakeService service;
+    qint64 kim = 0;
+    qint64 lee = 0;
+    TestHome home{service};
+};
+
+Fault answer(QByteArray body, int status = 200)
+{
+    return {Fault::Kind::Status, status, std::move(body)};
+}
+
+TEST(StorageUsage, ReadsTheServiceFiguresAccountFirst)
+{
+    StorageFixture f;
+    runTask(f.state().refreshStorageUsage());
+
+    EXPECT_EQ(f.state().accountUsedBytes, 110);
+    EXPECT_EQ(f.state().accountQuotaBytes, oneGiB);
+    EXPECT_EQ(f.state().accountFileCount, 2);
+    EXPECT_EQ(f.state().groupUsedBytes, 1100);
+    EXPECT_EQ(f.state().groupFileCount, 2);
+    EXPECT_TRUE(f.state().activityLog.isEmpty());
+    const auto requests = f.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, QStringLiteral("/members/%1/storage").arg(f.kim));
+    EXPECT_TRUE(requests[0].query.empty());
+    EXPECT_EQ(requests[1].path, QStringLiteral("/sync/files/storage"));
+    EXPECT_EQ(requests[1].query, (Query{{"member_id", QString::number(f.kim)}, {"folder_id", "50"}}));
+}
+
+TEST(StorageUsage, FiguresAreIntegersOrIntegerTexts)
+{
+    struct Case {
+        QByteArray body;
+        qint64 used, quota, count;
+    };
+    const Case cases[] = {
+        {R"({"used_bytes": "2048", "quota_bytes": 4096, "file_count": "3"})", 2048, 4096, 3},
+        {R"({"used_bytes": 2048.0, "quota_bytes": 2.0e3, "file_count": null})", 0, oneGiB, 0},
+        {R"({"used_bytes": 5})", 5, oneGiB, 0},
+        {R"({"used_bytes": "5 MB", "quota_bytes": true, "file_count": "-1"})", 0, oneGiB, -1},
+    };
+    for (const auto& c : cases) {
+        StorageFixture f;
+        f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/members/%1/storage").arg(f.kim), answer(c.body));
+        f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files/storage"), answer(c.body));
+        runTask(f.state().refreshStorageUsage());
+        EXPECT_EQ(f.state().accountUsedBytes, c.used) << c.body.constData();
+        EXPECT_EQ(f.state().accountQuotaBytes, c.quota) << c.body.constData();
+        EXPECT_EQ(f.state().accountFileCount, c.count) << c.body.constData();
+        EXPECT_EQ(f.state().groupUsedBytes, c.used) << c.body.constData();
+        EXPECT_EQ(f.state().groupFileCount, c.count) << c.body.constData();
+        EXPECT_TRUE(f.state().activityLog.isEmpty());
+    }
+}
+
+TEST(StorageUsage, FailingUsageEndpointsFallBackToTheFileList)
+{
+    // A 404, a wrongly shaped answer and a body that is not JSON all fall back silently.
+    for (const Fault& fault : {answer(R"({"detail": "Not Found"})", 404), answer("[1, 2]"), answer("oops")}) {
+        StorageFixture f;
+        f.state().accountQuotaBytes = 5 * oneGiB;
+        f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/members/%1/storage").arg(f.kim), fault);
+        f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files/storage"), fault);
+        runTask(f.state().refreshStorageUsage());
+
+        // The account counts only the member's own files, in every folder; the group counts
+        // every file of its folder, whoever uploaded it.
+        EXPECT_EQ(f.state().accountUsedBytes, 110) << fault.body.constData();
+        EXPECT_EQ(f.state().accountQuotaBytes, oneGiB);
+        EXPECT_EQ(f.state().accountFileCount, 2);
+        EXPECT_EQ(f.state().groupUsedBytes, 1100);
+        EXPECT_EQ(f.state().groupFileCount, 2);
+        EXPECT_EQ(f.state().activityLog, (QStringList{QStringLiteral("09:05  선택 그룹 용량 조회 완료: 기존 파일 목록 기준"),
+                                                      QStringLiteral("09:05  내 계정 용량 조회 완료: 기존 파일 목록 기준")}));
+        const auto lists = f.service.requests(QStringLiteral("GET"), QStringLiteral("/sync/files"));
+        ASSERT_EQ(lists.size(), 2u);
+        const QString member = QString::number(f.kim);
+        EXPECT_EQ(lists[0].query, (Query{{"member_id", member}}));
+        EXPECT_EQ(lists[1].query, (Query{{"member_id", member}, {"folder_id", "50"}}));
+    }
+}
+
+TEST(StorageUsage, FileListFallbackReadsSizesTolerantly)
+{
+    StorageFixture f;
+    const QString kim = QString::number(f.kim);
+    f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"),
+                          answer(QStringLiteral(R"([{"size_bytes": "30", "uploader_member_id": "%1"},
+                                                   {"size_bytes": 2.5, "uploader_member_id": %1},
+                                                   {"uploader_member_id": %1},
+                                                   {"size_bytes": 7}])")
+                                     .arg(kim)
+                                     .toUtf8()));
+    runTask(f.state().refreshAccountStorageUsageFromFileList());
+    runTask(f.state().refreshGroupStorageUsageFromFileList());
+    EXPECT_EQ(f.state().accountUsedBytes, 30);
+    EXPECT_EQ(f.state().accountFileCount, 3);
+    EXPECT_EQ(f.state().groupUsedBytes, 37);
+    EXPECT_EQ(f.state().groupFileCount, 4);
+}
+
+TEST(StorageUsage, FailingFileListLogsAndKeepsTheFigures)
+{
+    for (const Fault& fault : {answer(R"({"detail": "Listing down"})", 500), answer(R"([{"size_bytes": 1}, 2])")}) {
+        StorageFixture f;
+        f.state().accountUsedBytes = 1;
+        f.state().accountQuotaBytes = 2;
+        f.state().accountFileCount = 3;
+        f.state().groupUsedBytes = 4;
+        f.state().groupFileCount = 5;
+        f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/members/%1/storage").arg(f.kim), answer("", 404));
+        f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files/storage"), answer("", 500));
+        f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), fault);
+
+        runTask(f.state().refreshStorageUsage());
+
+        EXPECT_EQ(f.state().accountUsedBytes, 1);
+        EXPECT_EQ(f.state().accountQuotaBytes, 2);
+        EXPECT_EQ(f.state().accountFileCount, 3);
+        EXPECT_EQ(f.state().groupUsedBytes, 4);
+        EXPECT_EQ(f.state().groupFileCount, 5);
+        const QStringList& log = f.state().activityLog;
+        ASSERT_EQ(log.size(), 2);
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("09:05  선택 그룹 용량 조회 실패: ")));
+        EXPECT_TRUE(log[1].startsWith(QStringLiteral("09:05  내 계정 용량 조회 실패: ")));
+        if (fault.status == 500) {
+            EXPECT_EQ(log[1], QStringLiteral("09:05  내 계정 용량 조회 실패: Listing down"));
+        }
+    }
+}
+
+TEST(StorageUsage, NothingIsRequestedWithoutMemberOrSyncFolder)
+{
+    StorageFixture f;
+    f.state().syncFolderId.reset();
+    runTask(f.state().refreshStorageUsage());
+    ASSERT_EQ(f.requests().size(), 1u);
+    EXPECT_EQ(f.requests()[0].path, QStringLiteral("/members/%1/storage").arg(f.kim));
+
+    f.service.clearRequests();
+    f.state().memberId.reset();
+    f.state().syncFolderId = 50;
+    runTask(f.state().refreshStorageUsage());
+    runTask(f.state().refreshAccountStorageUsageFromFileList());
+    runTask(f.state().refreshGroupStorageUsageFromFileList());
+    EXPECT_TRUE(f.requests().empty());
+}
+
+}
+}

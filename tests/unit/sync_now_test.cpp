@@ -1,0 +1,187 @@
+#include "core/app_error.h"
+#include "core/preference_store.h"
+#include "support/fake_service.h"
+#include "support/file_tree.h"
+#include "support/run_task.h"
+#include "support/test_home.h"
+#include "support/without_file_override.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace dovetrail::test {
+namespace {
+
+// A signed-in member of a group with a registered sync folder and a local folder of three files.
+class SyncNow : public testing::Test {
+protected:
+    SyncNow()
+    {
+        kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+        group = service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")}});
+        service.edit([](FakeModel& model) { model.groups[0].syncFolderId = folderId; });
+        auto& home = state();
+        home.memberId = kim;
+        home.apiToken = service.model().members.front().token;
+        home.selectedGroupId = group;
+        home.selectedGroupName = QStringLiteral("Team");
+        home.syncFolderId = folderId;
+        home.localFolderPath = folder();
+        const QDateTime base = QDateTime::currentDateTime().addSecs(-600);
+        writeFile(path("a.txt"), "alpha", base);
+        writeFile(path("docs/b.txt"), "bravo!", base.addSecs(1));
+        writeFile(path("docs/c.bin"), QByteArray(70000, 'c'), base.addSecs(2));
+    }
+
+    DesktopHomeState& state() { return *t.home; }
+    QString folder() const { return dir.path(); }
+    QString path(const QString& relative) const { return dir.filePath(relative); }
+    std::vector<RecordedRequest> uploads() const { return service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")); }
+    QStringList remotePaths() const
+    {
+        QStringList paths;
+        for (const FakeFile& file : service.model().files)
+            paths << file.relativePath;
+        paths.sort();
+        return paths;
+    }
+    void sync()
+    {
+        service.clearRequests();
+        runTask(state().syncNow());
+    }
+
+    static constexpr qint64 folderId = 50;
+    FakeService service;
+    qint64 kim = 0;
+    qint64 group = 0;
+    QTemporaryDir dir;
+    TestHome t{service};
+};
+
+TEST_F(SyncNow, FirstSyncUploadsEverythingAndTheSecondNothing)
+{
+    sync();
+    EXPECT_EQ(remotePaths(), (QStringList{"a.txt", "docs/b.txt", "docs/c.bin"}));
+    const auto first = uploads();
+    ASSERT_EQ(first.size(), 3u);
+    // Newest first, with the query in the service's order and the raw bytes as the body.
+    EXPECT_EQ(first[0].queryValue(QStringLiteral("relative_path")), QStringLiteral("docs/c.bin"));
+    std::vector<QString> keys;
+    for (const auto& [key, value] : first[0].query)
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<QString>{"member_id", "folder_id", "relative_path", "modified_at"}));
+    EXPECT_EQ(first[0].body, QByteArray(70000, 'c'));
+    EXPECT_EQ(first[0].header(QStringLiteral("Content-Type")), QStringLiteral("application/octet-stream"));
+    EXPECT_TRUE(state().activityLog.contains(QStringLiteral("09:05  비동기 업로드 완료: 3개")));
+    EXPECT_EQ(state().activityLog.first(), QStringLiteral("09:05  지금 동기화 완료: 로컬 파일 3개, 변경 3개, 업로드 3개"));
+    EXPECT_EQ(state().remoteFiles.size(), 3u);
+    EXPECT_TRUE(QFile::exists(path(".dovetrail/manifest.json")));
+    EXPECT_EQ(state().localFiles.size(), 3u);
+
+    sync();
+    EXPECT_TRUE(uploads().empty());
+    EXPECT_FALSE(state().activityLog.join('\n').contains(QStringLiteral("비동기 업로드 완료: 0")));
+    EXPECT_EQ(state().activityLog.first(), QStringLiteral("09:05  지금 동기화 완료: 로컬 파일 3개, 변경 0개, 업로드 0개"));
+}
+
+TEST_F(SyncNow, ChangesThatUploadAgainAndOnesThatDoNot)
+{
+    sync();
+    // Deleted on the server by someone else: uploaded again.
+    service.edit([](FakeModel& model) { std::erase_if(model.files, [](const FakeFile& f) { return f.relativePath == "a.txt"; }); });
+    sync();
+    ASSERT_EQ(uploads().size(), 1u);
+    EXPECT_EQ(uploads()[0].queryValue(QStringLiteral("relative_path")), QStringLiteral("a.txt"));
+
+    // The manifest removed by hand: every file counts as changed, none is uploaded.
+    QFile::remove(path(".dovetrail/manifest.json"));
+    sync();
+    EXPECT_TRUE(uploads().empty());
+    EXPECT_EQ(state().activityLog.first(), QStringLiteral("09:05  지금 동기화 완료: 로컬 파일 3개, 변경 3개, 업로드 0개"));
+
+    // A touched file has a new signature.
+    writeFile(path("docs/b.txt"), "bravo!", QDateTime::currentDateTime());
+    sync();
+    ASSERT_EQ(uploads().size(), 1u);
+    EXPECT_EQ(uploads()[0].queryValue(QStringLiteral("relative_path")), QStringLiteral("docs/b.txt"));
+}
+
+TEST_F(SyncNow, RefusedUploadIsLoggedAndTheRestGoesOn)
+{
+    service.injectFault(QStringLiteral("PUT"), QStringLiteral("/sync/files"),
+                        {Fault::Kind::Status, 500, R"({"detail": "disk quota"})", "application/json", {}, 1});
+    sync();
+    EXPECT_EQ(remotePaths().size(), 2);
+    EXPECT_TRUE(state().activityLog.contains(QStringLiteral("09:05  파일 업로드 실패: docs/c.bin disk quota")));
+    EXPECT_FALSE(t.temp.store->getString(DesktopHomeState::uploadRecordKey(folderId, path("docs/c.bin"))).has_value());
+    EXPECT_TRUE(t.temp.store->getString(DesktopHomeState::uploadRecordKey(folderId, path("a.txt"))).has_value());
+    EXPECT_TRUE(QFile::exists(path(".dovetrail/manifest.json")));
+    // Missing on the server, so the next sync sends it again.
+    sync();
+    EXPECT_EQ(uploads().size(), 1u);
+}
+
+TEST_F(SyncNow, UnreadableFileIsReportedWithThePermissionHint)
+{
+    ASSERT_EQ(chmod(QFile::encodeName(path("a.txt")).constData(), 0), 0);
+    {
+        WithoutFileOverride asUser;
+        sync();
+    }
+    EXPECT_EQ(remotePaths(), (QStringList{"docs/b.txt", "docs/c.bin"}));
+    const QString log = state().activityLog.join('\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("파일 읽기 실패: a.txt 권한 오류: "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("권한 안내: ")));
+}
+
+TEST_F(SyncNow, BrokenConnectionEndsTheSyncWithoutSavingTheManifest)
+{
+    service.injectFault(QStringLiteral("PUT"), QStringLiteral("/sync/files"),
+                        {Fault::Kind::DropConnection, 0, {}, {}, {}, -1});
+    service.clearRequests();
+    EXPECT_THROW(runTask(state().syncNow()), NetworkError);
+    EXPECT_FALSE(QFile::exists(path(".dovetrail/manifest.json")));
+    EXPECT_FALSE(state().activityLog.join('\n').contains(QStringLiteral("지금 동기화 완료")));
+}
+
+TEST_F(SyncNow, StalledUploadTimesOut)
+{
+    t.timeouts.transferStall = std::chrono::milliseconds(300);
+    DesktopHomeState home(t.services());
+    home.memberId = state().memberId;
+    home.apiToken = state().apiToken;
+    home.apiBaseUrlInput.setText(service.baseUrl());
+    home.syncFolderId = folderId;
+    home.localFolderPath = folder();
+    service.injectFault(QStringLiteral("PUT"), QStringLiteral("/sync/files"), {Fault::Kind::Hang});
+    const auto entries = runTask(home.scanFolder());
+    EXPECT_THROW(runTask(home.uploadChangedFiles(entries, {}), std::chrono::seconds(30)), TimeoutError);
+}
+
+TEST_F(SyncNow, WithoutServerFolderTheSyncOnlyScans)
+{
+    auto& home = state();
+    home.syncFolderId.reset();
+    service.injectFault(QStringLiteral("POST"), QStringLiteral("/folders"), {Fault::Kind::Status, 200, R"({"name": "x"})"});
+    sync();
+    EXPECT_TRUE(uploads().empty());
+    const QString log = home.activityLog.join('\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("서버 동기화 폴더 등록 실패: 폴더 ID가 응답에 없습니다.")));
+    EXPECT_EQ(home.activityLog.first(),
+              QStringLiteral("09:05  지금 동기화 완료: 로컬 파일 3개, 변경 3개, 서버 업로드는 폴더 등록 실패로 건너뜀"));
+    EXPECT_FALSE(QFile::exists(path(".dovetrail/manifest.json")));
+
+    home.selectedGroupId.reset();
+    runTask(home.syncNow());
+    EXPECT_EQ(home.activityLog.first(), QStringLiteral("09:05  그룹을 먼저 선택해야 동기화할 수 있습니다."));
+}
+
+}
+}
