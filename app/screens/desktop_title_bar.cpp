@@ -16,7 +16,7 @@ namespace dovetrail {
 
 int titleBarHeight()
 {
-    // The caption of Windows 10 and 11 at 100 %, and room for the 32-high language selector.
+    // A little above the system caption's 31 at 100 %, to give the 32-high selector room.
     return 36;
 }
 

@@ -1,6 +1,6 @@
 // Renders the sign-in screen, the signed-in shell (both pages, wide and narrow), the password
 // dialog and a notice in Korean and in English to PNG files, to look at them by eye:
-//     render_screens [output folder]     (default: /tmp/dovetrail-render)
+//     render_screens [output folder [language codes...]]   (default: /tmp/dovetrail-render ko en)
 #include "core/app_locale.h"
 #include "core/credential_protector.h"
 #include "core/desktop_home_state.h"
@@ -140,7 +140,13 @@ int main(int argc, char** argv)
     QTemporaryDir storeFolder;
     const auto store = PreferenceStore::open(storeFolder.filePath(QStringLiteral("preferences.sqlite3")),
                                              platformCredentialProtector(storeFolder.path()));
-    for (const QString& code : {QStringLiteral("ko"), QStringLiteral("en")})
+    QStringList languages{QStringLiteral("ko"), QStringLiteral("en")};
+    if (argc > 2) {
+        languages.clear();
+        for (int i = 2; i < argc; ++i)
+            languages << QString::fromLatin1(argv[i]);
+    }
+    for (const QString& code : languages)
         renderLanguage(code, folder, store);
     return 0;
 }

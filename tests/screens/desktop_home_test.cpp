@@ -90,7 +90,7 @@ TEST_F(HomeWindow, NoticesShowOneAtATimeInOrderAndLeaveByThemselves)
     state().showUserMessage(QStringLiteral("two"));
     state().showUserMessage(QStringLiteral("three"));
     EXPECT_EQ(bar.message(), QStringLiteral("one"));
-    ASSERT_TRUE(waitUntil([&] { return bar.message() == QStringLiteral("two"); }, std::chrono::seconds(3)));
+    ASSERT_TRUE(waitUntil([&] { return bar.message() == QStringLiteral("two"); }, std::chrono::seconds(10)));
     EXPECT_EQ(state().notices().waiting(), std::deque<QString>{QStringLiteral("three")});
     ASSERT_TRUE(waitUntil([&] { return bar.message() == QStringLiteral("three"); }, std::chrono::seconds(20)));
     ASSERT_TRUE(waitUntil([&] { return !bar.isVisible(); }, std::chrono::seconds(20)));

@@ -193,6 +193,14 @@ TEST_F(FolderPage, OnlyANewFileListResetsTheModel)
     EXPECT_EQ(resets.size(), 1);
 }
 
+TEST_F(FolderPage, SyncRunsUnderTheBusyGuard)
+{
+    // Without a group the operation only logs why it cannot run.
+    QTest::mouseClick(panel().syncButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return state().activityLog.size() == 1 && !state().busy; }));
+    EXPECT_TRUE(notices().isEmpty());
+}
+
 class Drop : public ScreenTest {
 protected:
     Drop() : zone(DropZoneActions{[this](bool on) { dragging << on; }, [this](QStringList files) { imports << files; }})
