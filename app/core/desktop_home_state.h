@@ -43,6 +43,12 @@ struct RequestTimeouts {
     std::chrono::milliseconds transferStall{30000};
 };
 
+// The folder watch's timing. The product's values; tests shorten them.
+struct FolderWatchIntervals {
+    std::chrono::milliseconds debounce{800};
+    std::chrono::milliseconds periodic{30000};
+};
+
 // What the controller needs from its surroundings; tests pass their own.
 struct HomeServices {
     std::shared_ptr<PreferenceStore> preferences;
@@ -52,6 +58,7 @@ struct HomeServices {
     Environment environment = Environment::system();
     PackageInfoSource packageInfo = builtPackageInfo;
     RequestTimeouts timeouts;
+    FolderWatchIntervals folderWatch;
 };
 
 // The one controller: it owns every piece of state the screens show and runs every
@@ -124,6 +131,8 @@ public:
     // saved when none is set. Throws UserError when no group is selected.
     QCoro::Task<QString> ensureSharedFolder();
     QCoro::Task<std::optional<QString>> folderPickerInitialDirectory();
+    // The user picks another folder for the selected group; the watch moves with it.
+    QCoro::Task<> pickFolder();
     // Scans localFolderPath, replaces localFiles and logs the outcome; the scanned entries.
     QCoro::Task<std::vector<LocalFileEntry>> scanFolder();
     qint64 localStorageUsedBytes() const;
@@ -148,6 +157,29 @@ public:
     // Uploads each changed file the server lacks or whose upload record differs; the count.
     QCoro::Task<int> uploadChangedFiles(std::vector<LocalFileEntry> changed, QSet<QString> missing);
     static QString uploadRecordKey(qint64 folderId, const QString& fullPath);
+
+    // Download from the server (sync/download.cpp)
+    QCoro::Task<> downloadRemoteFilesToLocal();
+
+    // Server clean-up (sync/server_cleanup.cpp)
+    QCoro::Task<> cleanRemoteFilesMissingLocally();
+    // Deletes the server files whose relative path is not among these local entries; the
+    // count. Never fails: failures are logged.
+    QCoro::Task<int> deleteRemoteFilesMissingLocally(std::vector<LocalFileEntry> entries);
+
+    // Tick-box selection and selective deletion (sync/selected_files.cpp)
+    QCoro::Task<> deleteSelectedSyncedFiles();
+    void toggleSyncedFileSelected(const QString& relPath);
+    void setSyncedFileSelected(const QString& relPath, bool selected);
+    void clearSelectedSyncedFiles();
+
+    // Folder watch and background rescan (sync/folder_watch.cpp)
+    QCoro::Task<> startAsyncFolderSync();
+    void scheduleAsyncFolderScan();
+
+    // Files dropped onto the window (sync/drop_import.cpp)
+    QCoro::Task<> importDroppedFiles(QStringList paths);
+    void setDraggingFiles(bool dragging);
 
     // Navigation of the signed-in window (core/home_navigation.cpp)
     // Shows the page with this index: 1 the activity page, any other the shared-folder page.

@@ -10,6 +10,14 @@
 
 namespace dovetrail {
 
+// The texts of a confirmation dialog.
+struct ConfirmationRequest {
+    QString title;
+    QString message;
+    QString cancelLabel;
+    QString confirmLabel;
+};
+
 // What the controller asks of the screens. The screens implement it; tests script it.
 class HomeView {
 public:
@@ -25,6 +33,12 @@ public:
     virtual QCoro::Task<std::optional<std::pair<QString, QString>>> askPasswordReset(QString loginId) = 0;
     // Opens a web or mail link with the user's default program, never through a command line.
     virtual void openUrl(const QUrl& url) = 0;
+    // Asks a yes-or-no question in a modal dialog and waits for the answer: true only for the
+    // confirming button; the cancelling button and closing the dialog both give false.
+    virtual QCoro::Task<bool> askConfirmation(ConfirmationRequest request) = 0;
+    // Shows the folder picker without locking the window and waits: the chosen existing folder,
+    // or none when cancelled.
+    virtual QCoro::Task<std::optional<QString>> chooseFolder(QString title, std::optional<QString> initialDirectory) = 0;
 };
 
 }

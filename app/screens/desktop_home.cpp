@@ -1,5 +1,6 @@
 #include "screens/desktop_home.h"
 
+#include "screens/confirm_dialog.h"
 #include "screens/desktop_window_frame.h"
 #include "screens/forgot_password_dialog.h"
 #include "screens/home_shell.h"
@@ -7,6 +8,7 @@
 #include "screens/notice_bar.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
@@ -88,6 +90,36 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> DesktopHome::askPassword
 void DesktopHome::openUrl(const QUrl& url)
 {
     QDesktopServices::openUrl(url);
+}
+
+QCoro::Task<bool> DesktopHome::askConfirmation(ConfirmationRequest request)
+{
+    QPointer<ConfirmDialog> dialog = new ConfirmDialog(request, this);
+    confirmDialog_ = dialog;
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+    co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<std::optional<QString>> DesktopHome::chooseFolder(QString title, std::optional<QString> initialDirectory)
+{
+    // Window-modal at most: the picker never locks the other windows of the program.
+    QPointer<QFileDialog> dialog = new QFileDialog(this, title, initialDirectory.value_or(QString()));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setWindowModality(Qt::NonModal);
+    folderDialog_ = dialog;
+    dialog->show();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return std::nullopt;
+    co_return QDir::toNativeSeparators(chosen.first());
 }
 
 }

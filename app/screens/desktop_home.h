@@ -2,8 +2,10 @@
 
 #include "core/desktop_home_state.h"
 #include "core/home_view.h"
+#include "screens/confirm_dialog.h"
 #include "screens/forgot_password_dialog.h"
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -35,11 +37,16 @@ public:
     NoticeBar* noticeBar() const { return notice_; }
     // The password-reset dialog while it is open.
     ForgotPasswordDialog* passwordResetDialog() const { return resetDialog_; }
+    // The confirmation dialog and the folder picker while they are open.
+    ConfirmDialog* confirmationDialog() const { return confirmDialog_; }
+    QFileDialog* folderDialog() const { return folderDialog_; }
 
     void presentNotice(const QString& message) override;
     void dismissNotice() override;
     QCoro::Task<std::optional<std::pair<QString, QString>>> askPasswordReset(QString loginId) override;
     void openUrl(const QUrl& url) override;
+    QCoro::Task<bool> askConfirmation(ConfirmationRequest request) override;
+    QCoro::Task<std::optional<QString>> chooseFolder(QString title, std::optional<QString> initialDirectory) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -51,6 +58,8 @@ private:
     HomeShell* shell_ = nullptr;
     NoticeBar* notice_;
     QPointer<ForgotPasswordDialog> resetDialog_;
+    QPointer<ConfirmDialog> confirmDialog_;
+    QPointer<QFileDialog> folderDialog_;
 };
 
 }

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace dovetrail::test {
 
@@ -26,9 +27,25 @@ public:
         co_return passwordResetAnswer;
     }
     void openUrl(const QUrl& url) override { events << QStringLiteral("openUrl:") + QString::fromUtf8(url.toEncoded()); }
+    QCoro::Task<bool> askConfirmation(ConfirmationRequest request) override
+    {
+        events << QStringLiteral("askConfirmation:") + request.title;
+        confirmations.push_back(request);
+        co_return confirmationAnswer;
+    }
+    QCoro::Task<std::optional<QString>> chooseFolder(QString title, std::optional<QString> initialDirectory) override
+    {
+        events << QStringLiteral("chooseFolder:") + title + u'|' + initialDirectory.value_or(QString());
+        co_return chosenFolder;
+    }
 
     // What the password-reset dialog answers; none is a cancel.
     std::optional<std::pair<QString, QString>> passwordResetAnswer;
+    // What the confirmation dialogs answer, and the questions they were asked.
+    bool confirmationAnswer = false;
+    std::vector<ConfirmationRequest> confirmations;
+    // What the folder picker returns; none is a cancel.
+    std::optional<QString> chosenFolder;
 
     QStringList events;
 };
