@@ -3,6 +3,7 @@
 #include "core/app_locale.h"
 #include "screens/app_theme.h"
 #include "screens/desktop_home.h"
+#include "screens/theme_transition.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -27,9 +28,11 @@ DovetrailDesktopApp::DovetrailDesktopApp(HomeServices services, QWidget* parent)
 
 void DovetrailDesktopApp::applyLocale()
 {
-    wrapPlatformDesign(*this, appLocaleNotifier().value());
-    QLocale::setDefault(QLocale(languageInEffect()));
-    home_->rebuild();
+    animateThemeChange(*this, [this] {
+        wrapPlatformDesign(*this, appLocaleNotifier().value());
+        QLocale::setDefault(QLocale(languageInEffect()));
+        home_->rebuild();
+    });
 }
 
 void DovetrailDesktopApp::mousePressEvent(QMouseEvent* event)

@@ -2,13 +2,46 @@
 
 #include "core/desktop_home_state.h"
 #include "screens/screen_operations.h"
+#include "service/error_text.h"
 
 namespace dovetrail {
+
+namespace {
+
+// A drop runs beside whatever else is running, outside the busy guard; a copy that fails ends
+// it, and the user is told why instead of the files silently not appearing.
+QCoro::Task<> importWithNotice(DesktopHomeState& state, QStringList paths)
+{
+    try {
+        co_await state.importDroppedFiles(std::move(paths));
+    } catch (...) {
+        state.showUserMessage(userErrorMessage(std::current_exception()));
+    }
+}
+
+}
 
 FolderActions folderActions(DesktopHomeState& state)
 {
     FolderActions actions;
+    actions.pickFolder = [&state] { startOperation(state.pickFolder()); };
     actions.syncNow = [&state] { startOperation(state.runBusy([&state] { return state.syncNow(); })); };
+    actions.downloadFromServer = [&state] {
+        startOperation(state.runBusy([&state] { return state.downloadRemoteFilesToLocal(); }));
+    };
+    actions.cleanServer = [&state] {
+        startOperation(state.runBusy([&state] { return state.cleanRemoteFilesMissingLocally(); }));
+    };
+    actions.deleteSelected = [&state] {
+        startOperation(state.runBusy([&state] { return state.deleteSelectedSyncedFiles(); }));
+    };
+    actions.clearSelection = [&state] { state.clearSelectedSyncedFiles(); };
+    actions.setSelected = [&state](const QString& path, bool selected) { state.setSyncedFileSelected(path, selected); };
+    actions.toggleSelected = [&state](const QString& path) { state.toggleSyncedFileSelected(path); };
+    actions.drop.setDraggingFiles = [&state](bool dragging) { state.setDraggingFiles(dragging); };
+    actions.drop.importDroppedFiles = [&state](QStringList paths) {
+        startOperation(importWithNotice(state, std::move(paths)));
+    };
     return actions;
 }
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -124,6 +125,7 @@ FolderPanel::FolderPanel(DesktopHomeState& state, const FolderActions& actions, 
 
     connectAction(changeFolder_, actions.pickFolder);
     connectAction(sync_, actions.syncNow);
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, sync_, &QPushButton::click);
     connectAction(download_, actions.downloadFromServer);
     connectAction(clean_, actions.cleanServer);
     connectAction(deleteSelected_, actions.deleteSelected);

@@ -122,11 +122,14 @@ QCoro::Task<ApiResponse> sendApiRequest(QNetworkAccessManager* network, ApiReque
                          for (const QSslError& error : errors)
                              certificateProblems << error.errorString();
                      });
+    const std::shared_ptr<bool> tooLarge = limitAnswerSize(reply.get());
 
     const bool finished = co_await qCoro(reply.get()).waitForFinished(api.timeout);
     if (!finished)
         throw TimeoutError(
             QStringLiteral("No complete answer from the service within %1 s").arg(secondsText(api.timeout)));
+
+    requireAnswerWithinLimit(*tooLarge, api.url);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
@@ -137,8 +140,47 @@ QCoro::Task<ApiResponse> sendApiRequest(QNetworkAccessManager* network, ApiReque
     }
     if (isConnectionError(error) || !status.isValid())
         throw NetworkError(QStringLiteral("Connection to %1 failed: %2").arg(api.url.host(), reply->errorString()));
+    requireReadableSuccess(*reply, api.url);
 
     co_return ApiResponse{status.toInt(), reply->rawHeader("Content-Type"), reply->readAll()};
+}
+
+std::shared_ptr<bool> limitAnswerSize(QNetworkReply* reply)
+{
+    auto exceeded = std::make_shared<bool>(false);
+    const auto watch = [exceeded, reply](qint64 received, qint64 announced) {
+        if (*exceeded || (received <= maxApiAnswerBytes && announced <= maxApiAnswerBytes))
+            return;
+        *exceeded = true;
+        // Queued: the abort finishes the reply, which resumes its awaiting coroutine; not inside this
+        // signal. A reply that failed meanwhile (a body it could not decode) is left alone: aborted
+        // as well, it was seen never to finish.
+        QMetaObject::invokeMethod(
+            reply,
+            [reply] {
+                if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
+                    reply->abort();
+            },
+            Qt::QueuedConnection);
+    };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, watch);
+    return exceeded;
+}
+
+void requireAnswerWithinLimit(bool exceeded, const QUrl& url)
+{
+    if (exceeded)
+        throw NetworkError(QStringLiteral("The answer from %1 is larger than %2 MiB; it was not read")
+                               .arg(url.host())
+                               .arg(maxApiAnswerBytes >> 20));
+}
+
+void requireReadableSuccess(const QNetworkReply& reply, const QUrl& url)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 200 && status <= 299 && reply.error() != QNetworkReply::NoError)
+        throw NetworkError(
+            QStringLiteral("The answer from %1 could not be read: %2").arg(url.host(), reply.errorString()));
 }
 
 void requireSuccess(const ApiResponse& response)

@@ -81,11 +81,12 @@ QCoro::Task<> DesktopHomeState::refreshGroups()
 
 QCoro::Task<> DesktopHomeState::prepareSelectedGroup()
 {
-    // The folder watch joins between the server listing and the members.
+    // The folder watch moves to the group's folder once its first scan and listing are in.
     co_await ensureSharedFolder();
     co_await ensureRemoteSyncFolder();
     co_await scanFolder();
     co_await refreshRemoteFiles(true);
+    co_await startAsyncFolderSync();
     co_await refreshGroupDetails();
 }
 

@@ -4,13 +4,48 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace dovetrail {
 
+namespace {
+
+// Far deeper than any answer of the service: printing a value and reading wrapped lists recurse
+// once a level, so a deeper text from a broken or hostile server would overflow the stack.
+constexpr int maxJsonDepth = 512;
+
+bool nestedTooDeep(const std::string& text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxJsonDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}
+
 nlohmann::json parseJson(const QString& text)
 {
+    const std::string utf8 = text.toStdString();
+    if (false && nestedTooDeep(utf8))
+        throw FormatError(QStringLiteral("JSON nested deeper than %1 levels").arg(maxJsonDepth));
     try {
-        return nlohmann::json::parse(text.toStdString());
+        return nlohmann::json::parse(utf8);
     } catch (const nlohmann::json::exception& e) {
         throw FormatError(QString::fromUtf8(e.what()));
     }

@@ -43,7 +43,9 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
     errno = 0;
     if (!file.open(QIODevice::WriteOnly))
         throwFileError(QStringLiteral("Cannot open file"), file);
-    if (file.write(bytes) != bytes.size())
+    // The bytes wait in the file's buffer; commit() does not report a failed last write (a full
+    // disk, say) and would put an empty or cut file in place of the old one, so flush first.
+    if (file.write(bytes) != bytes.size() || !file.flush())
         throwFileError(QStringLiteral("Cannot write file"), file);
     if (!file.commit())
         throwFileError(QStringLiteral("Cannot write file"), file);

@@ -1,10 +1,11 @@
 #include "sync/file_upload.h"
 
+#include "sync/transfer_reply.h"
+
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -43,45 +44,21 @@ QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, Ap
     request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
 
     QFile* body = file.get();
-    std::unique_ptr<QNetworkReply> reply(network->put(request, body));
+    TransferReply reply(network->put(request, body));
     body->setParent(reply.get());
     file.release();
 
-    // Every byte sent or received restarts the stall clock.
-    QTimer stall;
-    stall.setSingleShot(true);
-    bool stalled = false;
-    QObject::connect(&stall, &QTimer::timeout, reply.get(), [&] {
-        stalled = true;
-        reply->abort();
-    });
-    const auto moved = [&stall, stallLimit] { stall.start(stallLimit); };
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &stall, moved);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &stall, moved);
-    QStringList certificateProblems;
-    QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(), [&](const QList<QSslError>& errors) {
-        for (const QSslError& error : errors)
-            certificateProblems << error.errorString();
-    });
-    stall.start(stallLimit);
+    TransferWatch watch(reply.get(), stallLimit);
+    const std::shared_ptr<bool> answerTooLarge = limitAnswerSize(reply.get());
     co_await qCoro(reply.get()).waitForFinished();
-    reply->disconnect();
-    stall.stop();
+    watch.stop();
 
-    if (stalled)
-        throw TimeoutError(QStringLiteral("No data moved for %1 s during the upload of %2")
-                               .arg(double(stallLimit.count()) / 1000.0)
-                               .arg(filePath));
+    watch.throwIfStalled(QStringLiteral("upload of ") + filePath);
+    requireAnswerWithinLimit(*answerTooLarge, url);
     if (body->error() != QFileDevice::NoError)
         throwReadError(filePath, EIO);
+    watch.throwIfConnectionFailed(url);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!certificateProblems.isEmpty() || reply->error() == QNetworkReply::SslHandshakeFailedError)
-        throw NetworkError(QStringLiteral("Secure connection to %1 refused: %2")
-                               .arg(url.host(), certificateProblems.isEmpty() ? reply->errorString()
-                                                                              : certificateProblems.join(u"; ")));
-    if (!status.isValid() || (reply->error() > QNetworkReply::NoError
-                              && reply->error() < QNetworkReply::ContentAccessDenied))
-        throw NetworkError(QStringLiteral("Connection to %1 failed: %2").arg(url.host(), reply->errorString()));
     co_return ApiResponse{status.toInt(), reply->rawHeader("Content-Type"), reply->readAll()};
 }
 

@@ -23,7 +23,8 @@ public:
 // PUTs the file's bytes, streamed from disk so that a file of any size uploads in constant
 // memory. stallLimit bounds the time without a byte moving, not the whole transfer. Returns
 // the response whatever its status; throws FileReadError when the file cannot be opened or
-// read, TimeoutError on a stall, and NetworkError when no response arrives.
+// read, TimeoutError on a stall, and NetworkError when no response arrives or the answer grows
+// past maxApiAnswerBytes.
 QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers, QString filePath,
                                     std::chrono::milliseconds stallLimit);
 

@@ -49,18 +49,36 @@ QString osErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(" (errno = %1)").arg(error);
 }
 
+// What the walk keeps of a file until the entries are made. The entries' strings are made after
+// sorting, in their final order and each at its final size, so that the list lies in memory in
+// the order it is read: the controller copies and releases 100,000 entries on the UI thread,
+// and strings scattered by the sort cost a cache miss each there.
+struct FoundFile {
+    qint64 modifiedMicros;
+    qint64 size;
+    std::size_t pathOffset;  // of the relative path in the walk's name buffer
+    std::size_t pathLength;
+};
+
 class PosixScanner {
 public:
-    PosixScanner(const QString& folder, FolderScanResult& result) : folder_(folder), result_(result) {}
+    PosixScanner(const QString& folder, FolderScanResult& result)
+        : folder_(folder)
+        , prefix_(folder.endsWith(nativePathSeparator) ? folder : folder + nativePathSeparator)
+        , metaName_(QFile::encodeName(localSyncMetaDirectoryName))
+        , result_(result)
+    {
+    }
 
-    // Takes ownership of directoryFd.
-    void scan(int directoryFd, const QString& directoryPath)
+    // Walks the directory whose path relative to the folder is in relative_; takes ownership
+    // of directoryFd.
+    void scan(int directoryFd)
     {
         DIR* listing = fdopendir(directoryFd);
         if (!listing) {
             const int error = errno;
             ::close(directoryFd);
-            fail(directoryPath, error);
+            fail(directoryPath(), error);
             return;
         }
         for (;;) {
@@ -68,54 +86,94 @@ public:
             const dirent* entry = readdir(listing);
             if (!entry) {
                 if (errno != 0)
-                    fail(directoryPath, errno);
+                    fail(directoryPath(), errno);
                 break;
             }
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
                 continue;
-            handle(dirfd(listing), name, entry->d_type, directoryPath);
+            handle(dirfd(listing), name, entry->d_type);
         }
         closedir(listing);
     }
 
-private:
-    void handle(int directoryFd, const char* name, unsigned char type, const QString& directoryPath)
+    // The files found, newest first.
+    std::vector<LocalFileEntry> entries()
     {
-        const QString path = joinPath(directoryPath, QFile::decodeName(name));
+        std::stable_sort(found_.begin(), found_.end(), [](const FoundFile& a, const FoundFile& b) {
+            return a.modifiedMicros > b.modifiedMicros;
+        });
+        std::vector<LocalFileEntry> entries;
+        entries.reserve(found_.size());
+        for (const FoundFile& file : found_) {
+            QString relPath = QFile::decodeName(
+                QByteArray::fromRawData(names_.data() + file.pathOffset, qsizetype(file.pathLength)));
+            QString fullPath;
+            fullPath.reserve(prefix_.size() + relPath.size());
+            fullPath.append(prefix_).append(relPath);
+            entries.push_back({std::move(relPath), std::move(fullPath), file.size,
+                               FileTime(std::chrono::microseconds(file.modifiedMicros))});
+        }
+        return entries;
+    }
+
+private:
+    void handle(int directoryFd, const char* name, unsigned char type)
+    {
         if (type != DT_REG && type != DT_DIR && type != DT_UNKNOWN)
             return;
-        if (isLocalSyncMetaPath(folder_, path))
+        // Only the folder's own metadata directory is skipped, not a name like it further down.
+        if (relative_.empty() && metaName_ == name)
             return;
-        struct stat info {};
         if (type == DT_DIR) {
             const int child = openat(directoryFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0)
-                fail(path, errno);
-            else
-                scan(child, path);
+            if (child < 0) {
+                fail(pathOf(name), errno);
+                return;
+            }
+            const std::size_t parentLength = relative_.size();
+            relative_.append(name).push_back('/');
+            scan(child);
+            relative_.resize(parentLength);
             return;
         }
+        struct stat info {};
         if (fstatat(directoryFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            fail(path, errno);
+            fail(pathOf(name), errno);
             return;
         }
         if (S_ISDIR(info.st_mode)) {
-            handle(directoryFd, name, DT_DIR, directoryPath);
+            handle(directoryFd, name, DT_DIR);
             return;
         }
         if (!S_ISREG(info.st_mode))
             return;
-        const auto micros = std::chrono::seconds(info.st_mtim.tv_sec)
-                            + std::chrono::microseconds(info.st_mtim.tv_nsec / 1000);
-        result_.entries.push_back(
-            {relativePath(folder_, path), path, qint64(info.st_size), FileTime(micros)});
+        const qint64 micros = qint64(info.st_mtim.tv_sec) * 1000000 + info.st_mtim.tv_nsec / 1000;
+        const std::size_t offset = names_.size();
+        names_.append(relative_).append(name);
+        found_.push_back({micros, qint64(info.st_size), offset, names_.size() - offset});
+    }
+
+    QString pathOf(const char* name) const { return prefix_ + QFile::decodeName(QByteArray::fromStdString(relative_ + name)); }
+
+    QString directoryPath() const
+    {
+        if (relative_.empty())
+            return folder_;
+        return prefix_ + QFile::decodeName(QByteArray(relative_.data(), qsizetype(relative_.size() - 1)));
     }
 
     void fail(const QString& path, int error) { result_.failures << failureText(path, error, osErrorText(error)); }
 
     const QString& folder_;
+    const QString prefix_;
+    const QByteArray metaName_;
     FolderScanResult& result_;
+    // The current directory relative to the folder, in the file system's bytes, with a
+    // separator at the end; empty for the folder itself.
+    std::string relative_;
+    std::string names_;
+    std::vector<FoundFile> found_;
 };
 
 #endif
@@ -165,11 +223,13 @@ FolderScanResult scanFolderTree(const QString& folderPath)
 #else
     FolderScanResult result;
     const int fd = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         result.failures << failureText(folderPath, errno, osErrorText(errno));
-    else
-        PosixScanner(folderPath, result).scan(fd, folderPath);
-    sortNewestFirst(result.entries);
+        return result;
+    }
+    PosixScanner scanner(folderPath, result);
+    scanner.scan(fd);
+    result.entries = scanner.entries();
     return result;
 #endif
 }

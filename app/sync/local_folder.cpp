@@ -1,5 +1,6 @@
 #include "core/app_error.h"
 #include "core/desktop_home_state.h"
+#include "core/home_view.h"
 #include "core/worker.h"
 #include "service/error_text.h"
 #include "sync/default_folders.h"
@@ -64,6 +65,32 @@ QCoro::Task<std::optional<QString>> DesktopHomeState::folderPickerInitialDirecto
             return QDir::toNativeSeparators(parent);
         return std::nullopt;
     });
+}
+
+QCoro::Task<> DesktopHomeState::pickFolder()
+{
+    if (!selectedGroupId) {
+        log(QStringLiteral("먼저 그룹을 선택해주세요."));
+        co_return;
+    }
+    if (!services_.view)
+        co_return;
+    std::optional<QString> initialDirectory = co_await folderPickerInitialDirectory();
+    const std::optional<QString> chosen =
+        co_await services_.view->chooseFolder(QStringLiteral("로컬 동기화 폴더 선택"), std::move(initialDirectory));
+    if (!chosen || chosen->isEmpty())
+        co_return;
+    const QString folder = *chosen;
+    if (attached_)
+        redraw([&] { localFolderPath = folder; });
+    else
+        localFolderPath = folder;
+    co_await saveSession();
+    co_await ensureRemoteSyncFolder();
+    const std::vector<LocalFileEntry> entries = co_await scanFolder();
+    co_await refreshRemoteFiles(true);
+    co_await startAsyncFolderSync();
+    log(QStringLiteral("로컬 폴더 변경: ") + folder + QStringLiteral(" (%1개 파일)").arg(entries.size()));
 }
 
 QCoro::Task<std::vector<LocalFileEntry>> DesktopHomeState::scanFolder()

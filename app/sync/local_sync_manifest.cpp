@@ -4,18 +4,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 
 namespace dovetrail {
 
 void LocalSyncManifest::set(const QString& relPath, const QString& signature)
 {
-    const auto it = index_.constFind(relPath);
-    if (it != index_.cend()) {
-        entries_[*it].second = signature;
+    // One look-up: a new path gets its slot now and its position just below.
+    const qsizetype before = index_.size();
+    std::size_t& position = index_[relPath];
+    if (index_.size() == before) {
+        entries_[position].second = signature;
         return;
     }
-    index_.insert(relPath, entries_.size());
+    position = entries_.size();
     entries_.emplace_back(relPath, signature);
 }
 
@@ -33,11 +36,9 @@ void LocalSyncManifest::reserve(std::size_t count)
 
 namespace {
 
-void appendJsonString(QByteArray& out, const QString& text)
+void appendEscapedUtf8(QByteArray& out, const QByteArray& utf8)
 {
     static const char hex[] = "0123456789abcdef";
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
@@ -58,6 +59,27 @@ void appendJsonString(QByteArray& out, const QString& text)
             }
         }
     }
+}
+
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    out += '"';
+    // Signatures and most paths are printable ASCII that needs no escape: those characters are
+    // copied straight into the text, the rest goes through UTF-8 and the escapes.
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* target = out.data() + start;
+    const QChar* units = text.constData();
+    qsizetype plain = 0;
+    for (; plain < text.size(); ++plain) {
+        const char16_t unit = units[plain].unicode();
+        if (unit < 0x20 || unit >= 0x7f || unit == u'"' || unit == u'\\')
+            break;
+        target[plain] = char(unit);
+    }
+    out.resize(start + plain);
+    if (plain < text.size())
+        appendEscapedUtf8(out, QStringView(text).mid(plain).toUtf8());
     out += '"';
 }
 
@@ -65,7 +87,11 @@ void appendJsonString(QByteArray& out, const QString& text)
 // manifest is read without building a tree.
 class FilesCollector : public nlohmann::json_sax<nlohmann::json> {
 public:
-    explicit FilesCollector(LocalSyncManifest& manifest) : manifest_(manifest) {}
+    // expectedFiles sizes the manifest up front, so reading it does not move it as it grows.
+    FilesCollector(LocalSyncManifest& manifest, std::size_t expectedFiles)
+        : manifest_(manifest), expectedFiles_(expectedFiles)
+    {
+    }
 
     bool null() override { return scalar(QStringLiteral("null")); }
     bool boolean(bool value) override { return scalar(value ? QStringLiteral("true") : QStringLiteral("false")); }
@@ -114,6 +140,8 @@ private:
     void replaceFiles(bool isObject)
     {
         manifest_ = LocalSyncManifest();
+        if (isObject)
+            manifest_.reserve(expectedFiles_);
         filesWasObject_ = isObject;
     }
 
@@ -141,6 +169,7 @@ private:
     }
 
     LocalSyncManifest& manifest_;
+    std::size_t expectedFiles_;
     QString key_;
     int depth_ = 0;
     bool topIsObject_ = false;
@@ -178,7 +207,10 @@ QByteArray encodeLocalSyncManifest(const LocalSyncManifest& manifest, const QStr
 LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text)
 {
     LocalSyncManifest manifest;
-    FilesCollector collector(manifest);
+    // The file's writer puts each entry on a line of its own, and no entry is shorter than 16
+    // bytes; the bound keeps a text of blank lines from reserving much.
+    const auto expectedFiles = std::size_t(std::min(text.count('\n'), text.size() / 16));
+    FilesCollector collector(manifest, expectedFiles);
     nlohmann::json::sax_parse(text.constBegin(), text.constEnd(), &collector);
     if (!collector.shaped())
         return {};

@@ -5,6 +5,8 @@
 #include "sync/file_signature.h"
 #include "sync/path_rules.h"
 
+#include <memory>
+
 namespace dovetrail {
 
 namespace {
@@ -55,7 +57,10 @@ QCoro::Task<LocalSyncManifest> DesktopHomeState::loadLocalSyncManifest()
 {
     const QString file = co_await localSyncManifestFile();
     try {
-        co_return co_await onWorker([file] { return readManifest(file); });
+        // Handed over by pointer: the worker's result is copied on its way back, and a copy of
+        // 100,000 entries is not free.
+        const auto read = co_await onWorker([file] { return std::make_shared<LocalSyncManifest>(readManifest(file)); });
+        co_return std::move(*read);
     } catch (...) {
         log(QStringLiteral("로컬 동기화 기록 읽기 실패: ") + diagnosticErrorMessage(std::current_exception()));
     }

@@ -9,6 +9,20 @@ namespace {
 
 const QString fallbackFileName = QStringLiteral("received.bin");
 
+// An unpaired surrogate makes the regular expressions below match nothing at all, so separators
+// and forbidden characters would pass; no name on disk can hold one anyway, so it becomes U+FFFD,
+// as in any conversion to UTF-8.
+QString withValidUtf16(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 // The name rule that the server's other clients share: forbidden characters, white space, trim.
 QString normalisedName(const QString& name)
 {
@@ -28,8 +42,11 @@ bool isReservedDeviceName(const QString& name)
                                    QStringLiteral("NUL")};
     if (plain.contains(stem))
         return true;
-    return stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))
-        && stem[3] >= u'1' && stem[3] <= u'9';
+    if (stem.size() != 4 || !(stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))))
+        return false;
+    // Windows counts the superscript digits one to three as digits of a port name too.
+    const QChar digit = stem[3];
+    return (digit >= u'1' && digit <= u'9') || digit == u'\u00b9' || digit == u'\u00b2' || digit == u'\u00b3';
 }
 
 // What Windows adds to the shared rule: no control characters, no trailing dots or spaces,
@@ -53,7 +70,7 @@ QString windowsSafeName(QString name)
 
 QString sanitizeFileName(const QString& name)
 {
-    const QString normalised = normalisedName(name);
+    const QString normalised = normalisedName(withValidUtf16(name));
     return normalised.isEmpty() ? fallbackFileName : windowsSafeName(normalised);
 }
 
@@ -61,7 +78,7 @@ QString safeLocalPathForRelativePath(const QString& folderPath, const QString& r
 {
     static const QRegularExpression separators(QStringLiteral(R"([\\/]+)"));
     QStringList segments;
-    for (const QString& segment : relativePath.split(separators)) {
+    for (const QString& segment : withValidUtf16(relativePath).split(separators)) {
         const QString normalised = normalisedName(segment);
         // "." and ".." are dropped before the trailing-dot rule could turn them into a name.
         if (normalised == u"." || normalised == u"..")

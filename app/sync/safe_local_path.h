@@ -8,7 +8,7 @@ namespace dovetrail {
 
 // A name that every platform accepts for a file: the characters Windows refuses in names and
 // other control characters become "_", white-space runs one space, ends trimmed, trailing
-// dots removed, a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9) prefixed with "_";
+// dots removed, a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, COM¹-³, LPT¹-³) prefixed with "_";
 // "received.bin" when nothing is left. The same on every platform, so names stay portable.
 QString sanitizeFileName(const QString& name);
 

@@ -5,6 +5,7 @@
 #include "screens/app_entry.h"
 #include "screens/desktop_home.h"
 #include "screens/dovetrail_desktop_app.h"
+#include "screens/theme_transition.h"
 #include "support/run_task.h"
 
 #include <QApplication>
@@ -71,8 +72,12 @@ TEST_F(AppEntry, LanguageChangeRedrawsWithoutLosingTheController)
     DesktopHomeState* controller = &root.home().state();
     controller->loginIdInput.setText(QStringLiteral("kim"));
     controller->log(QStringLiteral("kept"));
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
 
     setAppLocale(AppLocale{QStringLiteral("en")}, *controller->services().preferences);
+    // The old look fades out over the new one, then goes.
+    EXPECT_NE(themeTransitionOverlay(root), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !themeTransitionOverlay(root); }));
 
     EXPECT_TRUE(labelTexts(root).contains(QStringLiteral("Sign in with ID")));
     EXPECT_EQ(&root.home().state(), controller);

@@ -54,8 +54,9 @@ Answer signIn(RouteCall& call)
     auto password = body ? textField(*body, "password") : std::nullopt;
     if (!loginId || !password)
         return detailAnswer(422, QStringLiteral("login_id and password are required"));
+    const auto& verify = call.model.verifyPassword;
     for (const auto& member : call.model.members) {
-        if (member.loginId == *loginId && member.password == *password)
+        if (member.loginId == *loginId && (verify ? verify(member.password, *password) : member.password == *password))
             return jsonAnswer(200, sessionJson(call, member));
     }
     return detailAnswer(401, QStringLiteral("Invalid login ID or password"));
@@ -78,7 +79,13 @@ Answer signUp(RouteCall& call)
         return detailAnswer(409, QStringLiteral("This login ID is already in use"));
     member.id = call.model.nextId++;
     member.token = newToken();
+    if (call.model.hashPassword)
+        member.password = call.model.hashPassword(member.password);
     members.push_back(member);
+    if (call.model.signUpGroupId) {
+        if (FakeGroup* group = findGroup(call.model, *call.model.signUpGroupId))
+            group->roles.emplace(member.id, QStringLiteral("member"));
+    }
     return jsonAnswer(201, sessionJson(call, member));
 }
 

@@ -11,7 +11,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -85,6 +87,36 @@ bool peerClosed(int socket)
     return socket < 0 || (::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR)));
 }
 
+// The test certificates: the server's signed by the test CA, or by another CA.
+FakeService::Setup testSetup(FakeService::Certificate certificate, int requestsPerConnection)
+{
+    const QString prefix
+        = certificate == FakeService::Certificate::Trusted ? QStringLiteral("test") : QStringLiteral("untrusted");
+    FakeService::Setup setup;
+    setup.certificatePath = tlsDir + QLatin1Char('/') + prefix + QStringLiteral("-server.pem");
+    setup.keyPath = tlsDir + QLatin1Char('/') + prefix + QStringLiteral("-server.key");
+    setup.caPath = tlsDir + QStringLiteral("/test-ca.pem");
+    setup.requestsPerConnection = requestsPerConnection;
+    return setup;
+}
+
+// The answer's bytes as they are: served from the shared buffer without a copy (a download may
+// be 1 GiB), and never compressed (the server library would compress JSON for a client that
+// accepts it, which takes seconds for a listing of 100,000 files).
+void sendAnswer(httplib::Response& res, const fake::Answer& answer)
+{
+    res.status = answer.status;
+    if (answer.body.isEmpty()) {
+        res.set_content("", 0, answer.contentType.constData());
+        return;
+    }
+    const QByteArray body = answer.body;
+    res.set_content_provider(size_t(body.size()), answer.contentType.constData(),
+                             [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(body.constData() + offset, std::min<size_t>(length, 1 << 20));
+                             });
+}
+
 struct InjectedFault {
     QString method;
     QString path;
@@ -94,14 +126,23 @@ struct InjectedFault {
 }
 
 struct FakeService::Impl {
-    explicit Impl(Certificate certificate);
+    Impl(Certificate certificate, int requestsPerConnection);
+    explicit Impl(Setup setup);
     void handle(const httplib::Request& req, httplib::Response& res);
+    // The body faults: the answer's body sent in part, in pieces or with a pause.
+    void answerBodyFault(const httplib::Request& req, httplib::Response& res, const fake::Answer& answer,
+                         const Fault& fault);
+    // A Status fault's body padded with blanks to its paddedSize, generated piece by piece.
+    void answerPadded(httplib::Response& res, const Fault& fault);
+    // Waits (without the lock held on entry) until the service stops or the peer goes.
+    void waitForPeerOrStop(int socket);
     std::optional<Fault> takeFault(const RecordedRequest& request);
 
     mutable std::mutex mutex;  // guards everything below it that the server threads touch
     std::condition_variable wake;
     bool stopping = false;
     FakeModel model;
+    std::function<void(const FakeModel&)> afterChange;
     fake::AnswerOptions options;
     std::vector<InjectedFault> faults;
     std::vector<RecordedRequest> log;
@@ -113,30 +154,41 @@ struct FakeService::Impl {
     mutable std::vector<std::unique_ptr<QNetworkAccessManager>> ownedManagers;
 };
 
-FakeService::Impl::Impl(Certificate certificate)
+FakeService::Impl::Impl(Certificate certificate, int requestsPerConnection)
+    : Impl(testSetup(certificate, requestsPerConnection))
 {
-    const QString prefix = certificate == Certificate::Trusted ? QStringLiteral("test") : QStringLiteral("untrusted");
-    const QString certPath = tlsDir + QLatin1Char('/') + prefix + QStringLiteral("-server.pem");
-    const QString keyPath = tlsDir + QLatin1Char('/') + prefix + QStringLiteral("-server.key");
-    trustedCas = QSslCertificate::fromPath(tlsDir + QStringLiteral("/test-ca.pem"));
-    server
-        = std::make_unique<httplib::SSLServer>(certPath.toLocal8Bit().constData(), keyPath.toLocal8Bit().constData());
+}
+
+FakeService::Impl::Impl(Setup setup)
+    : model(std::move(setup.model))
+    , afterChange(std::move(setup.afterChange))
+{
+    trustedCas = QSslCertificate::fromPath(setup.caPath);
+    server = std::make_unique<httplib::SSLServer>(setup.certificatePath.toLocal8Bit().constData(),
+                                                  setup.keyPath.toLocal8Bit().constData());
     if (!server->is_valid() || trustedCas.isEmpty())
-        throw std::runtime_error("fake service: cannot load the test certificates from " + tlsDir.toStdString());
+        throw std::runtime_error("fake service: cannot load the certificates " + setup.certificatePath.toStdString()
+                                 + " and " + setup.caPath.toStdString());
 
     // A hung request holds one thread; the others keep serving.
     server->new_task_queue = [] { return new httplib::ThreadPool(8); };
-    // One request per connection: no idle connection holds a thread or delays the shutdown.
-    server->set_keep_alive_max_count(1);
+    server->set_keep_alive_max_count(size_t(setup.requestsPerConnection));
+    // Without it each answer whose body follows its headers in a second small write waits for the
+    // client's delayed acknowledgement, some 40 ms.
+    server->set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
     server->Get(".*", handler);
     server->Post(".*", handler);
     server->Put(".*", handler);
     server->Delete(".*", handler);
 
-    port = server->bind_to_any_port("127.0.0.1");
+    if (setup.port == 0)
+        port = server->bind_to_any_port("127.0.0.1");
+    else if (server->bind_to_port("127.0.0.1", setup.port))
+        port = setup.port;
     if (port <= 0)
-        throw std::runtime_error("fake service: cannot listen on 127.0.0.1");
+        throw std::runtime_error("fake service: cannot listen on 127.0.0.1"
+                                 + (setup.port == 0 ? std::string() : " port " + std::to_string(setup.port)));
     thread = std::thread([this] { server->listen_after_bind(); });
     // Stopping a server that has not started its accept loop yet does nothing, and the loop
     // would then wait for ever.
@@ -174,7 +226,12 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
         switch (fault->kind) {
         case Fault::Kind::Status:
             res.status = fault->status;
-            res.set_content(fault->body.constData(), size_t(fault->body.size()), fault->contentType.constData());
+            for (const auto& [name, value] : fault->headers)
+                res.set_header(name.toStdString(), value.toStdString());
+            if (fault->paddedSize > fault->body.size())
+                answerPadded(res, *fault);
+            else
+                res.set_content(fault->body.constData(), size_t(fault->body.size()), fault->contentType.constData());
             return;
         case Fault::Kind::Delay:
             wake.wait_for(lock, fault->delay, [this] { return stopping; });
@@ -192,15 +249,78 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
             res.set_content_provider(
                 1024, "application/octet-stream", [](size_t, size_t, httplib::DataSink&) { return false; });
             return;
+        case Fault::Kind::DropMidBody:
+        case Fault::Kind::StallMidBody:
+        case Fault::Kind::SlowBody:
+            answerBodyFault(req, res, fake::answerRequest(model, request, options), *fault);
+            return;
         }
     }
     if (stopping) {
         ::shutdown(socketOf(req), SHUT_RDWR);
         return;
     }
-    const fake::Answer answer = fake::answerRequest(model, request, options);
+    fake::Answer answer = fake::answerRequest(model, request, options);
+    if (afterChange && request.method != QLatin1String("GET") && answer.status >= 200 && answer.status < 300) {
+        try {
+            afterChange(model);
+        } catch (const std::exception& e) {
+            answer = fake::detailAnswer(500, QStringLiteral("The service could not keep the change: %1")
+                                                 .arg(QString::fromLocal8Bit(e.what())));
+        }
+    }
+    sendAnswer(res, answer);
+}
+
+void FakeService::Impl::answerBodyFault(const httplib::Request& req, httplib::Response& res,
+                                        const fake::Answer& answer, const Fault& fault)
+{
     res.status = answer.status;
-    res.set_content(answer.body.constData(), size_t(answer.body.size()), answer.contentType.constData());
+    const auto body = std::make_shared<QByteArray>(answer.body);
+    const size_t size = size_t(body->size());
+    const int socket = socketOf(req);
+    // The provider runs after the handler has returned, without the lock.
+    res.set_content_provider(size, answer.contentType.constData(),
+                             [this, body, size, fault, socket](size_t offset, size_t, httplib::DataSink& sink) {
+        if (fault.kind == Fault::Kind::SlowBody) {
+            if (offset > 0) {
+                std::unique_lock lock(mutex);
+                wake.wait_for(lock, fault.delay, [this] { return stopping; });
+            }
+            const size_t piece = std::max<size_t>(1, (size + 9) / 10);
+            return sink.write(body->constData() + offset, std::min(piece, size - offset));
+        }
+        if (offset < size / 2)
+            return sink.write(body->constData() + offset, size / 2 - offset);
+        if (fault.kind == Fault::Kind::StallMidBody)
+            waitForPeerOrStop(socket);
+        return false;
+    });
+}
+
+void FakeService::Impl::answerPadded(httplib::Response& res, const Fault& fault)
+{
+    const auto body = std::make_shared<QByteArray>(fault.body);
+    const size_t size = size_t(fault.paddedSize);
+    res.set_chunked_content_provider(fault.contentType.constData(),
+                                     [body, size](size_t offset, httplib::DataSink& sink) {
+        static const std::string blanks(size_t(64) << 10, ' ');
+        const size_t bodySize = size_t(body->size());
+        const char* piece = offset < bodySize ? body->constData() + offset : blanks.data();
+        const size_t length = offset < bodySize ? bodySize - offset : std::min(blanks.size(), size - offset);
+        if (!sink.write(piece, length))
+            return false;
+        if (offset + length >= size)
+            sink.done();
+        return true;
+    });
+}
+
+void FakeService::Impl::waitForPeerOrStop(int socket)
+{
+    std::unique_lock lock(mutex);
+    while (!stopping && !peerClosed(socket))
+        wake.wait_for(lock, std::chrono::milliseconds(50));
 }
 
 FakeService::FakeService()
@@ -209,7 +329,17 @@ FakeService::FakeService()
 }
 
 FakeService::FakeService(Certificate certificate)
-    : impl_(std::make_unique<Impl>(certificate))
+    : FakeService(certificate, 1)
+{
+}
+
+FakeService::FakeService(Certificate certificate, int requestsPerConnection)
+    : impl_(std::make_unique<Impl>(certificate, requestsPerConnection))
+{
+}
+
+FakeService::FakeService(Setup setup)
+    : impl_(std::make_unique<Impl>(std::move(setup)))
 {
 }
 

@@ -58,6 +58,12 @@ struct FakeModel {
     qint64 nextId = 1000;
     // The password-reset paths this service offers; the other reset paths answer 404.
     std::vector<QString> passwordResetPaths{QStringLiteral("/auth/forgot-password")};
+    // The group that sign-up adds a new member to as a plain member; none by default.
+    std::optional<qint64> signUpGroupId;
+    // How a member's password is kept: by default as given and compared as text; a service that
+    // keeps only a hash sets both.
+    std::function<QString(const QString& password)> hashPassword;
+    std::function<bool(const QString& kept, const QString& given)> verifyPassword;
 };
 
 // The shapes a group or member listing can take; the client accepts them all. UnderGroups (the
@@ -83,14 +89,24 @@ struct RecordedRequest {
 // DropConnection: the status line and headers arrive, then the connection closes before the body
 // they announce (a connection closed before any byte would make the client's network stack resend
 // the request a varying number of times); the client sees QNetworkReply::RemoteHostClosedError.
+// The body faults send the normal answer's status and headers and then: DropMidBody the first half
+// of the body and a closed connection; StallMidBody the first half and nothing more until the
+// client closes the connection or the service goes away; SlowBody the whole body in ten pieces
+// with the delay before each piece after the first.
 struct Fault {
-    enum class Kind { Status, Delay, Hang, DropConnection };
+    enum class Kind { Status, Delay, Hang, DropConnection, DropMidBody, StallMidBody, SlowBody };
     Kind kind = Kind::Status;
     int status = 500;
     QByteArray body{};  // for Status: any bytes, malformed or wrongly shaped JSON included
     QByteArray contentType = "application/json";
-    std::chrono::milliseconds delay{0};  // for Delay: then the normal answer
+    std::chrono::milliseconds delay{0};  // for Delay: then the normal answer; for SlowBody: between pieces
     int times = -1;                      // how many requests it hits; -1 for all
+    // For Status: headers added to the answer, such as a redirect's "Location".
+    std::vector<std::pair<QByteArray, QByteArray>> headers{};
+    // For Status: when above the body's size, the body is followed by blanks up to this many bytes,
+    // made as they are sent (so a huge answer costs no memory here) in chunks without a length, so
+    // the client learns the size only by reading.
+    qint64 paddedSize = 0;
 };
 
 // A real HTTPS service on 127.0.0.1, on its own thread, reached as
@@ -102,6 +118,23 @@ public:
 
     FakeService();
     explicit FakeService(Certificate certificate);
+    // By default a connection carries one request, so no idle connection holds a server thread;
+    // more lets a client reuse its connection (the benchmarks count handshakes).
+    FakeService(Certificate certificate, int requestsPerConnection);
+
+    // A service for a program of its own rather than a test. afterChange runs under the model's
+    // lock after every request that may have changed the model (any method but GET answered with
+    // a 2xx status); when it throws, that request is answered with status 500.
+    struct Setup {
+        QString certificatePath;  // the PEM files of the certificate it presents and of its key
+        QString keyPath;
+        QString caPath;  // the CA that networkManager() trusts
+        int port = 0;    // on 127.0.0.1; 0 for any free port
+        int requestsPerConnection = 1;
+        FakeModel model;
+        std::function<void(const FakeModel&)> afterChange;
+    };
+    explicit FakeService(Setup setup);
     ~FakeService();
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;

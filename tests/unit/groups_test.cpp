@@ -73,8 +73,10 @@ TEST(Groups, EveryListingShapeGivesTheSameGroupsAndMembers)
             EXPECT_EQ(home.groupMembers[0].memberId, kim);
             EXPECT_EQ(home.groupMembers[1].role, QStringLiteral("member"));
             EXPECT_TRUE(home.canCleanRemoteFiles());
-            // The selected group's folder is prepared and scanned on the way.
-            EXPECT_EQ(home.activityLog, QStringList{QStringLiteral("09:05  폴더 스캔 완료: 0개 파일")});
+            // The selected group's folder is prepared, scanned and watched on the way.
+            EXPECT_EQ(home.activityLog,
+                      (QStringList{QStringLiteral("09:05  비동기 동기화 감시 시작: ") + *home.localFolderPath,
+                                   QStringLiteral("09:05  폴더 스캔 완료: 0개 파일")}));
 
             std::vector<RecordedRequest> requests;
             for (const auto& request : service.requests()) {

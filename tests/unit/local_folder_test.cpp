@@ -76,6 +76,45 @@ TEST_F(LocalFolder, ScanReplacesTheListAndPrunesTheSelection)
     EXPECT_EQ(home.activityLog.size(), lines);
 }
 
+TEST_F(LocalFolder, PickFolderNeedsAGroupAndAnAnswer)
+{
+    auto& home = *t.home;
+    runTask(home.pickFolder());
+    EXPECT_EQ(home.activityLog, QStringList{QStringLiteral("09:05  먼저 그룹을 선택해주세요.")});
+    EXPECT_TRUE(t.view.events.isEmpty());
+
+    // Cancelled: the picker opened at the folder's parent, since the folder is missing; nothing changed.
+    home.selectedGroupId = 42;
+    home.localFolderPath = groupFolder();
+    QDir().mkpath(this->home.path() + QStringLiteral("/Documents/Dovetrail/groups"));
+    runTask(home.pickFolder());
+    EXPECT_EQ(t.view.events, QStringList{QStringLiteral("chooseFolder:로컬 동기화 폴더 선택|") + this->home.path()
+                                         + QStringLiteral("/Documents/Dovetrail/groups")});
+    EXPECT_EQ(home.localFolderPath, groupFolder());
+    EXPECT_EQ(home.activityLog.size(), 1);
+    EXPECT_FALSE(t.temp.store->getString(QStringLiteral("group_42_folder_path")));
+}
+
+TEST_F(LocalFolder, PickedFolderIsSavedScannedAndWatched)
+{
+    auto& home = *t.home;
+    home.selectedGroupId = 42;
+    QTemporaryDir chosen;
+    writeFile(chosen.filePath(QStringLiteral("a.txt")), "a");
+    writeFile(chosen.filePath(QStringLiteral("d/b.txt")), "b");
+    t.view.chosenFolder = chosen.path();
+
+    runTask(home.pickFolder());
+    EXPECT_EQ(home.localFolderPath, chosen.path());
+    EXPECT_EQ(t.temp.store->getString(QStringLiteral("group_42_folder_path")), chosen.path());
+    EXPECT_EQ(home.localFiles.size(), 2u);
+    ASSERT_NE(home.folderWatchSubscription, nullptr);
+    EXPECT_EQ(home.folderWatchSubscription->directories(), QStringList{chosen.path()});
+    EXPECT_EQ(home.activityLog.first(),
+              QStringLiteral("09:05  로컬 폴더 변경: ") + chosen.path() + QStringLiteral(" (2개 파일)"));
+    EXPECT_EQ(home.activityLog.at(1), QStringLiteral("09:05  비동기 동기화 감시 시작: ") + chosen.path());
+}
+
 TEST_F(LocalFolder, ManifestSurvivesSaveAndLoad)
 {
     auto& home = *t.home;

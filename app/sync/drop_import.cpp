@@ -1,0 +1,145 @@
+#include "core/app_error.h"
+#include "core/desktop_home_state.h"
+#include "core/worker.h"
+#include "sync/default_folders.h"
+#include "sync/file_operations.h"
+#include "sync/path_rules.h"
+#include "sync/safe_local_path.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace dovetrail {
+
+namespace {
+
+// Enough names for every file of one drop; a drop never comes near it.
+constexpr int maxNameAttempts = 10000;
+
+[[noreturn]] void throwCopyError(const QString& action, const QString& path, int osError)
+{
+    throw FileSystemError(action + QStringLiteral(", path = '") + path + QStringLiteral("' (OS Error: ")
+                              + QString::fromLocal8Bit(std::strerror(osError))
+                              + QStringLiteral(", errno = %1)").arg(osError),
+                          osError);
+}
+
+// The last segment of a dropped path. Drops report paths with either separator (forward slashes
+// on every platform through URLs), so both end a segment.
+QString droppedFileName(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(cut + 1);
+}
+
+// The names a dropped file may take, in order: its own name, then the time of the drop in
+// milliseconds and "-" before it, then a running number after the time.
+QString candidatePath(const QString& folder, const QString& name, qint64 dropMsecs, int attempt)
+{
+    QString fileName = name;
+    if (attempt == 1)
+        fileName = QString::number(dropMsecs) + u'-' + name;
+    else if (attempt > 1)
+        fileName = QStringLiteral("%1-%2-").arg(dropMsecs).arg(attempt) + name;
+    return folder + nativePathSeparator + fileName;
+}
+
+// Copies the file into the folder under a name no file has yet; the path it got. The bytes go
+// to a temporary file in the metadata directory (which scans skip) and are renamed into place
+// without replacing anything, so a failed copy leaves no partial file behind and an existing
+// file is never overwritten.
+QString copyDroppedFile(const QString& source, const QString& folder, const QString& name, qint64 dropMsecs)
+{
+    QFile input(source);
+    errno = 0;
+    if (!input.open(QIODevice::ReadOnly))
+        throwCopyError(QStringLiteral("Cannot open file"), source, errno);
+    const QString staging = localSyncMetaDirectory(folder);
+    createDirectories(staging);
+    QTemporaryFile output(staging + nativePathSeparator + QStringLiteral("drop-XXXXXX.part"));
+    errno = 0;
+    if (!output.open())
+        throwCopyError(QStringLiteral("Cannot create file"), output.fileTemplate(), errno);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        errno = 0;
+        const qint64 read = input.read(chunk.data(), chunk.size());
+        if (read < 0)
+            throwCopyError(QStringLiteral("Cannot read file"), source, errno);
+        if (read == 0)
+            break;
+        errno = 0;
+        if (output.write(chunk.constData(), read) != read)
+            throwCopyError(QStringLiteral("Cannot write file"), output.fileName(), errno);
+    }
+    errno = 0;
+    if (!output.flush())
+        throwCopyError(QStringLiteral("Cannot write file"), output.fileName(), errno);
+    // A copy keeps the original's modification time, as the platform's own copy does.
+    output.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+    output.close();
+
+    // The temporary file stays removable by `output` until the rename has succeeded.
+    const QString temporary = output.fileName();
+    for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
+        const QString target = candidatePath(folder, name, dropMsecs, attempt);
+        if (QFileInfo::exists(target))
+            continue;
+        errno = 0;
+        if (QFile::rename(temporary, target)) {
+            output.setAutoRemove(false);
+            return target;
+        }
+        // Taken between the test and the rename: try the next name; any other failure ends the copy.
+        if (!QFileInfo::exists(target))
+            throwCopyError(QStringLiteral("Cannot copy file"), target, errno);
+    }
+    throwCopyError(QStringLiteral("Cannot copy file"), candidatePath(folder, name, dropMsecs, 0), EEXIST);
+}
+
+}
+
+QCoro::Task<> DesktopHomeState::importDroppedFiles(QStringList paths)
+{
+    if (paths.isEmpty())
+        co_return;
+    if (!selectedGroupId) {
+        log(QStringLiteral("그룹을 선택한 뒤 파일을 추가해주세요."));
+        co_return;
+    }
+    const QString folder = co_await ensureSharedFolder();
+    int count = 0;
+    for (const QString& path : paths) {
+        if (path.isEmpty())
+            continue;
+        const QString name = sanitizeFileName(droppedFileName(path));
+        const qint64 dropMsecs = services_.clock().toMSecsSinceEpoch();
+        // A failed copy ends the import here and reaches the caller.
+        const bool copied = co_await onWorker([path, folder, name, dropMsecs] {
+            // Directories and vanished files are skipped; links to files count as files.
+            if (!QFileInfo(path).isFile())
+                return false;
+            copyDroppedFile(path, folder, name, dropMsecs);
+            return true;
+        });
+        if (copied)
+            ++count;
+    }
+    co_await scanFolder();
+    if (count > 0)
+        log(QStringLiteral("드래그앤드롭 파일 추가: %1개").arg(count));
+}
+
+void DesktopHomeState::setDraggingFiles(bool dragging)
+{
+    if (dragging == draggingFiles || !attached_)
+        return;
+    redraw([&] { draggingFiles = dragging; });
+}
+
+}

@@ -1,0 +1,266 @@
+#include "sync/file_download.h"
+
+#include "core/worker.h"
+#include "sync/default_folders.h"
+#include "sync/file_operations.h"
+#include "sync/transfer_reply.h"
+
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <coroutine>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace dovetrail {
+
+namespace {
+
+// Qt stops reading from the connection while this much waits unread, so a slow disk holds the
+// transfer back instead of filling memory.
+constexpr qint64 readBufferBytes = 1 << 20;
+constexpr qint64 chunkBytes = 256 << 10;
+// A refusal's body is only read for its message.
+constexpr qsizetype errorBodyLimit = 1 << 20;
+
+constexpr Qt::CaseSensitivity pathCase =
+#ifdef Q_OS_WIN
+    Qt::CaseInsensitive;
+#else
+    Qt::CaseSensitive;
+#endif
+
+[[noreturn]] void throwFileError(const QString& action, const QString& path, const std::error_code& error)
+{
+    throw FileSystemError(action + QStringLiteral(", path = '") + path + QStringLiteral("' (OS Error: ")
+                              + QString::fromLocal8Bit(error.message().c_str())
+                              + QStringLiteral(", errno = %1)").arg(error.value()),
+                          error.value());
+}
+
+[[noreturn]] void throwFileError(const QString& action, const QString& path)
+{
+    // QFileDevice keeps no errno; the last one set by the failed call is the reason.
+    throwFileError(action, path, std::error_code(errno ? errno : EIO, std::generic_category()));
+}
+
+std::filesystem::path fileSystemPath(const QString& path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+bool syncToDisk(int handle)
+{
+#ifdef Q_OS_WIN
+    return ::_commit(handle) == 0;
+#else
+    return ::fsync(handle) == 0;
+#endif
+}
+
+// Resumes the caller once the reply has bytes to read or has finished.
+class ReplyActivity {
+public:
+    explicit ReplyActivity(QNetworkReply* reply) : reply_(reply) {}
+
+    bool await_ready() const { return reply_->bytesAvailable() > 0 || reply_->isFinished(); }
+    void await_suspend(std::coroutine_handle<> caller)
+    {
+        const auto resume = [this, caller] {
+            QObject::disconnect(readyRead_);
+            QObject::disconnect(finished_);
+            caller.resume();
+        };
+        readyRead_ = QObject::connect(reply_, &QNetworkReply::readyRead, reply_, resume);
+        finished_ = QObject::connect(reply_, &QNetworkReply::finished, reply_, resume);
+    }
+    void await_resume() const {}
+
+private:
+    QNetworkReply* reply_;
+    QMetaObject::Connection readyRead_;
+    QMetaObject::Connection finished_;
+};
+
+bool isWithin(const QString& root, const QString& path)
+{
+    if (path.compare(root, pathCase) == 0)
+        return true;
+    return path.startsWith(root.endsWith(u'/') ? root : root + u'/', pathCase);
+}
+
+QString outsideFolderReason(const QString& link)
+{
+    return QStringLiteral("로컬 폴더 밖으로 이어지는 링크를 거치는 경로라 쓰지 않았습니다: ") + link;
+}
+
+}
+
+TemporaryDownload::TemporaryDownload(QString path) : path_(std::move(path)), file_(path_) {}
+
+TemporaryDownload::~TemporaryDownload()
+{
+    discard();
+}
+
+std::shared_ptr<TemporaryDownload> TemporaryDownload::create(const QString& directory)
+{
+    createDirectories(directory);
+    for (int attempt = 0;; ++attempt) {
+        const QString name = QStringLiteral("download-%1.part")
+                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        std::shared_ptr<TemporaryDownload> download(new TemporaryDownload(directory + nativePathSeparator + name));
+        errno = 0;
+        if (download->file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            return download;
+        // Not created: nothing of it to remove.
+        download->settled_ = true;
+        const int error = errno;
+        if (attempt == 7 || !QFileInfo::exists(download->path_)) {
+            errno = error;
+            throwFileError(QStringLiteral("Cannot create file"), download->path_);
+        }
+    }
+}
+
+void TemporaryDownload::append(const QByteArray& bytes)
+{
+    errno = 0;
+    if (file_.write(bytes) != bytes.size())
+        throwFileError(QStringLiteral("Cannot write file"), path_);
+}
+
+void TemporaryDownload::finish()
+{
+    errno = 0;
+    if (!file_.flush() || !syncToDisk(file_.handle()))
+        throwFileError(QStringLiteral("Cannot write file"), path_);
+    file_.close();
+    if (file_.error() != QFileDevice::NoError)
+        throwFileError(QStringLiteral("Cannot write file"), path_);
+}
+
+void TemporaryDownload::moveTo(const QString& target)
+{
+    file_.close();
+    std::error_code error;
+    std::filesystem::rename(fileSystemPath(path_), fileSystemPath(target), error);
+    if (error)
+        throwFileError(QStringLiteral("Cannot write file"), target, error);
+    settled_ = true;
+}
+
+void TemporaryDownload::discard()
+{
+    if (settled_)
+        return;
+    settled_ = true;
+    file_.close();
+    QFile::remove(path_);
+}
+
+QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers,
+                                         QString temporaryDirectory, std::chrono::milliseconds stallLimit)
+{
+    if (!network)
+        throw NetworkError(QStringLiteral("No network connection is set up"));
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Qt keeps to the read-buffer limit on HTTP/1.1; over HTTP/2 it may buffer the whole body.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name.toUtf8(), value.toUtf8());
+
+    TransferReply reply(network->get(request));
+    reply->setReadBufferSize(readBufferBytes);
+    TransferWatch watch(reply.get(), stallLimit);
+    const QString transfer = QStringLiteral("download of ") + url.path();
+    const auto createContent = [temporaryDirectory] { return TemporaryDownload::create(temporaryDirectory); };
+
+    DownloadResult result;
+    std::optional<bool> succeeded;
+    std::exception_ptr failure;
+    try {
+        for (;;) {
+            co_await ReplyActivity(reply.get());
+            watch.throwIfStalled(transfer);
+            const QByteArray chunk = reply->read(chunkBytes);
+            if (!chunk.isEmpty()) {
+                if (!succeeded) {
+                    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                    succeeded = status >= 200 && status <= 299;
+                }
+                if (*succeeded) {
+                    if (!result.content)
+                        result.content = co_await onWorker(createContent);
+                    co_await onWorker([content = result.content, chunk] { content->append(chunk); });
+                    watch.moved();
+                } else if (result.response.body.size() < errorBodyLimit) {
+                    result.response.body += chunk.left(errorBodyLimit - result.response.body.size());
+                }
+            }
+            if (reply->isFinished() && reply->bytesAvailable() == 0)
+                break;
+        }
+        watch.stop();
+        watch.throwIfStalled(transfer);
+        watch.throwIfConnectionFailed(url);
+        result.response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.response.contentType = reply->rawHeader("Content-Type");
+        if (result.response.succeeded()) {
+            if (!result.content)
+                result.content = co_await onWorker(createContent);
+            co_await onWorker([content = result.content] { content->finish(); });
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (result.content)
+            co_await onWorker([content = std::move(result.content)] { content->discard(); });
+        std::rethrow_exception(failure);
+    }
+    co_return result;
+}
+
+void prepareTargetDirectories(const QString& folder, const QString& target, bool create)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        throwFileError(QStringLiteral("Cannot open directory"), folder,
+                       std::error_code(ENOENT, std::generic_category()));
+    QStringList directories = target.mid(folder.size() + 1).split(nativePathSeparator);
+    directories.removeLast();
+    QString path = folder;
+    for (const QString& name : directories) {
+        path += nativePathSeparator + name;
+        const QFileInfo info(path);
+        if (info.exists()) {
+            if (!isWithin(root, info.canonicalFilePath()))
+                throw OutsideFolderError(outsideFolderReason(path));
+            continue;
+        }
+        // A link that leads nowhere: a directory made here would appear wherever it points.
+        if (info.isSymbolicLink() || info.isJunction())
+            throw OutsideFolderError(outsideFolderReason(path));
+        if (!create)
+            return;
+        std::error_code error;
+        std::filesystem::create_directory(fileSystemPath(path), error);
+        if (error)
+            throwFileError(QStringLiteral("Cannot create directory"), path, error);
+    }
+}
+
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/app_error.h"
+#include "service/api_request.h"
+
+#include <QFile>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace dovetrail {
+
+// A target refused because the way to it passes a link that leads out of the folder.
+class OutsideFolderError : public UserError {
+public:
+    using UserError::UserError;
+};
+
+// The temporary file that a download streams into. Whatever ends the download, it is removed
+// unless it was moved into place: by discard(), or at the latest when the last reference goes.
+// Its blocking members are meant for worker threads, one call at a time.
+class TemporaryDownload {
+public:
+    // A new, empty file with a name of its own in the directory, which is created if missing.
+    static std::shared_ptr<TemporaryDownload> create(const QString& directory);
+    ~TemporaryDownload();
+    TemporaryDownload(const TemporaryDownload&) = delete;
+    TemporaryDownload& operator=(const TemporaryDownload&) = delete;
+
+    const QString& path() const { return path_; }
+    void append(const QByteArray& bytes);
+    // Flushes the content to the disk and closes the file.
+    void finish();
+    // Renames the file over the target in one step; a link at the target is replaced, not
+    // written through.
+    void moveTo(const QString& target);
+    // Closes and removes the file; nothing is left of it.
+    void discard();
+
+private:
+    explicit TemporaryDownload(QString path);
+
+    QString path_;
+    QFile file_;
+    bool settled_ = false;
+};
+
+// A finished download: the response (with its body only when the status is a failure) and,
+// for a successful status, the complete content in its temporary file.
+struct DownloadResult {
+    ApiResponse response;
+    std::shared_ptr<TemporaryDownload> content;
+};
+
+// GETs the URL and streams a successful body chunk by chunk into a temporary file in
+// temporaryDirectory, so a file of any size downloads in constant memory. stallLimit bounds the
+// time without a byte moving, not the whole transfer. Throws TimeoutError on a stall,
+// NetworkError when no complete response arrives, FileSystemError when the temporary file cannot
+// be written; the temporary file is gone then.
+QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers,
+                                         QString temporaryDirectory, std::chrono::milliseconds stallLimit);
+
+// Checks the directories from the folder down to the target's parent (target as
+// safeLocalPathForRelativePath made it for this folder). Throws OutsideFolderError when one is
+// a link (symbolic link, junction) that leads outside the folder or nowhere. With create, the
+// missing ones are made one level at a time, each below a checked parent, so none is made
+// through such a link; FileSystemError when that fails. Blocking.
+void prepareTargetDirectories(const QString& folder, const QString& target, bool create);
+
+}

@@ -1,0 +1,115 @@
+#include "core/app_error.h"
+#include "core/desktop_home_state.h"
+#include "core/home_view.h"
+#include "service/api_request.h"
+#include "service/error_text.h"
+#include "sync/remote_file_delete.h"
+
+#include <exception>
+
+namespace dovetrail {
+
+namespace {
+
+// The selected local files, in list order, that the server lists as uploaded by this member.
+std::vector<LocalFileEntry> ownSelectedFiles(const std::vector<LocalFileEntry>& local, const QSet<QString>& selected,
+                                             const QHash<QString, RemoteFileEntry>& onServer, qint64 memberId)
+{
+    std::vector<LocalFileEntry> own;
+    for (const LocalFileEntry& entry : local) {
+        if (!selected.contains(entry.relPath))
+            continue;
+        const auto found = onServer.constFind(entry.relPath);
+        if (found != onServer.cend() && found->uploaderId == memberId)
+            own.push_back(entry);
+    }
+    return own;
+}
+
+}
+
+QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
+{
+    const QSet<QString> selected = selectedSyncedPaths;
+    if (!memberId || !syncFolderId || selected.isEmpty())
+        co_return;
+    const qint64 member = *memberId;
+    const QHash<QString, RemoteFileEntry> onServer = remoteFilesByPath();
+    const std::vector<LocalFileEntry> deletable = ownSelectedFiles(localFiles, selected, onServer, member);
+    if (deletable.empty()) {
+        log(QStringLiteral("삭제할 수 있는 내 동기화 파일이 없습니다."));
+        redraw([this] { selectedSyncedPaths.clear(); });
+        co_return;
+    }
+    bool confirmed = false;
+    if (HomeView* view = services_.view) {
+        confirmed = co_await view->askConfirmation(ConfirmationRequest{
+            QStringLiteral("선택 파일 삭제"),
+            QStringLiteral("선택한 내 동기화 파일 %1개를 서버 공유 목록에서만 삭제합니다. 로컬 파일은 유지됩니다.")
+                .arg(deletable.size()),
+            QStringLiteral("취소"), QStringLiteral("삭제")});
+    }
+    if (!confirmed) {
+        log(QStringLiteral("선택 파일 삭제 취소"));
+        co_return;
+    }
+
+    int count = 0;
+    for (const LocalFileEntry& entry : deletable) {
+        const auto found = onServer.constFind(entry.relPath);
+        if (found == onServer.cend())
+            continue;
+        std::optional<ApiResponse> response;
+        std::exception_ptr failure;
+        try {
+            response = co_await sendApiRequest(services_.network,
+                                               remoteFileDeleteRequest(apiUri(remoteFilePath(found->fileId)), member,
+                                                                       headers(), services_.timeouts.listing));
+        } catch (const TimeoutError&) {
+            failure = std::current_exception();
+        } catch (const NetworkError&) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            log(QStringLiteral("서버 파일 삭제 실패: ") + entry.relPath + QLatin1Char(' ') + diagnosticErrorMessage(failure));
+            continue;
+        }
+        if (!response->succeeded()) {
+            log(QStringLiteral("서버 파일 삭제 실패: ") + entry.relPath + QLatin1Char(' ') + apiErrorMessage(*response));
+            continue;
+        }
+        ++count;
+    }
+
+    const std::vector<LocalFileEntry> scanned = co_await scanFolder();
+    co_await saveLocalSyncManifest(buildLocalSyncManifest(scanned));
+    co_await refreshRemoteFiles(true);
+    co_await refreshStorageUsage();
+    redraw([this] { selectedSyncedPaths.clear(); });
+    log(QStringLiteral("선택 파일 서버 삭제 완료: %1개, 로컬 파일 유지").arg(count));
+}
+
+void DesktopHomeState::toggleSyncedFileSelected(const QString& relPath)
+{
+    redraw([&] {
+        if (!selectedSyncedPaths.remove(relPath))
+            selectedSyncedPaths.insert(relPath);
+    });
+}
+
+void DesktopHomeState::setSyncedFileSelected(const QString& relPath, bool selected)
+{
+    redraw([&] {
+        if (selected)
+            selectedSyncedPaths.insert(relPath);
+        else
+            selectedSyncedPaths.remove(relPath);
+    });
+}
+
+void DesktopHomeState::clearSelectedSyncedFiles()
+{
+    redraw([this] { selectedSyncedPaths.clear(); });
+}
+
+}

@@ -1,0 +1,114 @@
+// The sync manifest of 100,000 entries saved (temporary file, flush, rename) and loaded again
+// through the controller, against an nlohmann::json tree of the same content dumped, written and
+// read through the same file helpers, and parsed.
+#include "bench/bench_support.h"
+#include "sync/file_operations.h"
+#include "sync/file_signature.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+using namespace dovetrail;
+using namespace dovetrail::bench;
+
+constexpr int entryCount = 100000;
+constexpr double limit = 1.0;
+
+LocalSyncManifest sampleManifest(const QString& folder)
+{
+    LocalSyncManifest manifest;
+    manifest.reserve(entryCount);
+    const FileTime base = std::chrono::sys_days(std::chrono::year(2026) / 1 / 1);
+    for (int i = 0; i < entryCount; ++i) {
+        const QString relPath = treeRelativePath(i);
+        const LocalFileEntry entry{relPath, folder + QLatin1Char('/') + relPath, i % 200,
+                                   base + std::chrono::microseconds((i * 2654435761LL) % 86400000000LL)};
+        manifest.set(relPath, localFileSignature(entry));
+    }
+    return manifest;
+}
+
+nlohmann::json sameTree(const LocalSyncManifest& manifest)
+{
+    nlohmann::json tree;
+    tree["version"] = 1;
+    tree["updated_at"] = "2026-03-01T09:05:00.000Z";
+    nlohmann::json& files = tree["files"] = nlohmann::json::object();
+    for (const auto& [path, signature] : manifest.entries())
+        files[path.toStdString()] = signature.toStdString();
+    return tree;
+}
+
+double productSaveAndLoad(DesktopHomeState& home, const LocalSyncManifest& manifest)
+{
+    LocalSyncManifest copy = manifest;
+    QElapsedTimer timer;
+    timer.start();
+    awaitTask(home.saveLocalSyncManifest(std::move(copy)));
+    const LocalSyncManifest loaded = awaitTask(home.loadLocalSyncManifest());
+    const double elapsed = seconds(timer.nsecsElapsed());
+    if (!(loaded == manifest))
+        throw std::runtime_error("the loaded manifest differs from the saved one");
+    return elapsed;
+}
+
+double baselineDumpAndParse(const QString& file, const nlohmann::json& tree)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const std::string text = tree.dump(2);
+    writeFileAtomically(file, QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+    const QByteArray read = readFileIfPresent(file).value();
+    const nlohmann::json parsed = nlohmann::json::parse(read.constBegin(), read.constEnd());
+    const double elapsed = seconds(timer.nsecsElapsed());
+    if (parsed["files"].size() != std::size_t(entryCount))
+        throw std::runtime_error("the parsed tree has the wrong number of files");
+    return elapsed;
+}
+
+int run()
+{
+    TempFolder folder("manifest");
+    BenchHome bench(nullptr, folder.path());
+    const LocalSyncManifest manifest = sampleManifest(folder.path());
+    const nlohmann::json tree = sameTree(manifest);
+    const QString baselineFile = folder.filePath(QStringLiteral("baseline.json"));
+
+    productSaveAndLoad(*bench.home, manifest);
+    baselineDumpAndParse(baselineFile, tree);
+    std::vector<double> products, baselines, ratios;
+    for (int run = 0; run < runs; ++run) {
+        baselines.push_back(baselineDumpAndParse(baselineFile, tree));
+        products.push_back(productSaveAndLoad(*bench.home, manifest));
+        ratios.push_back(products.back() / baselines.back());
+    }
+    const double ratio = median(ratios);
+    const qint64 bytes = QFileInfo(folder.filePath(QStringLiteral(".dovetrail/manifest.json"))).size();
+    std::printf("manifest, %d entries (%.1f MB), save (temporary file + rename) + load (median of %d): %.1f ms, "
+                "%.2fx the baseline (limit %.1fx)\n",
+                entryCount, double(bytes) / 1e6, runs, median(products) * 1e3, ratio, limit);
+    std::printf("baseline, nlohmann::json tree of the same content: dump + the same write and read + parse: %.1f ms\n",
+                median(baselines) * 1e3);
+    return ratio <= limit ? 0 : 1;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "manifest_bench: %s\n", error.what());
+        return 2;
+    }
+}

@@ -1,0 +1,232 @@
+// The folder sync against the fake HTTPS service in a process of its own: Sync now of a
+// 100,000-file folder that has not changed since the last sync, against find over the same tree;
+// the upload of a 1 GiB file and of 1,000 files of 4 KiB (with their upload records), each
+// against curl sending the same requests to the same service.
+#include "bench/bench_support.h"
+#include "core/preference_store.h"
+#include "service/api_request.h"
+#include "sync/file_signature.h"
+#include "sync/file_upload.h"
+#include "sync/folder_scan.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+using namespace dovetrail;
+using namespace dovetrail::bench;
+using namespace std::chrono_literals;
+
+constexpr double syncLimit = 6;
+constexpr double largeUploadLimit = 4;
+constexpr double uploadMemoryLimitMb = 64;
+constexpr double batchLimit = 2.5;
+constexpr int batchHandshakeLimit = 2;
+constexpr qint64 largeFileBytes = qint64(1) << 30;
+constexpr int batchFiles = 1000;
+constexpr int batchFileBytes = 4096;
+
+bool failed = false;
+
+void check(bool condition, const char* what)
+{
+    if (!condition)
+        throw std::runtime_error(what);
+}
+
+// The URL of one file's upload, as the client builds it.
+QUrl uploadUrl(DesktopHomeState& home, const LocalFileEntry& entry)
+{
+    return withQuery(home.apiUri(QStringLiteral("/sync/files")),
+                     {{QStringLiteral("member_id"), QString::number(*home.memberId)},
+                      {QStringLiteral("folder_id"), QString::number(*home.syncFolderId)},
+                      {QStringLiteral("relative_path"), entry.relPath},
+                      {QStringLiteral("modified_at"), isoUtc(entry.lastModified)}});
+}
+
+LocalFileEntry onlyEntry(const QString& folder)
+{
+    FolderScanResult scan = scanFolderTree(folder);
+    check(scan.entries.size() == 1, "the upload folder should hold one file");
+    return scan.entries.front();
+}
+
+void syncNowFigure()
+{
+    const TreeShape shape{100, 1000, 1000};
+    TempFolder tree("sync-100k");
+    note("generating %d files ...", shape.fileCount() + shape.metaFiles);
+    generateTree(tree.path(), shape);
+    ServiceProcess service({.seededFiles = shape.fileCount()});
+    BenchHome bench(&service, tree.path());
+    DesktopHomeState& home = *bench.home;
+    // The state after a sync of every file: the service lists them and the manifest has them.
+    const std::vector<LocalFileEntry> entries = awaitTask(home.scanFolder());
+    awaitTask(home.saveLocalSyncManifest(home.buildLocalSyncManifest(entries)));
+
+    note("Sync now against find ...");
+    const QStringList find{QStringLiteral("find"), tree.path(), QStringLiteral("-type"), QStringLiteral("f"),
+                           QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")};
+    std::vector<double> syncs, finds, ratios;
+    for (int run = -1; run < runs; ++run) {
+        const double findTime = timeCommand(find);
+        service.clearRequests();
+        QElapsedTimer timer;
+        timer.start();
+        awaitTask(home.syncNow());
+        const double syncTime = seconds(timer.nsecsElapsed());
+        check(service.requestCount(QStringLiteral("PUT"), QStringLiteral("/sync/files")) == 0,
+              "Sync now uploaded files of an unchanged folder");
+        check(home.localFiles.size() == entries.size() && home.remoteFiles.size() == entries.size(),
+              "Sync now did not list every file");
+        if (run < 0)
+            continue;
+        finds.push_back(findTime);
+        syncs.push_back(syncTime);
+        ratios.push_back(syncTime / findTime);
+    }
+    const double ratio = median(ratios);
+    failed |= ratio > syncLimit;
+    std::printf("Sync now, 100,000 unchanged files, service in its own process (median of %d): %.1f ms, %.2fx the "
+                "baseline (limit %.0fx)\n",
+                runs, median(syncs) * 1e3, ratio, syncLimit);
+    std::printf("baseline, find -type f -printf '%%s %%T@ %%p\\n' over the same tree: %.1f ms\n", median(finds) * 1e3);
+}
+
+void largeUploadFigure(ServiceProcess& service, BenchHome& bench)
+{
+    DesktopHomeState& home = *bench.home;
+    TempFolder folder("upload-1g");
+    writeLargeFile(folder.filePath(QStringLiteral("large-upload.bin")), largeFileBytes);
+    const LocalFileEntry entry = onlyEntry(folder.path());
+    const QUrl url = uploadUrl(home, entry);
+    QStringList curl = QStringList{QStringLiteral("curl")} + service.curlOptions();
+    curl << QStringLiteral("-T") << entry.fullPath << QStringLiteral("-o") << QStringLiteral("/dev/null")
+         << QString::fromLatin1(url.toEncoded());
+
+    note("1 GiB uploads ...");
+    std::vector<double> clients, curls, ratios, added;
+    for (int run = 0; run < runs; ++run) {
+        curls.push_back(timeCommand(curl));
+        service.clearRequests();
+        resetPeakResident();
+        const qint64 before = residentBytes();
+        QElapsedTimer timer;
+        timer.start();
+        const ApiResponse response
+            = awaitTask(uploadFile(bench.network, url, home.binaryHeaders(), entry.fullPath, 30s));
+        clients.push_back(seconds(timer.nsecsElapsed()));
+        added.push_back(double(peakResidentBytes() - before) / 1048576.0);
+        service.clearRequests();
+        check(response.succeeded(), "the service refused the upload");
+        ratios.push_back(clients.back() / curls.back());
+    }
+    const double ratio = median(ratios);
+    const double worstAdded = *std::max_element(added.begin(), added.end());
+    failed |= ratio > largeUploadLimit || worstAdded > uploadMemoryLimitMb;
+    std::printf("upload of a 1 GiB file (median of %d): %.2f s, %.2fx the baseline (limit %.0fx); memory added %.1f MB "
+                "at most (limit %.0f)\n",
+                runs, median(clients), ratio, largeUploadLimit, worstAdded, uploadMemoryLimitMb);
+    std::printf("baseline, curl -T with --cacert tests/tls/test-ca.pem to the same endpoint: %.2f s\n", median(curls));
+}
+
+void batchUploadFigure(ServiceProcess& service, BenchHome& bench)
+{
+    DesktopHomeState& home = *bench.home;
+    TempFolder folder("upload-1000");
+    const QByteArray bytes(batchFileBytes, 'b');
+    for (int i = 0; i < batchFiles; ++i) {
+        const QString relative = treeRelativePath(i, batchFiles);
+        if (i == 0)
+            QDir().mkpath(folder.filePath(relative.section(QLatin1Char('/'), 0, 0)));
+        QFile file(folder.filePath(relative));
+        check(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(), "cannot write an upload file");
+    }
+    home.localFolderPath = folder.path();
+    const std::vector<LocalFileEntry> entries = scanFolderTree(folder.path()).entries;
+    check(entries.size() == std::size_t(batchFiles), "the batch folder should hold 1,000 files");
+    QSet<QString> missing;
+    for (const LocalFileEntry& entry : entries)
+        missing.insert(entry.relPath);
+
+    // curl sends the same 1,000 requests in one run, over one connection.
+    const QString config = folder.filePath(QStringLiteral("uploads.curlrc"));
+    {
+        QFile file(config);
+        check(file.open(QIODevice::WriteOnly), "cannot write the curl configuration");
+        for (const LocalFileEntry& entry : entries) {
+            file.write("url = \"" + uploadUrl(home, entry).toEncoded() + "\"\n");
+            file.write("upload-file = \"" + entry.fullPath.toUtf8() + "\"\n");
+            file.write("output = \"/dev/null\"\n");
+        }
+    }
+    const QStringList curl
+        = QStringList{QStringLiteral("curl")} + service.curlOptions() + QStringList{QStringLiteral("-K"), config};
+
+    int handshakes = 0;
+    QObject::connect(bench.network, &QNetworkAccessManager::encrypted, bench.network, [&] { ++handshakes; });
+    note("1,000 uploads of 4 KiB ...");
+    std::vector<double> clients, curls, ratios;
+    int worstHandshakes = 0;
+    for (int run = -1; run < runs; ++run) {
+        const double curlTime = timeCommand(curl);
+        check(service.requestCount(QStringLiteral("PUT"), QStringLiteral("/sync/files")) == batchFiles,
+              "curl did not upload every file");
+        service.clearRequests();
+        handshakes = 0;
+        QElapsedTimer timer;
+        timer.start();
+        const int uploaded = awaitTask(home.uploadChangedFiles(entries, missing));
+        const double clientTime = seconds(timer.nsecsElapsed());
+        check(uploaded == batchFiles, "the client did not upload every file");
+        check(home.services().preferences->getStringsWithPrefix(
+                  DesktopHomeState::uploadRecordKey(*home.syncFolderId, QString())).size() >= batchFiles,
+              "the client did not keep every upload record");
+        service.clearRequests();
+        if (run < 0)
+            continue;
+        worstHandshakes = std::max(worstHandshakes, handshakes);
+        curls.push_back(curlTime);
+        clients.push_back(clientTime);
+        ratios.push_back(clientTime / curlTime);
+    }
+    const double ratio = median(ratios);
+    failed |= ratio > batchLimit || worstHandshakes > batchHandshakeLimit;
+    std::printf("upload of 1,000 files of 4 KiB with their upload records (median of %d): %.1f ms, %.2fx the baseline "
+                "(limit %.1fx); TLS handshakes %d at most (limit %d)\n",
+                runs, median(clients) * 1e3, ratio, batchLimit, worstHandshakes, batchHandshakeLimit);
+    std::printf("baseline, curl -K with the same 1,000 uploads over one connection: %.1f ms\n", median(curls) * 1e3);
+}
+
+int run()
+{
+    syncNowFigure();
+    ServiceProcess service({});
+    TempFolder folder("upload-home");
+    BenchHome bench(&service, folder.path());
+    largeUploadFigure(service, bench);
+    batchUploadFigure(service, bench);
+    return failed ? 1 : 0;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "transfer_bench: %s\n", error.what());
+        return 2;
+    }
+}

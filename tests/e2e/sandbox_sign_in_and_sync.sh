@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The sandbox as a person uses it: the reference service starts on a fresh data directory and a
+# free port, the sandbox client opens on a virtual display, the demo member signs in by keyboard,
+# a file put into the group's local folder goes to the service with "Sync now" (F5), and the
+# service's state on disk then holds it, uploaded by the demo member, with the same bytes.
+# Usage: sandbox_sign_in_and_sync.sh DEVSERVICE SANDBOX X11_PROBE WORK_DIR
+set -uo pipefail
+devservice=$1
+sandbox=$2
+probe=$3
+work=$4
+source "$(dirname "$0")/virtual_display.sh"
+
+rm -rf "$work"
+mkdir -p "$work"
+timeout=120
+service_pid=
+client_pid=
+
+fail() {
+    echo "FAILED: $*" >&2
+    for log in "$work"/*.log; do
+        echo "--- $log" >&2
+        tail -n 40 "$log" >&2
+    done
+    exit 1
+}
+
+cleanup() {
+    [[ -n $client_pid ]] && kill "$client_pid" 2>/dev/null
+    [[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null
+    stop_virtual_display
+}
+trap cleanup EXIT
+
+# Nothing of the real client's settings or folders is in reach.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+service_dir="$work/service"
+client_dir="$work/client"
+state="$service_dir/state.json"
+
+running() {
+    local state
+    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) && [[ $state != Z ]]
+}
+ended() { ! running "$1"; }
+
+listening_line() { grep -m 1 '^listening on https://sandbox.dovetrail.test:[0-9]*$' "$work/service.out"; }
+service_ready() { listening_line >/dev/null || ended "$service_pid"; }
+client_windows() { xdotool search --onlyvisible --pid "$client_pid" 2>/dev/null; }
+main_window() {
+    local id
+    for id in $(client_windows); do
+        local WINDOW X Y WIDTH HEIGHT SCREEN
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" && ((WIDTH >= 900)) && { echo "$id"; return; }
+    done
+}
+window_shown() { [[ -n $(main_window) ]]; }
+group_folder() {
+    find "$client_dir/home/Documents/Dovetrail/groups" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n 1
+}
+signed_in() { [[ -n $(group_folder) ]]; }
+# The service's state names the file with the local file's digest, and holds those bytes.
+file_on_service() {
+    local digest
+    digest=$(sha256sum "$local_file" | cut -d ' ' -f 1)
+    grep -q "\"relative_path\": \"sandbox-e2e.txt\"" "$state" && grep -q "\"sha256\": \"$digest\"" "$state" &&
+        cmp -s "$local_file" "$service_dir/files/$digest"
+}
+
+start_virtual_display "$work" || fail "no virtual display"
+
+echo "== the reference service"
+"$devservice" --data-dir "$service_dir" --port 0 >"$work/service.out" 2>"$work/service.log" &
+service_pid=$!
+wait_for "the service to listen" "$timeout" service_ready || fail "the service did not start"
+running "$service_pid" || fail "the service ended"
+line=$(listening_line)
+port=${line##*:}
+echo "$line"
+[[ -f $service_dir/ca.pem && -f $state ]] || fail "no CA or state in the data directory"
+
+echo "== the sandbox client"
+"$sandbox" --port "$port" --ca-file "$service_dir/ca.pem" --data-dir "$client_dir" >"$work/client.log" 2>&1 &
+client_pid=$!
+wait_for "the main window" "$timeout" window_shown || fail "the window did not appear"
+window=$(main_window)
+
+echo "== sign in as demo"
+# Without a window manager the window gets the keyboard only when given it; the login ID field is
+# the first field of the sign-in form, so it has the focus.
+xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+xdotool type --delay 20 demo
+xdotool key Tab
+xdotool type --delay 20 demo1234
+xdotool key Return
+wait_for "the group's folder" "$timeout" signed_in || fail "the sign-in did not reach the group's folder"
+folder=$(group_folder)
+echo "group folder: $folder"
+
+echo "== sync a new file"
+local_file="$folder/sandbox-e2e.txt"
+printf 'placed by the end-to-end test %s\n' "$RANDOM" >"$local_file"
+# Sync now is skipped while another operation runs, as it would be for a person, who presses again.
+for attempt in 1 2 3 4 5 6; do
+    xdotool key F5
+    wait_for "the file on the service" 30 file_on_service && break
+    ((attempt < 6)) || fail "the file did not reach the service"
+done
+demo_id=$(grep -B 2 '"login_id": "demo"' "$state" | grep -o '"id": [0-9]*' | grep -o '[0-9]*')
+grep -A 8 '"relative_path": "sandbox-e2e.txt"' "$state" | grep -q "\"uploader_member_id\": $demo_id" ||
+    fail "the file's uploader is not the demo member ($demo_id)"
+
+echo "== closing"
+"$probe" close "$window"
+wait_for "the client to end" "$timeout" ended "$client_pid" || fail "the client did not end"
+wait "$client_pid"
+status=$?
+client_pid=
+((status == 0)) || fail "the client's exit code $status"
+kill -TERM "$service_pid"
+wait_for "the service to end" "$timeout" ended "$service_pid" || fail "the service did not stop"
+wait "$service_pid"
+status=$?
+service_pid=
+((status == 0)) || fail "the service's exit code $status"
+
+echo "sandbox sign-in and sync: all passed"

@@ -1,0 +1,111 @@
+// Service answers read the way the client reads them: group and member listings, the current
+// group, the file listing and the usage figures. Nothing crashes, nothing but FormatError
+// escapes a reader, and the integer reader takes exactly a sign and decimal digits within 64 bits.
+#include "core/app_error.h"
+#include "fuzz_check.h"
+#include "service/json_readers.h"
+#include "service/sync_group.h"
+#include "sync/remote_file_entry.h"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+#include <optional>
+
+namespace dovetrail::fuzz {
+namespace {
+
+// The integer a text holds: an optional sign and one or more ASCII digits, within 64 bits.
+std::optional<qint64> expectedInt(const QString& text)
+{
+    qsizetype i = text.startsWith(u'-') || text.startsWith(u'+') ? 1 : 0;
+    if (i == text.size())
+        return std::nullopt;
+    __int128 value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return std::nullopt;
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > (__int128(1) << 64))
+            return std::nullopt;
+    }
+    if (text.startsWith(u'-'))
+        value = -value;
+    if (value < std::numeric_limits<qint64>::min() || value > std::numeric_limits<qint64>::max())
+        return std::nullopt;
+    return qint64(value);
+}
+
+void checkInt(const nlohmann::json& value)
+{
+    constexpr qint64 maxInt = std::numeric_limits<qint64>::max();
+    const std::optional<qint64> read = readInt(value);
+    std::optional<qint64> expected;
+    if (value.is_number_integer() && !value.is_number_unsigned())
+        expected = value.get<qint64>();
+    else if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::uint64_t(maxInt))
+        expected = qint64(value.get<std::uint64_t>());
+    else if (value.is_string())
+        expected = expectedInt(QString::fromStdString(value.get<std::string>()));
+    if ((value.is_string() || value.is_number_integer()) && read != expected)
+        fail("readInt", QString::fromStdString(value.dump()));
+}
+
+template <typename Read>
+void readEach(const nlohmann::json& list, Read read)
+{
+    check(list.is_array(), "a list payload is a list");
+    for (const nlohmann::json& element : list) {
+        if (!element.is_object())
+            continue;
+        try {
+            read(element);
+        } catch (const FormatError&) {
+        }
+    }
+}
+
+void readAnswer(const nlohmann::json& body)
+{
+    readEach(readListPayload(body, {"groups", "joined_groups", "my_groups", "items", "results", "data"}),
+             [](const nlohmann::json& element) { SyncGroup::fromJson(element); });
+    readGroupPayload(body);
+    readEach(readListPayload(body, {"members", "items", "results", "data"}),
+             [](const nlohmann::json& element) { SyncGroupMember::fromJson(element); });
+    if (body.is_array()) {
+        for (const nlohmann::json& item : body) {
+            const nlohmann::json* path = listedRelativePath(item);
+            if (!path)
+                continue;
+            try {
+                const RemoteFileEntry entry = RemoteFileEntry::fromJson(item);
+                check(entry.relPath == jsonTextForm(*path), "a listed file keeps its relative path", entry.relPath);
+            } catch (const FormatError&) {
+            }
+        }
+    }
+    if (const nlohmann::json* usage = readMap(body)) {
+        for (const auto& [key, value] : usage->items())
+            checkInt(value);
+    }
+}
+
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace dovetrail;
+    using namespace dovetrail::fuzz;
+    const QString text = QString::fromUtf8(bytesOf(data, size));
+    check(parseDecimalInt(text) == expectedInt(text), "parseDecimalInt", text);
+
+    nlohmann::json body;
+    try {
+        body = parseJson(text);
+    } catch (const FormatError&) {
+        return 0;
+    }
+    readAnswer(body);
+    return 0;
+}

@@ -1,0 +1,319 @@
+#include "core/app_error.h"
+#include "core/desktop_home_state.h"
+#include "service/error_text.h"
+#include "support/fake_service.h"
+#include "support/file_tree.h"
+#include "support/run_task.h"
+#include "support/test_home.h"
+#include "support/without_file_override.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace dovetrail::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString started = QStringLiteral("서버 기준 내려받기 시작: ");
+const QString fileFailed = QStringLiteral("서버 파일 내려받기 실패: ");
+const QString done = QStringLiteral("서버 기준 내려받기 완료: ");
+const QString failed = QStringLiteral("서버 기준 내려받기 실패: ");
+const QString noSignIn = QStringLiteral("서버 기준 내려받기 불가: 로그인 정보가 없습니다.");
+const QString noFolder = QStringLiteral("서버 기준 내려받기 불가: 그룹 공유폴더 ID가 없습니다.");
+const QString at = QStringLiteral("09:05  ");
+
+QString doneLine(int count)
+{
+    return at + done + QString::number(count) + QStringLiteral("개");
+}
+
+// Root's file override dropped on this thread and on the worker threads, which are started
+// afresh from this thread and so inherit its capabilities.
+class AsUserEverywhere {
+public:
+    AsUserEverywhere()
+    {
+        asUser_.emplace();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    ~AsUserEverywhere()
+    {
+        asUser_.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+private:
+    std::optional<WithoutFileOverride> asUser_;
+};
+
+// A signed-in member of a group whose server folder holds a.txt and docs/b.txt, and an empty
+// local folder.
+class Download : public testing::Test {
+protected:
+    Download()
+    {
+        kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+        group = service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")}});
+        service.edit([](FakeModel& model) { model.groups[0].syncFolderId = folderId; });
+        a = service.addFile(folderId, QStringLiteral("a.txt"), kim, "alpha");
+        b = service.addFile(folderId, QStringLiteral("docs/b.txt"), kim, "bravo");
+        start({});
+    }
+
+    // A fresh controller with these time-outs for the same member, group and folder.
+    void start(RequestTimeouts timeouts)
+    {
+        t = std::make_unique<TestHome>(service, timeouts);
+        DesktopHomeState& home = state();
+        home.memberId = kim;
+        home.apiToken = service.model().members.front().token;
+        home.selectedGroupId = group;
+        home.selectedGroupName = QStringLiteral("Team");
+        home.syncFolderId = folderId;
+        home.localFolderPath = folder();
+    }
+    void download()
+    {
+        service.clearRequests();
+        runTask(state().downloadRemoteFilesToLocal());
+    }
+
+    DesktopHomeState& state() { return *t->home; }
+    QString log() { return state().activityLog.join('\n'); }
+    int linesStartingWith(const QString& prefix)
+    {
+        return int(std::count_if(state().activityLog.begin(), state().activityLog.end(),
+                                 [&](const QString& line) { return line.startsWith(at + prefix); }));
+    }
+    QString folder() const { return dir.path(); }
+    QString path(const QString& relative) const { return dir.filePath(relative); }
+    QByteArray content(const QString& relative) const
+    {
+        QFile file(path(relative));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    // What the metadata directory holds besides the manifest: left-over temporary files.
+    QStringList leftovers() const
+    {
+        QStringList names = QDir(path(QStringLiteral(".dovetrail")))
+                                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        names.removeAll(QStringLiteral("manifest.json"));
+        return names;
+    }
+    static QString downloadPath(qint64 id) { return QStringLiteral("/sync/files/%1/download").arg(id); }
+    std::vector<RecordedRequest> downloads() const
+    {
+        std::vector<RecordedRequest> found;
+        for (const RecordedRequest& request : service.requests())
+            if (request.path.endsWith(QStringLiteral("/download")))
+                found.push_back(request);
+        return found;
+    }
+
+    static constexpr qint64 folderId = 50;
+    FakeService service;
+    QTemporaryDir dir;
+    std::unique_ptr<TestHome> t;
+    qint64 kim = 0;
+    qint64 group = 0;
+    qint64 a = 0;
+    qint64 b = 0;
+};
+
+TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
+{
+    const QByteArray big = QByteArray::fromStdString(std::string(3 << 20, 'x')) + "end";
+    service.addFile(folderId, QStringLiteral("media/big.bin"), kim, big);
+    // A local copy newer than the server's is still replaced; a file the server does not list stays.
+    writeFile(path(QStringLiteral("a.txt")), "edited here", QDateTime::currentDateTime().addDays(1));
+    writeFile(path(QStringLiteral("keep.txt")), "mine");
+    download();
+
+    EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
+    EXPECT_LE(QFileInfo(path(QStringLiteral("a.txt"))).lastModified(), QDateTime::currentDateTime().addSecs(5));
+    EXPECT_EQ(content(QStringLiteral("docs/b.txt")), "bravo");
+    EXPECT_EQ(content(QStringLiteral("media/big.bin")), big);
+    EXPECT_EQ(content(QStringLiteral("keep.txt")), "mine");
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+
+    const auto requests = downloads();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].path, downloadPath(a));
+    EXPECT_EQ(requests[0].query, (std::vector<std::pair<QString, QString>>{{"member_id", QString::number(kim)}}));
+    EXPECT_EQ(requests[0].header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
+
+    EXPECT_TRUE(state().activityLog.contains(at + started + folder()));
+    EXPECT_EQ(state().activityLog.first(), doneLine(3));
+    EXPECT_EQ(state().remoteFiles.size(), 3u);
+    ASSERT_EQ(state().localFiles.size(), 4u);
+    // The manifest records the files as they are now, the downloaded ones included.
+    const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest());
+    EXPECT_EQ(manifest, state().buildLocalSyncManifest(state().localFiles));
+    EXPECT_NE(manifest.find(QStringLiteral("docs/b.txt")), nullptr);
+}
+
+TEST_F(Download, ListingItemsAreReadTolerantly)
+{
+    service.edit([](FakeModel& model) {
+        model.files.push_back({12, folderId, QStringLiteral("twelve.txt"), model.members.front().id, "12!", {}});
+    });
+    const QByteArray listing = R"([{"id": "12", "relative_path": "twelve.txt"}, 7, null,
+        {"id": null, "relative_path": "x.txt"}, {"relative_path": "y.txt"}, {"id": "1x", "relative_path": "z.txt"},
+        {"id": 12.5, "relative_path": "w.txt"}, {"id": 12, "relative_path": "  "}, {"id": 12}])";
+    service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"),
+                        {Fault::Kind::Status, 200, listing, "application/json", {}, 1});
+    download();
+    const auto requests = downloads();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, downloadPath(12));
+    EXPECT_EQ(content(QStringLiteral("twelve.txt")), "12!");
+    EXPECT_EQ(state().activityLog.first(), doneLine(1));
+}
+
+TEST_F(Download, RefusedFileIsLoggedAndTheRestGoesOn)
+{
+    service.addFile(folderId, QStringLiteral("c.txt"), kim, "charlie");
+    service.injectFault(QStringLiteral("GET"), downloadPath(b),
+                        {Fault::Kind::Status, 404, R"({"detail": "File not found"})"});
+    download();
+    EXPECT_TRUE(state().activityLog.contains(at + fileFailed + QStringLiteral("docs/b.txt File not found")))
+        << log().toStdString();
+    EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
+    EXPECT_EQ(content(QStringLiteral("c.txt")), "charlie");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs"))));
+    EXPECT_EQ(state().activityLog.first(), doneLine(2));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(Download, SecondDownloadTimingOutEndsTheOperation)
+{
+    start(RequestTimeouts{.transferStall = 500ms});
+    service.injectFault(QStringLiteral("GET"), downloadPath(b), {Fault::Kind::Hang});
+    download();
+    EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
+    EXPECT_EQ(linesStartingWith(failed), 1) << log().toStdString();
+    EXPECT_TRUE(state().activityLog.first().startsWith(at + failed + QStringLiteral("시간 초과: ")));
+    EXPECT_EQ(linesStartingWith(done), 0);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral(".dovetrail/manifest.json"))));
+}
+
+TEST_F(Download, HalfFinishedDownloadLeavesTheOldFile)
+{
+    const QByteArray large(600 << 10, 'n');
+    service.edit([&](FakeModel& model) {
+        for (FakeFile& file : model.files)
+            if (file.id == b)
+                file.bytes = large;
+    });
+    for (const Fault::Kind kind : {Fault::Kind::DropMidBody, Fault::Kind::StallMidBody}) {
+        SCOPED_TRACE(int(kind));
+        writeFile(path(QStringLiteral("docs/b.txt")), "old content");
+        start(RequestTimeouts{.transferStall = 1000ms});
+        service.clearFaults();
+        service.injectFault(QStringLiteral("GET"), downloadPath(b), {kind});
+        download();
+        EXPECT_EQ(content(QStringLiteral("docs/b.txt")), "old content");
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+        EXPECT_EQ(linesStartingWith(failed), 1) << log().toStdString();
+        EXPECT_EQ(linesStartingWith(done), 0);
+    }
+}
+
+TEST_F(Download, SlowDownloadThatKeepsMovingIsNoStall)
+{
+    const QByteArray text(1000, 't');
+    service.edit([&](FakeModel& model) { model.files.front().bytes = text; });
+    start(RequestTimeouts{.transferStall = 2000ms});
+    // Ten pieces 300 ms apart: longer than the stall limit as a whole, never silent that long.
+    service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::SlowBody, 0, {}, {}, 300ms});
+    download();
+    EXPECT_EQ(content(QStringLiteral("a.txt")), text);
+    EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+}
+
+TEST_F(Download, LinksNeverLeadAWriteOutOfTheFolder)
+{
+    QTemporaryDir outside;
+    writeFile(outside.filePath(QStringLiteral("secret.txt")), "secret");
+    QDir(folder()).mkpath(QStringLiteral("real"));
+    ASSERT_TRUE(QFile::link(outside.path(), path(QStringLiteral("docs"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("real")), path(QStringLiteral("inner"))));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("gone")), path(QStringLiteral("gone"))));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret.txt")), path(QStringLiteral("a.txt"))));
+    service.addFile(folderId, QStringLiteral("docs/deeper/d.txt"), kim, "delta");
+    service.addFile(folderId, QStringLiteral("inner/c.txt"), kim, "charlie");
+    service.addFile(folderId, QStringLiteral("gone/e.txt"), kim, "echo");
+    download();
+
+    for (const QString& relative :
+         {QStringLiteral("docs/b.txt"), QStringLiteral("docs/deeper/d.txt"), QStringLiteral("gone/e.txt")}) {
+        // The refusal line names the file and gives a reason.
+        const QString prefix = at + fileFailed + relative + QLatin1Char(' ');
+        EXPECT_TRUE(std::any_of(state().activityLog.begin(), state().activityLog.end(), [&](const QString& line) {
+            return line.startsWith(prefix) && line.size() > prefix.size();
+        }))
+            << relative.toStdString() << "\n" << log().toStdString();
+    }
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"secret.txt"});
+    QFile secret(outside.filePath(QStringLiteral("secret.txt")));
+    ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
+    EXPECT_EQ(secret.readAll(), "secret");
+    // The link at the target itself is replaced by the file; a link that stays inside is followed.
+    EXPECT_FALSE(QFileInfo(path(QStringLiteral("a.txt"))).isSymLink());
+    EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
+    EXPECT_EQ(content(QStringLiteral("real/c.txt")), "charlie");
+    EXPECT_EQ(state().activityLog.first(), doneLine(2));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(Download, WithoutSignInOrServerFolderNothingIsFetched)
+{
+    DesktopHomeState& home = state();
+    home.memberId.reset();
+    download();
+    EXPECT_EQ(home.activityLog, QStringList{at + noSignIn});
+    EXPECT_TRUE(service.requests().empty());
+
+    home.memberId = kim;
+    home.syncFolderId.reset();
+    service.injectFault(QStringLiteral("POST"), QStringLiteral("/folders"),
+                        {Fault::Kind::Status, 500, R"({"detail": "down"})"});
+    download();
+    EXPECT_EQ(home.activityLog.first(), at + noFolder);
+    EXPECT_TRUE(downloads().empty());
+    EXPECT_EQ(linesStartingWith(started), 0);
+
+    // Without a group the folder cannot be resolved: the failure reaches the caller.
+    home.selectedGroupId.reset();
+    EXPECT_THROW(runTask(home.downloadRemoteFilesToLocal()), UserError);
+    EXPECT_EQ(linesStartingWith(started), 0);
+}
+
+TEST_F(Download, UnwritableTargetIsReportedWithThePermissionHint)
+{
+    QDir(folder()).mkpath(QStringLiteral("docs"));
+    ASSERT_EQ(chmod(QFile::encodeName(path(QStringLiteral("docs"))).constData(), 0555), 0);
+    {
+        AsUserEverywhere asUser;
+        download();
+    }
+    chmod(QFile::encodeName(path(QStringLiteral("docs"))).constData(), 0755);
+    EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
+    ASSERT_GE(state().activityLog.size(), 2);
+    EXPECT_EQ(state().activityLog[0], at + permissionHintMessage());
+    EXPECT_TRUE(state().activityLog[1].startsWith(at + failed + QStringLiteral("권한 오류: "))) << log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs/b.txt"))));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+}
+}

@@ -1,0 +1,157 @@
+#include "core/desktop_home_state.h"
+#include "support/fake_service.h"
+#include "support/file_tree.h"
+#include "support/run_task.h"
+#include "support/test_home.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace dovetrail::test {
+namespace {
+
+// A plain member whose local folder holds a.txt to d.txt; the server lists a.txt and b.txt as the
+// member's uploads, c.txt as another member's, and d.txt not at all.
+class SelectedFiles : public testing::Test {
+protected:
+    SelectedFiles()
+    {
+        kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+        lee = service.addMember(QStringLiteral("lee"), QStringLiteral("pw"));
+        const qint64 group =
+            service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("member")}, {lee, QStringLiteral("member")}});
+        service.edit([](FakeModel& model) { model.groups[0].syncFolderId = folderId; });
+        DesktopHomeState& home = state();
+        home.memberId = kim;
+        home.apiToken = service.model().members.front().token;
+        home.selectedGroupId = group;
+        home.syncFolderId = folderId;
+        home.localFolderPath = dir.path();
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+            writeFile(dir.filePath(QString::fromLatin1(name)), name);
+        fileA = service.addFile(folderId, QStringLiteral("a.txt"), kim, "a");
+        fileB = service.addFile(folderId, QStringLiteral("b.txt"), kim, "b");
+        service.addFile(folderId, QStringLiteral("c.txt"), lee, "c");
+        runTask(home.scanFolder());
+        runTask(home.refreshRemoteFiles(true));
+        t.view.confirmationAnswer = true;
+    }
+
+    DesktopHomeState& state() { return *t.home; }
+    void select(std::initializer_list<const char*> paths)
+    {
+        for (const char* path : paths)
+            state().setSyncedFileSelected(QString::fromLatin1(path), true);
+    }
+    QSet<QString> remotePaths() const
+    {
+        QSet<QString> paths;
+        for (const FakeFile& file : service.model().files)
+            paths << file.relativePath;
+        return paths;
+    }
+    size_t deletions() const
+    {
+        size_t count = 0;
+        for (const RecordedRequest& request : service.requests())
+            count += request.method == QStringLiteral("DELETE");
+        return count;
+    }
+    void deleteSelected() { runTask(state().deleteSelectedSyncedFiles()); }
+
+    static constexpr qint64 folderId = 50;
+    FakeService service;
+    qint64 kim = 0;
+    qint64 lee = 0;
+    qint64 fileA = 0;
+    qint64 fileB = 0;
+    QTemporaryDir dir;
+    TestHome t{service};
+};
+
+TEST_F(SelectedFiles, DeletesOnlyTheMembersOwnUploadsAndKeepsTheLocalFiles)
+{
+    select({"a.txt", "b.txt", "c.txt"});
+    deleteSelected();
+
+    ASSERT_EQ(t.view.confirmations.size(), 1u);
+    const ConfirmationRequest& asked = t.view.confirmations[0];
+    EXPECT_EQ(asked.title, QStringLiteral("선택 파일 삭제"));
+    EXPECT_EQ(asked.message, QStringLiteral("선택한 내 동기화 파일 2개를 서버 공유 목록에서만 삭제합니다. 로컬 파일은 유지됩니다."));
+    EXPECT_EQ(asked.cancelLabel, QStringLiteral("취소"));
+    EXPECT_EQ(asked.confirmLabel, QStringLiteral("삭제"));
+
+    EXPECT_EQ(remotePaths(), QSet<QString>{"c.txt"});
+    EXPECT_EQ(deletions(), 2u);
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(name)))) << name;
+    EXPECT_TRUE(state().selectedSyncedPaths.isEmpty());
+    ASSERT_EQ(state().remoteFiles.size(), 1u);
+    EXPECT_EQ(state().remoteFiles[0].relPath, QStringLiteral("c.txt"));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".dovetrail/manifest.json"))));
+    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  선택 파일 서버 삭제 완료: 2개, 로컬 파일 유지"));
+}
+
+TEST_F(SelectedFiles, NothingOfTheMembersSelectedEmptiesTheSelection)
+{
+    select({"c.txt", "d.txt"});
+    deleteSelected();
+    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  삭제할 수 있는 내 동기화 파일이 없습니다."));
+    EXPECT_TRUE(state().selectedSyncedPaths.isEmpty());
+    EXPECT_TRUE(t.view.confirmations.empty());
+    EXPECT_EQ(deletions(), 0u);
+}
+
+TEST_F(SelectedFiles, CancelledDeletionKeepsTheSelection)
+{
+    select({"a.txt", "c.txt"});
+    t.view.confirmationAnswer = false;
+    deleteSelected();
+    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  선택 파일 삭제 취소"));
+    EXPECT_EQ(state().selectedSyncedPaths, (QSet<QString>{"a.txt", "c.txt"}));
+    EXPECT_EQ(t.view.confirmations.size(), 1u);
+    EXPECT_EQ(deletions(), 0u);
+    EXPECT_EQ(remotePaths().size(), 3);
+}
+
+TEST_F(SelectedFiles, EachFailedDeletionIsLoggedAndTheRestGoesOn)
+{
+    service.injectFault(QStringLiteral("DELETE"), QStringLiteral("/sync/files/%1").arg(fileA),
+                        {Fault::Kind::Status, 403, R"({"detail": "not yours"})"});
+    service.injectFault(QStringLiteral("DELETE"), QStringLiteral("/sync/files/%1").arg(fileB),
+                        {Fault::Kind::DropConnection});
+    select({"a.txt", "b.txt"});
+    deleteSelected();
+    const QStringList& lines = state().activityLog;
+    EXPECT_TRUE(lines.contains(QStringLiteral("09:05  서버 파일 삭제 실패: a.txt not yours")));
+    EXPECT_TRUE(lines.filter(QStringLiteral("서버 파일 삭제 실패: b.txt ")).size() == 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.value(0), QStringLiteral("09:05  선택 파일 서버 삭제 완료: 0개, 로컬 파일 유지"));
+    EXPECT_EQ(remotePaths().size(), 3);
+    EXPECT_TRUE(state().selectedSyncedPaths.isEmpty());
+}
+
+TEST_F(SelectedFiles, SelectionEditsAndTheirEndAtDispose)
+{
+    DesktopHomeState& home = state();
+    home.toggleSyncedFileSelected(QStringLiteral("a.txt"));
+    home.toggleSyncedFileSelected(QStringLiteral("b.txt"));
+    home.toggleSyncedFileSelected(QStringLiteral("b.txt"));
+    EXPECT_EQ(home.selectedSyncedPaths, QSet<QString>{"a.txt"});
+    home.setSyncedFileSelected(QStringLiteral("c.txt"), true);
+    home.setSyncedFileSelected(QStringLiteral("c.txt"), true);
+    home.setSyncedFileSelected(QStringLiteral("a.txt"), false);
+    EXPECT_EQ(home.selectedSyncedPaths, QSet<QString>{"c.txt"});
+    home.clearSelectedSyncedFiles();
+    EXPECT_TRUE(home.selectedSyncedPaths.isEmpty());
+
+    home.setSyncedFileSelected(QStringLiteral("a.txt"), true);
+    home.dispose();
+    home.toggleSyncedFileSelected(QStringLiteral("b.txt"));
+    home.setSyncedFileSelected(QStringLiteral("a.txt"), false);
+    home.clearSelectedSyncedFiles();
+    EXPECT_EQ(home.selectedSyncedPaths, QSet<QString>{"a.txt"});
+}
+
+}
+}

@@ -1,0 +1,231 @@
+#include "core/desktop_home_state.h"
+#include "support/fake_service.h"
+#include "support/file_tree.h"
+#include "support/run_task.h"
+#include "support/test_home.h"
+#include "sync/default_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace dovetrail::test {
+namespace {
+
+// "docs" + the platform's separator + "b.txt": the relative path the scan gives.
+const QString nativeDocsB = QStringLiteral("docs") + nativePathSeparator + QStringLiteral("b.txt");
+const QString foreignDocsB = QStringLiteral("docs") + QChar(nativePathSeparator == u'/' ? u'\\' : u'/')
+                             + QStringLiteral("b.txt");
+
+// An owner of a group with a registered sync folder, and a local folder holding a.txt and docs/b.txt.
+class ServerCleanup : public testing::Test {
+protected:
+    ServerCleanup()
+    {
+        kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+        lee = service.addMember(QStringLiteral("lee"), QStringLiteral("pw"));
+        const qint64 group = service.addGroup(QStringLiteral("Team"),
+                                              {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}});
+        service.edit([](FakeModel& model) { model.groups[0].syncFolderId = folderId; });
+        DesktopHomeState& home = state();
+        home.memberId = kim;
+        home.apiToken = service.model().members.front().token;
+        home.selectedGroupId = group;
+        home.syncFolderId = folderId;
+        home.localFolderPath = dir.path();
+        home.groupMembers = {{kim, QStringLiteral(" Owner ")}, {lee, QStringLiteral("member")}};
+        writeFile(dir.filePath(QStringLiteral("a.txt")), "alpha");
+        writeFile(dir.filePath(QStringLiteral("docs/b.txt")), "bravo");
+        t.view.confirmationAnswer = true;
+    }
+
+    DesktopHomeState& state() { return *t.home; }
+    qint64 addRemote(const QString& relPath, qint64 uploader = 0)
+    {
+        return service.addFile(folderId, relPath, uploader ? uploader : kim, "x");
+    }
+    QStringList remotePaths() const
+    {
+        QStringList paths;
+        for (const FakeFile& file : service.model().files)
+            paths << file.relativePath;
+        return paths;
+    }
+    std::vector<RecordedRequest> deletions() const
+    {
+        std::vector<RecordedRequest> found;
+        for (const RecordedRequest& request : service.requests()) {
+            if (request.method == QStringLiteral("DELETE"))
+                found.push_back(request);
+        }
+        return found;
+    }
+    QString log() const { return t.home->activityLog.join(u'\n'); }
+    void clean() { runTask(state().cleanRemoteFilesMissingLocally()); }
+
+    static constexpr qint64 folderId = 50;
+    FakeService service;
+    qint64 kim = 0;
+    qint64 lee = 0;
+    QTemporaryDir dir;
+    TestHome t{service};
+};
+
+TEST_F(ServerCleanup, DeletesWhatIsNotLocalWhoeverUploadedIt)
+{
+    addRemote(QStringLiteral("a.txt"));
+    const qint64 old = addRemote(QStringLiteral("old.txt"), lee);
+    addRemote(nativeDocsB);
+    addRemote(QStringLiteral("gone/c.txt"));
+    clean();
+
+    EXPECT_EQ(remotePaths(), (QStringList{"a.txt", nativeDocsB}));
+    ASSERT_EQ(t.view.confirmations.size(), 1u);
+    const ConfirmationRequest& asked = t.view.confirmations[0];
+    EXPECT_EQ(asked.title, QStringLiteral("서버 파일 정리"));
+    EXPECT_EQ(asked.message, QStringLiteral("현재 로컬 폴더에 없는 서버 파일을 그룹 공유 목록에서 삭제 처리합니다. 계속할까요?"));
+    EXPECT_EQ(asked.cancelLabel, QStringLiteral("취소"));
+    EXPECT_EQ(asked.confirmLabel, QStringLiteral("정리"));
+
+    const auto deleted = deletions();
+    ASSERT_EQ(deleted.size(), 2u);
+    EXPECT_EQ(deleted[0].path, QStringLiteral("/sync/files/%1").arg(old));
+    EXPECT_EQ(deleted[0].query, (std::vector<std::pair<QString, QString>>{{"member_id", QString::number(kim)}}));
+    EXPECT_TRUE(deleted[0].header(QStringLiteral("Authorization")).has_value());
+
+    const QStringList& lines = state().activityLog;
+    EXPECT_EQ(lines.value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 2개"));
+    EXPECT_EQ(lines.value(1), QStringLiteral("09:05  서버 파일 정리 완료: 2개"));
+    // Only deletions: the local files stay and the server list is not refreshed.
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("a.txt"))));
+    EXPECT_TRUE(state().remoteFiles.empty());
+    EXPECT_EQ(state().localFiles.size(), 2u);
+}
+
+// Relative paths compare as exact text: another separator, another case or a blank is another path.
+TEST_F(ServerCleanup, MatchesRelativePathsExactly)
+{
+    struct Case {
+        const char* name;
+        QStringList onServer;
+        QStringList kept;
+    };
+    const std::vector<Case> cases{
+        {"nothing missing", {"a.txt", nativeDocsB}, {"a.txt", nativeDocsB}},
+        {"separator and case", {foreignDocsB, nativeDocsB, "DOCS/b.txt", "A.txt", "a.txt "}, {nativeDocsB}},
+        {"blank paths", {"", "   ", "a.txt"}, {"a.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.edit([](FakeModel& model) { model.files.clear(); });
+        for (const QString& path : c.onServer)
+            addRemote(path);
+        state().activityLog.clear();
+        clean();
+        EXPECT_EQ(remotePaths(), c.kept);
+        const qsizetype count = c.onServer.size() - c.kept.size();
+        EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 %1개").arg(count));
+        EXPECT_EQ(state().activityLog.contains(QStringLiteral("09:05  서버 파일 정리 완료: %1개").arg(count)), count > 0)
+            << log().toStdString();
+    }
+}
+
+TEST_F(ServerCleanup, RefusedOrCancelledDeletesNothing)
+{
+    addRemote(QStringLiteral("old.txt"));
+
+    state().groupMembers = {{kim, QStringLiteral("member")}};
+    clean();
+    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 정리 불가: 그룹 소유자 또는 관리자만 실행할 수 있습니다."));
+    EXPECT_TRUE(t.view.confirmations.empty());
+
+    state().groupMembers = {{kim, QStringLiteral("manager")}};
+    t.view.confirmationAnswer = false;
+    clean();
+    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 취소"));
+    EXPECT_EQ(t.view.confirmations.size(), 1u);
+
+    // Without screens there is nobody to say yes.
+    HomeServices headless = t.services();
+    headless.view = nullptr;
+    DesktopHomeState home(headless);
+    home.memberId = kim;
+    home.groupMembers = state().groupMembers;
+    runTask(home.cleanRemoteFilesMissingLocally());
+    EXPECT_EQ(home.activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 취소"));
+
+    EXPECT_TRUE(deletions().empty());
+    EXPECT_EQ(remotePaths(), QStringList{"old.txt"});
+}
+
+TEST_F(ServerCleanup, RefusedDeletionIsLoggedAndTheRestGoesOn)
+{
+    const qint64 first = addRemote(QStringLiteral("one.txt"));
+    addRemote(QStringLiteral("two.txt"));
+    service.injectFault(QStringLiteral("DELETE"), QStringLiteral("/sync/files/%1").arg(first),
+                        {Fault::Kind::Status, 500, R"({"detail": "storage offline"})"});
+    clean();
+    EXPECT_EQ(remotePaths(), QStringList{"one.txt"});
+    EXPECT_TRUE(state().activityLog.contains(QStringLiteral("09:05  서버 파일 삭제 실패: one.txt storage offline")));
+    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 1개"));
+}
+
+// A failed listing, a listing of the wrong shape or a lost connection ends the clean-up; what was
+// deleted before stays deleted, and the count reported is 0.
+TEST_F(ServerCleanup, RequestFailuresEndTheCleanupWithZero)
+{
+    struct Case {
+        const char* name;
+        bool secondDeleteFails;  // otherwise the listing fails
+        Fault fault;
+        QString line;
+        QStringList left;
+    };
+    const std::vector<Case> cases{
+        {"listing refused", false, {Fault::Kind::Status, 500, R"({"detail": "listing down"})"},
+         QStringLiteral("서버 파일 정리 실패: listing down"), {"one.txt", "two.txt"}},
+        {"item not an object", false, {Fault::Kind::Status, 200, R"([{"id": 1, "relative_path": "x"}, 7])"},
+         QStringLiteral("서버 파일 정리 실패: FormatException: a file listing item is not a JSON object"), {"one.txt", "two.txt"}},
+        {"connection dropped", true, {Fault::Kind::DropConnection}, QStringLiteral("서버 파일 정리 실패: "), {"two.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.edit([](FakeModel& model) { model.files.clear(); });
+        service.clearFaults();
+        addRemote(QStringLiteral("one.txt"));
+        const qint64 second = addRemote(QStringLiteral("two.txt"));
+        if (c.secondDeleteFails)
+            service.injectFault(QStringLiteral("DELETE"), QStringLiteral("/sync/files/%1").arg(second), c.fault);
+        else
+            service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), c.fault);
+        state().activityLog.clear();
+        const auto local = runTask(state().scanFolder());
+        EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(local)), 0);
+        EXPECT_TRUE(state().activityLog.value(0).startsWith(QStringLiteral("09:05  ") + c.line))
+            << state().activityLog.value(0).toStdString();
+        EXPECT_FALSE(log().contains(QRegularExpression(QStringLiteral("서버 파일 정리 완료: \\d"))));
+        EXPECT_EQ(remotePaths(), c.left);
+    }
+}
+
+TEST_F(ServerCleanup, WithoutServerFolderOrLocalFolderNothingIsDeleted)
+{
+    addRemote(QStringLiteral("old.txt"));
+    state().syncFolderId.reset();
+    clean();
+    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 0개"));
+    EXPECT_TRUE(state().activityLog.contains(QStringLiteral("09:05  서버 정리 불가: 로그인 또는 그룹 공유폴더 ID가 없습니다.")));
+
+    state().syncFolderId = folderId;
+    state().localFolderPath = QString();
+    service.clearRequests();
+    EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally({})), 0);
+    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 정리 불가: 로컬 폴더가 지정되지 않았습니다."));
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_EQ(remotePaths(), QStringList{"old.txt"});
+}
+
+}
+}
