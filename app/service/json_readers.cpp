@@ -42,7 +42,7 @@ bool nestedTooDeep(const std::string& text)
 nlohmann::json parseJson(const QString& text)
 {
     const std::string utf8 = text.toStdString();
-    if (false && nestedTooDeep(utf8))
+    if (nestedTooDeep(utf8))
         throw FormatError(QStringLiteral("JSON nested deeper than %1 levels").arg(maxJsonDepth));
     try {
         return nlohmann::json::parse(utf8);

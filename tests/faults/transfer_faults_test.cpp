@@ -1,0 +1,234 @@
+// The service's faults against the operations that move or remove files: Sync now (upload),
+// download, clean-up and selective deletion. Each must report the fault as the product words it,
+// keep every local file it does not write, and leave no partial file.
+
+#include "core/preference_store.h"
+#include "faults/fault_bench.h"
+#include "faults/product_texts.h"
+#include "support/file_tree.h"
+#include "support/run_task.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace dovetrail::test {
+namespace {
+
+QString timeoutPrefixed(const FaultRow& row)
+{
+    return (row.failure == Failure::Timeout ? texts::timeoutPrefix : QString()) + row.error;
+}
+
+QString count(int n)
+{
+    return QString::number(n) + texts::pieces;
+}
+
+QString syncSummary(int local, int changed, int uploaded)
+{
+    return texts::syncDone + QString::number(local) + texts::syncChanged + QString::number(changed) + texts::syncOutcome
+           + texts::uploaded + count(uploaded);
+}
+
+// Bodies of successful answers that these operations do not read as JSON.
+FamilyTraits bodyIgnoredTraits(const QString& timeoutError)
+{
+    FamilyTraits traits;
+    traits.wrongShape = R"({"unexpected": [1, 2]})";
+    traits.readsBody = false;
+    traits.timeoutError = timeoutError;
+    return traits;
+}
+
+QDateTime past(int seconds)
+{
+    return QDateTime::currentDateTime().addSecs(-600 + seconds);
+}
+
+// An upload the server refuses is logged per file and the sync goes on; one whose connection
+// breaks or stalls ends the sync and reaches the user. No upload record is kept for a file the
+// server did not take, and the local files are never written.
+TEST(FaultMatrix, SyncNowUpload)
+{
+    forEachRow(faultRows(bodyIgnoredTraits(stallText + QStringLiteral("upload of "))), [](const FaultRow& row) {
+        FaultBench bench;
+        writeFile(bench.local(QStringLiteral("a.txt")), "alpha", past(0));
+        writeFile(bench.local(QStringLiteral("b.txt")), "bravo", past(1));
+        const auto before = folderState(bench.folder.path());
+        bench.inject(QStringLiteral("PUT"), QStringLiteral("/sync/files"), row);
+        DesktopHomeState& home = bench.home();
+        bench.runGuarded([&home] { return home.syncNow(); });
+
+        EXPECT_FALSE(home.busy);
+        EXPECT_EQ(folderState(bench.folder.path()), before);
+        const auto records = bench.t.temp.store->getStringsWithPrefix(
+            DesktopHomeState::uploadRecordKey(FaultBench::folderId, QString()));
+        const bool manifestSaved = QFileInfo::exists(bench.local(QStringLiteral(".dovetrail/manifest.json")));
+        const QStringList lines = bench.activity();
+        ASSERT_FALSE(lines.isEmpty());
+        switch (row.failure) {
+        case Failure::None:
+            EXPECT_TRUE(bench.notices().isEmpty()) << joined(bench.notices());
+            EXPECT_EQ(lines.first(), syncSummary(2, 2, 2)) << joined(lines);
+            EXPECT_EQ(records.size(), 2);
+            EXPECT_TRUE(manifestSaved);
+            if (row.fault.kind != Fault::Kind::Status)
+                EXPECT_EQ(bench.serverPaths(), (QStringList{"a.txt", "b.txt"}));
+            break;
+        case Failure::Answer:
+            EXPECT_TRUE(bench.notices().isEmpty()) << joined(bench.notices());
+            EXPECT_TRUE(lines.contains(texts::uploadFailed + QStringLiteral("a.txt ") + row.error)) << joined(lines);
+            EXPECT_TRUE(lines.contains(texts::uploadFailed + QStringLiteral("b.txt ") + row.error));
+            EXPECT_EQ(lines.first(), syncSummary(2, 2, 0));
+            EXPECT_TRUE(records.isEmpty());
+            EXPECT_TRUE(manifestSaved);
+            EXPECT_TRUE(bench.serverPaths().isEmpty());
+            break;
+        case Failure::Connection:
+        case Failure::Timeout:
+            ASSERT_EQ(bench.notices().size(), 1);
+            EXPECT_TRUE(hasLineStarting(bench.notices(), row.error));
+            EXPECT_FALSE(hasLineStarting(lines, texts::syncDone));
+            EXPECT_TRUE(records.isEmpty());
+            EXPECT_FALSE(manifestSaved);
+            break;
+        }
+    });
+}
+
+// A refused file is skipped and keeps its local copy; a broken or stalled transfer ends the
+// download with the local file untouched and no partial file left behind. A 200 answer's body is
+// the file's content, whatever it looks like.
+TEST(FaultMatrix, Download)
+{
+    const FamilyTraits traits = bodyIgnoredTraits(stallText + QStringLiteral("download of /sync/files/"));
+    forEachRow(faultRows(traits), [](const FaultRow& row) {
+        FaultBench bench;
+        const qint64 a = bench.addServerFile(QStringLiteral("a.txt"), "server alpha");
+        bench.addServerFile(QStringLiteral("b.txt"), "server bravo");
+        writeFile(bench.local(QStringLiteral("a.txt")), "local alpha", past(0));
+        const auto before = folderState(bench.folder.path());
+        bench.inject(QStringLiteral("GET"), QStringLiteral("/sync/files/%1/download").arg(a), row);
+        DesktopHomeState& home = bench.home();
+        bench.runGuarded([&home] { return home.downloadRemoteFilesToLocal(); });
+
+        EXPECT_TRUE(bench.notices().isEmpty()) << joined(bench.notices());
+        EXPECT_TRUE(QDir(bench.local(QStringLiteral(".dovetrail"))).entryList({QStringLiteral("*.part")}).isEmpty());
+        const QString aPath = bench.local(QStringLiteral("a.txt"));
+        const QString bPath = bench.local(QStringLiteral("b.txt"));
+        const QStringList lines = bench.activity();
+        ASSERT_FALSE(lines.isEmpty());
+        switch (row.failure) {
+        case Failure::None:
+            EXPECT_EQ(readBytes(aPath), row.fault.kind == Fault::Kind::Status ? row.fault.body : "server alpha");
+            EXPECT_EQ(readBytes(bPath), "server bravo");
+            EXPECT_EQ(lines.first(), texts::downloadDone + count(2)) << joined(lines);
+            break;
+        case Failure::Answer:
+            EXPECT_TRUE(lines.contains(texts::downloadFileFailed + QStringLiteral("a.txt ") + row.error))
+                << joined(lines);
+            EXPECT_EQ(folderState(bench.folder.path()).at(QStringLiteral("a.txt")), before.at(QStringLiteral("a.txt")));
+            EXPECT_EQ(readBytes(bPath), "server bravo");
+            EXPECT_EQ(lines.first(), texts::downloadDone + count(1));
+            break;
+        case Failure::Connection:
+        case Failure::Timeout:
+            EXPECT_TRUE(hasLineStarting(lines, texts::downloadFailed + timeoutPrefixed(row)));
+            EXPECT_FALSE(hasLineStarting(lines, texts::downloadDone));
+            EXPECT_EQ(folderState(bench.folder.path()), before);
+            EXPECT_FALSE(QFileInfo::exists(bench.local(QStringLiteral(".dovetrail/manifest.json"))));
+            break;
+        }
+    });
+}
+
+// Clean-up deletes the server file that is not local; a fault on that deletion deletes nothing
+// else and touches no local file.
+TEST(FaultMatrix, ServerCleanUp)
+{
+    forEachRow(faultRows(bodyIgnoredTraits(requestTimeoutText)), [](const FaultRow& row) {
+        FaultBench bench;
+        DesktopHomeState& home = bench.home();
+        home.groupMembers = {{bench.kim, QStringLiteral("owner")}};
+        bench.t.view.confirmationAnswer = true;
+        bench.addServerFile(QStringLiteral("a.txt"), "alpha");
+        const qint64 gone = bench.addServerFile(QStringLiteral("gone.txt"), "gone");
+        writeFile(bench.local(QStringLiteral("a.txt")), "alpha", past(0));
+        const auto before = folderState(bench.folder.path());
+        bench.inject(QStringLiteral("DELETE"), QStringLiteral("/sync/files/%1").arg(gone), row);
+        bench.runGuarded([&home] { return home.cleanRemoteFilesMissingLocally(); });
+
+        EXPECT_EQ(folderState(bench.folder.path()), before);
+        EXPECT_TRUE(bench.notices().isEmpty()) << joined(bench.notices());
+        EXPECT_TRUE(bench.serverPaths().contains(QStringLiteral("a.txt")));
+        const QStringList lines = bench.activity();
+        ASSERT_FALSE(lines.isEmpty());
+        switch (row.failure) {
+        case Failure::None:
+            EXPECT_TRUE(lines.contains(texts::cleanupDeleted + count(1))) << joined(lines);
+            EXPECT_EQ(lines.first(), texts::cleanupDone + count(1));
+            if (row.fault.kind != Fault::Kind::Status)
+                EXPECT_EQ(bench.serverPaths(), QStringList{"a.txt"});
+            break;
+        case Failure::Answer:
+            EXPECT_TRUE(lines.contains(texts::deleteFailed + QStringLiteral("gone.txt ") + row.error)) << joined(lines);
+            EXPECT_EQ(lines.first(), texts::cleanupDone + count(0));
+            EXPECT_EQ(bench.serverPaths(), (QStringList{"a.txt", "gone.txt"}));
+            break;
+        case Failure::Connection:
+        case Failure::Timeout:
+            EXPECT_TRUE(hasLineStarting(lines, texts::cleanupFailed + row.error));
+            EXPECT_EQ(lines.first(), texts::cleanupDone + count(0));
+            break;
+        }
+    });
+}
+
+// One of two selected files fails to delete: the other is deleted, both stay local, and the
+// selection is cleared.
+TEST(FaultMatrix, SelectiveDelete)
+{
+    forEachRow(faultRows(bodyIgnoredTraits(requestTimeoutText)), [](const FaultRow& row) {
+        FaultBench bench;
+        DesktopHomeState& home = bench.home();
+        const qint64 a = bench.addServerFile(QStringLiteral("a.txt"), "alpha");
+        bench.addServerFile(QStringLiteral("b.txt"), "bravo");
+        writeFile(bench.local(QStringLiteral("a.txt")), "alpha", past(0));
+        writeFile(bench.local(QStringLiteral("b.txt")), "bravo", past(1));
+        runTask(home.scanFolder());
+        runTask(home.refreshRemoteFiles(true));
+        home.selectedSyncedPaths = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+        bench.t.view.confirmationAnswer = true;
+        const auto before = folderState(bench.folder.path());
+        bench.inject(QStringLiteral("DELETE"), QStringLiteral("/sync/files/%1").arg(a), row);
+        bench.runGuarded([&home] { return home.deleteSelectedSyncedFiles(); });
+
+        EXPECT_EQ(folderState(bench.folder.path()), before);
+        EXPECT_TRUE(bench.notices().isEmpty()) << joined(bench.notices());
+        EXPECT_TRUE(home.selectedSyncedPaths.isEmpty());
+        EXPECT_FALSE(bench.serverPaths().contains(QStringLiteral("b.txt")));
+        const QStringList lines = bench.activity();
+        ASSERT_FALSE(lines.isEmpty());
+        switch (row.failure) {
+        case Failure::None:
+            EXPECT_EQ(lines.first(), texts::selectionDeleted + QStringLiteral("2") + texts::localKept) << joined(lines);
+            break;
+        case Failure::Answer:
+            EXPECT_TRUE(lines.contains(texts::deleteFailed + QStringLiteral("a.txt ") + row.error)) << joined(lines);
+            EXPECT_EQ(lines.first(), texts::selectionDeleted + QStringLiteral("1") + texts::localKept);
+            EXPECT_EQ(bench.serverPaths(), QStringList{"a.txt"});
+            break;
+        case Failure::Connection:
+        case Failure::Timeout:
+            EXPECT_TRUE(hasLineStarting(lines, texts::deleteFailed + QStringLiteral("a.txt ") + timeoutPrefixed(row)))
+                << joined(lines);
+            EXPECT_EQ(lines.first(), texts::selectionDeleted + QStringLiteral("1") + texts::localKept);
+            break;
+        }
+    });
+}
+
+}
+}
