@@ -1,0 +1,103 @@
+// The program the crash tests kill: it downloads the server's files, or saves the manifest,
+// again and again, a new version each time, until it is killed. Its fake service runs inside it.
+//   crash_child download|manifest <work folder> <first version>
+// The local folder is <work folder>/folder, the preference store <work folder>/preferences.sqlite3.
+#include "core/credential_protector.h"
+#include "core/desktop_home_state.h"
+#include "core/preference_store.h"
+#include "crash_content.h"
+#include "support/fake_service.h"
+#include "support/run_task.h"
+#include "support/test_home.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <functional>
+
+using namespace dovetrail;
+using namespace dovetrail::test;
+
+namespace {
+
+constexpr qint64 folderId = 50;
+
+void announce(qint64 version)
+{
+    std::fputs(crashVersionLine(version).constData(), stdout);
+    std::fflush(stdout);
+}
+
+// Stores a value and a credential each round, so a kill can land inside a store write too.
+void touchStore(PreferenceStore& store, qint64 version)
+{
+    store.setString(QStringLiteral("crash_version"), QString::number(version));
+    store.setCredential(QStringLiteral("api_token"), QStringLiteral("token-%1").arg(version));
+}
+
+void loop(qint64 first, const std::function<void(qint64)>& round)
+{
+    for (qint64 version = first;; ++version) {
+        announce(version);
+        round(version);
+    }
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 4)
+        return 2;
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QDir work(QString::fromLocal8Bit(argv[2]));
+    const qint64 first = QByteArray(argv[3]).toLongLong();
+    const QString folder = work.filePath(QStringLiteral("folder"));
+    work.mkpath(QStringLiteral("folder"));
+    const auto store = PreferenceStore::open(work.filePath(QStringLiteral("preferences.sqlite3")),
+                                             platformCredentialProtector(work.path()));
+
+    FakeService service;
+    const qint64 member = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+    const qint64 group = service.addGroup(QStringLiteral("Team"), {{member, QStringLiteral("owner")}});
+    service.edit([](FakeModel& model) { model.groups[0].syncFolderId = folderId; });
+    for (const QString& name : crashFileNames)
+        service.addFile(folderId, name, member, {});
+
+    RecordingView view;
+    HomeServices services;
+    services.preferences = store;
+    services.view = &view;
+    services.environment = fakeEnvironment({{QStringLiteral("HOME"), work.filePath(QStringLiteral("home"))}});
+    services.network = service.networkManager();
+    DesktopHomeState home(services);
+    home.apiBaseUrlInput.setText(service.baseUrl());
+    home.memberId = member;
+    home.apiToken = service.model().members.front().token;
+    home.selectedGroupId = group;
+    home.selectedGroupName = QStringLiteral("Team");
+    home.syncFolderId = folderId;
+    home.localFolderPath = folder;
+
+    if (mode == u"download") {
+        loop(first, [&](qint64 version) {
+            service.edit([version](FakeModel& model) {
+                for (FakeFile& file : model.files)
+                    file.bytes = crashFileContent(file.relativePath, version);
+            });
+            touchStore(*store, version);
+            runTask(home.downloadRemoteFilesToLocal());
+            if (!home.activityLog.first().contains(QStringLiteral("서버 기준 내려받기 완료")))
+                std::fprintf(stderr, "download %lld: %s\n", static_cast<long long>(version),
+                             home.activityLog.first().toUtf8().constData());
+        });
+    } else if (mode == u"manifest") {
+        loop(first, [&](qint64 version) {
+            runTask(home.saveLocalSyncManifest(crashManifest(version)));
+            touchStore(*store, version);
+        });
+    }
+    return 2;
+}
