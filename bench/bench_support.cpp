@@ -360,7 +360,8 @@ QStringList ServiceProcess::curlOptions() const
 {
     return {QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--fail"),
             QStringLiteral("--cacert"), testCaFile(),
-            QStringLiteral("--resolve"), QStringLiteral("%1:%2:127.0.0.1").arg(test::FakeNetworkManager::hostName()).arg(port),
+            QStringLiteral("--resolve"),
+            QStringLiteral("%1:%2:127.0.0.1").arg(test::FakeNetworkManager::hostName()).arg(port),
             QStringLiteral("-H"), QStringLiteral("X-API-Key: ") + apiKey,
             QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + token,
             QStringLiteral("-H"), QStringLiteral("Content-Type: application/octet-stream")};

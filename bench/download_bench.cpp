@@ -13,6 +13,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include <malloc.h>
+
 namespace {
 
 using namespace dovetrail;
@@ -43,6 +45,8 @@ int run()
         if (QFileInfo(curlTarget).size() != fileBytes)
             throw std::runtime_error("curl did not fetch the whole file");
         QFile::remove(curlTarget);
+        // Memory the process freed earlier and still holds would hide what the download adds.
+        malloc_trim(0);
         resetPeakResident();
         const qint64 before = residentBytes();
         QElapsedTimer timer;
@@ -51,7 +55,8 @@ int run()
         clients.push_back(seconds(timer.nsecsElapsed()));
         added.push_back(double(peakResidentBytes() - before) / 1048576.0);
         if (QFileInfo(target).size() != fileBytes)
-            throw std::runtime_error("the client did not fetch the whole file: " + home.activityLog.first().toStdString());
+            throw std::runtime_error("the client did not fetch the whole file: "
+                                     + home.activityLog.first().toStdString());
         QFile::remove(target);
         service.clearRequests();
         ratios.push_back(clients.back() / curls.back());
@@ -61,7 +66,8 @@ int run()
     std::printf("download of a 1 GiB file, the folder's one server file (median of %d): %.2f s, %.2fx the baseline "
                 "(limit %.0fx); memory added %.1f MB at most (limit %.0f)\n",
                 runs, median(clients), ratio, limit, worstAdded, memoryLimitMb);
-    std::printf("baseline, curl -o with --cacert tests/tls/test-ca.pem from the same endpoint: %.2f s\n", median(curls));
+    std::printf("baseline, curl -o with --cacert tests/tls/test-ca.pem from the same endpoint: %.2f s\n",
+                median(curls));
     return ratio <= limit && worstAdded <= memoryLimitMb ? 0 : 1;
 }
 

@@ -12,7 +12,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
+
+#include <malloc.h>
 
 namespace {
 
@@ -51,6 +54,13 @@ QByteArray patternBytes(qint64 size)
 
 int main(int argc, char** argv)
 {
+    // The service's own costs are not measured, but they add to every transfer, the client's and
+    // curl's alike. Bodies of 1 GiB are read into memory: kept in one heap that is never given
+    // back, their pages are faulted in once rather than for every upload (on a virtual machine
+    // a page fault can cost tens of microseconds).
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     QCoreApplication app(argc, argv);
     const Arguments arguments = parse(argc, argv);
     test::FakeService service(test::FakeService::Certificate::Trusted, arguments.requestsPerConnection);

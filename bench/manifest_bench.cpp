@@ -7,12 +7,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -47,31 +50,47 @@ nlohmann::json sameTree(const LocalSyncManifest& manifest)
     return tree;
 }
 
-double productSaveAndLoad(DesktopHomeState& home, const LocalSyncManifest& manifest)
+long pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// One measured run: its time, and its page faults (on a virtual machine a fault can cost tens of
+// microseconds, so they explain much of a difference).
+struct Run {
+    double seconds;
+    long faults;
+};
+
+Run productSaveAndLoad(DesktopHomeState& home, const LocalSyncManifest& manifest)
 {
     LocalSyncManifest copy = manifest;
+    const long faults = pageFaults();
     QElapsedTimer timer;
     timer.start();
     awaitTask(home.saveLocalSyncManifest(std::move(copy)));
     const LocalSyncManifest loaded = awaitTask(home.loadLocalSyncManifest());
-    const double elapsed = seconds(timer.nsecsElapsed());
+    const Run run{seconds(timer.nsecsElapsed()), pageFaults() - faults};
     if (!(loaded == manifest))
         throw std::runtime_error("the loaded manifest differs from the saved one");
-    return elapsed;
+    return run;
 }
 
-double baselineDumpAndParse(const QString& file, const nlohmann::json& tree)
+Run baselineDumpAndParse(const QString& file, const nlohmann::json& tree)
 {
+    const long faults = pageFaults();
     QElapsedTimer timer;
     timer.start();
     const std::string text = tree.dump(2);
     writeFileAtomically(file, QByteArray::fromRawData(text.data(), qsizetype(text.size())));
     const QByteArray read = readFileIfPresent(file).value();
     const nlohmann::json parsed = nlohmann::json::parse(read.constBegin(), read.constEnd());
-    const double elapsed = seconds(timer.nsecsElapsed());
+    const Run run{seconds(timer.nsecsElapsed()), pageFaults() - faults};
     if (parsed["files"].size() != std::size_t(entryCount))
         throw std::runtime_error("the parsed tree has the wrong number of files");
-    return elapsed;
+    return run;
 }
 
 int run()
@@ -84,19 +103,24 @@ int run()
 
     productSaveAndLoad(*bench.home, manifest);
     baselineDumpAndParse(baselineFile, tree);
-    std::vector<double> products, baselines, ratios;
+    std::vector<double> products, baselines, ratios, productFaults, baselineFaults;
     for (int run = 0; run < runs; ++run) {
-        baselines.push_back(baselineDumpAndParse(baselineFile, tree));
-        products.push_back(productSaveAndLoad(*bench.home, manifest));
-        ratios.push_back(products.back() / baselines.back());
+        const Run baseline = baselineDumpAndParse(baselineFile, tree);
+        const Run product = productSaveAndLoad(*bench.home, manifest);
+        baselines.push_back(baseline.seconds);
+        baselineFaults.push_back(double(baseline.faults));
+        products.push_back(product.seconds);
+        productFaults.push_back(double(product.faults));
+        ratios.push_back(product.seconds / baseline.seconds);
     }
     const double ratio = median(ratios);
     const qint64 bytes = QFileInfo(folder.filePath(QStringLiteral(".dovetrail/manifest.json"))).size();
     std::printf("manifest, %d entries (%.1f MB), save (temporary file + rename) + load (median of %d): %.1f ms, "
-                "%.2fx the baseline (limit %.1fx)\n",
-                entryCount, double(bytes) / 1e6, runs, median(products) * 1e3, ratio, limit);
-    std::printf("baseline, nlohmann::json tree of the same content: dump + the same write and read + parse: %.1f ms\n",
-                median(baselines) * 1e3);
+                "%.2fx the baseline (limit %.1fx); %.0f page faults a run\n",
+                entryCount, double(bytes) / 1e6, runs, median(products) * 1e3, ratio, limit, median(productFaults));
+    std::printf("baseline, nlohmann::json tree of the same content: dump + the same write and read + parse: %.1f ms; "
+                "%.0f page faults a run\n",
+                median(baselines) * 1e3, median(baselineFaults));
     return ratio <= limit ? 0 : 1;
 }
 

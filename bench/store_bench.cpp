@@ -1,7 +1,7 @@
 // Upload records in the preference store: the time of one record write (each one committed)
 // into a store that already holds a 100,000-file folder's records, and the one query that reads
 // all records of a folder. For comparison, the same statement on a bare SQLite file with the
-// same journal settings and a prepared statement kept for all writes.
+// same settings, prepared once for all writes.
 #include "bench/bench_support.h"
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
@@ -27,22 +27,27 @@ constexpr qint64 existingFolderId = 40;
 
 QString recordKey(qint64 folderId, int index)
 {
-    return DesktopHomeState::uploadRecordKey(folderId, QStringLiteral("/home/kim/Dovetrail/Bench/") + treeRelativePath(index));
+    return DesktopHomeState::uploadRecordKey(folderId,
+                                             QStringLiteral("/home/kim/Dovetrail/Bench/") + treeRelativePath(index));
 }
 
 QString recordValue(int index)
 {
-    return QStringLiteral("%1:2026-01-01T%2:%3:%4.123Z").arg(index % 200).arg(index / 3600 % 24, 2, 10, QLatin1Char('0'))
-        .arg(index / 60 % 60, 2, 10, QLatin1Char('0')).arg(index % 60, 2, 10, QLatin1Char('0'));
+    const QChar zero = QLatin1Char('0');
+    return QStringLiteral("%1:2026-01-01T%2:%3:%4.123Z")
+        .arg(index % 200)
+        .arg(index / 3600 % 24, 2, 10, zero)
+        .arg(index / 60 % 60, 2, 10, zero)
+        .arg(index % 60, 2, 10, zero);
 }
 
-// A bare SQLite file with the store's journal settings and table.
+// A bare SQLite file with the store's settings and table.
 class BareStore {
 public:
     explicit BareStore(const QString& path)
     {
         if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK
-            || sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+            || sqlite3_exec(db_, "PRAGMA secure_delete = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
                                  "CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;",
                             nullptr, nullptr, nullptr) != SQLITE_OK
             || sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO preferences (key, value) VALUES (?1, ?2)", -1,
@@ -120,8 +125,8 @@ int run()
     std::printf("upload record write into a store of %d records, %d writes a run, each committed (median of %d): "
                 "%.1f us a write (limit %.0f)\n",
                 existingRecords, writesPerRun, runs, write, writeLimitUs);
-    std::printf("baseline, the same statement prepared once on a bare SQLite file (WAL, synchronous=NORMAL): "
-                "%.1f us a write\n",
+    std::printf("baseline, the same statement prepared once on a bare SQLite file with the same settings (WAL, "
+                "synchronous=NORMAL, secure_delete): %.1f us a write\n",
                 median(bareWrites));
     std::printf("all %d upload records of a folder read with one query (getStringsWithPrefix, median of %d): "
                 "%.1f ms\n",

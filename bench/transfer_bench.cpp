@@ -20,6 +20,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include <malloc.h>
+
 namespace {
 
 using namespace dovetrail;
@@ -118,6 +120,8 @@ void largeUploadFigure(ServiceProcess& service, BenchHome& bench)
     for (int run = 0; run < runs; ++run) {
         curls.push_back(timeCommand(curl));
         service.clearRequests();
+        // Memory the process freed earlier and still holds would hide what the upload adds.
+        malloc_trim(0);
         resetPeakResident();
         const qint64 before = residentBytes();
         QElapsedTimer timer;
@@ -182,6 +186,8 @@ void batchUploadFigure(ServiceProcess& service, BenchHome& bench)
         check(service.requestCount(QStringLiteral("PUT"), QStringLiteral("/sync/files")) == batchFiles,
               "curl did not upload every file");
         service.clearRequests();
+        // Each run starts without a connection, as curl does.
+        bench.network->clearConnectionCache();
         handshakes = 0;
         QElapsedTimer timer;
         timer.start();
@@ -207,14 +213,19 @@ void batchUploadFigure(ServiceProcess& service, BenchHome& bench)
     std::printf("baseline, curl -K with the same 1,000 uploads over one connection: %.1f ms\n", median(curls) * 1e3);
 }
 
-int run()
+// Without arguments every figure; otherwise the ones named: sync, large, batch.
+int run(const QStringList& figures)
 {
-    syncNowFigure();
+    const auto wanted = [&](const char* name) { return figures.isEmpty() || figures.contains(QLatin1String(name)); };
+    if (wanted("sync"))
+        syncNowFigure();
     ServiceProcess service({});
     TempFolder folder("upload-home");
     BenchHome bench(&service, folder.path());
-    largeUploadFigure(service, bench);
-    batchUploadFigure(service, bench);
+    if (wanted("large"))
+        largeUploadFigure(service, bench);
+    if (wanted("batch"))
+        batchUploadFigure(service, bench);
     return failed ? 1 : 0;
 }
 
@@ -224,7 +235,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     try {
-        return run();
+        return run(QCoreApplication::arguments().mid(1));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "transfer_bench: %s\n", error.what());
         return 2;

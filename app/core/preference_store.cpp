@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace dovetrail {
@@ -30,14 +31,39 @@ constexpr char schemaSql[] =
 
 constexpr int busyTimeoutMs = 5000;
 
+constexpr char writeSql[] = "INSERT OR REPLACE INTO preferences (key, value) VALUES (?1, ?2)";
+
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db)
+    // A kept statement is compiled once for the connection and found again among its statements
+    // by its text (so a text used kept is never used once): compiling it anew took about a tenth
+    // of a write, and upload records are written one by one. The connection's mutex keeps its
+    // use, from binding to reset, in one piece.
+    enum class Use { Once, Kept };
+
+    Statement(sqlite3* db, const char* sql, Use use = Use::Once)
+        : db_(db), mutex_(use == Use::Kept ? sqlite3_db_mutex(db) : nullptr)
     {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-            fail();
+        sqlite3_mutex_enter(mutex_);
+        if (mutex_)
+            stmt_ = keptStatement(db, sql);
+        if (!stmt_ && sqlite3_prepare_v3(db, sql, -1, mutex_ ? SQLITE_PREPARE_PERSISTENT : 0, &stmt_, nullptr)
+                          != SQLITE_OK) {
+            const FileSystemError error = failure();
+            sqlite3_mutex_leave(mutex_);
+            throw error;
+        }
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement()
+    {
+        if (mutex_) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+            sqlite3_mutex_leave(mutex_);
+        } else {
+            sqlite3_finalize(stmt_);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -70,13 +96,24 @@ public:
     bool columnFlag() const { return sqlite3_column_int(stmt_, 0) != 0; }
 
 private:
-    [[noreturn]] void fail() const
+    static sqlite3_stmt* keptStatement(sqlite3* db, const char* sql)
     {
-        throw FileSystemError(QStringLiteral("설정 저장소 오류: ") + QString::fromUtf8(sqlite3_errmsg(db_)),
-                              sqlite3_extended_errcode(db_));
+        for (sqlite3_stmt* kept = sqlite3_next_stmt(db, nullptr); kept; kept = sqlite3_next_stmt(db, kept)) {
+            if (std::strcmp(sqlite3_sql(kept), sql) == 0)
+                return kept;
+        }
+        return nullptr;
     }
 
+    FileSystemError failure() const
+    {
+        return FileSystemError(QStringLiteral("설정 저장소 오류: ") + QString::fromUtf8(sqlite3_errmsg(db_)),
+                               sqlite3_extended_errcode(db_));
+    }
+    [[noreturn]] void fail() const { throw failure(); }
+
     sqlite3* db_;
+    sqlite3_mutex* mutex_;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -153,6 +190,9 @@ PreferenceStore::PreferenceStore(QString filePath, sqlite3* db, std::shared_ptr<
 
 PreferenceStore::~PreferenceStore()
 {
+    // The kept statements go with the connection.
+    while (sqlite3_stmt* kept = sqlite3_next_stmt(db_, nullptr))
+        sqlite3_finalize(kept);
     sqlite3_close(db_);
 }
 
@@ -198,12 +238,12 @@ QHash<QString, QString> PreferenceStore::getStringsWithPrefix(const QString& pre
 
 void PreferenceStore::setString(const QString& key, const QString& value)
 {
-    Statement(db_, "INSERT OR REPLACE INTO preferences (key, value) VALUES (?1, ?2)").bind(1, key).bind(2, value).step();
+    Statement(db_, writeSql, Statement::Use::Kept).bind(1, key).bind(2, value).step();
 }
 
 void PreferenceStore::setBool(const QString& key, bool value)
 {
-    Statement(db_, "INSERT OR REPLACE INTO preferences (key, value) VALUES (?1, ?2)").bind(1, key).bind(2, value).step();
+    Statement(db_, writeSql, Statement::Use::Kept).bind(1, key).bind(2, value).step();
 }
 
 void PreferenceStore::remove(const QString& key)

@@ -154,7 +154,10 @@ private:
         found_.push_back({micros, qint64(info.st_size), offset, names_.size() - offset});
     }
 
-    QString pathOf(const char* name) const { return prefix_ + QFile::decodeName(QByteArray::fromStdString(relative_ + name)); }
+    QString pathOf(const char* name) const
+    {
+        return prefix_ + QFile::decodeName(QByteArray::fromStdString(relative_ + name));
+    }
 
     QString directoryPath() const
     {

@@ -60,7 +60,7 @@ std::vector<std::pair<QString, QString>> parseQuery(const std::string& target)
     return query;
 }
 
-RecordedRequest record(const httplib::Request& req)
+RecordedRequest record(const httplib::Request& req, QByteArray body)
 {
     RecordedRequest request;
     request.method = QString::fromStdString(req.method);
@@ -72,7 +72,7 @@ RecordedRequest record(const httplib::Request& req)
             continue;
         request.headers.emplace_back(QString::fromStdString(name), QString::fromStdString(value));
     }
-    request.body = QByteArray::fromStdString(req.body);
+    request.body = std::move(body);
     return request;
 }
 
@@ -128,7 +128,7 @@ struct InjectedFault {
 struct FakeService::Impl {
     Impl(Certificate certificate, int requestsPerConnection);
     explicit Impl(Setup setup);
-    void handle(const httplib::Request& req, httplib::Response& res);
+    void handle(const httplib::Request& req, httplib::Response& res, QByteArray body);
     // The body faults: the answer's body sent in part, in pieces or with a pause.
     void answerBodyFault(const httplib::Request& req, httplib::Response& res, const fake::Answer& answer,
                          const Fault& fault);
@@ -176,10 +176,22 @@ FakeService::Impl::Impl(Setup setup)
     // Without it each answer whose body follows its headers in a second small write waits for the
     // client's delayed acknowledgement, some 40 ms.
     server->set_tcp_nodelay(true);
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        handle(req, res, QByteArray::fromStdString(req.body));
+    };
     server->Get(".*", handler);
     server->Post(".*", handler);
-    server->Put(".*", handler);
+    // An upload's body is read straight into one buffer of its announced size: read whole into the
+    // library's string first, a 1 GiB body would be copied as the string grows and once more.
+    server->Put(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+        QByteArray body;
+        body.reserve(qsizetype(std::stoll("0" + req.get_header_value("Content-Length"))));
+        read([&body](const char* data, size_t length) {
+            body.append(data, qsizetype(length));
+            return true;
+        });
+        handle(req, res, std::move(body));
+    });
     server->Delete(".*", handler);
 
     if (setup.port == 0)
@@ -216,9 +228,9 @@ std::optional<Fault> FakeService::Impl::takeFault(const RecordedRequest& request
     return std::nullopt;
 }
 
-void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& res)
+void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& res, QByteArray body)
 {
-    RecordedRequest request = record(req);
+    RecordedRequest request = record(req, std::move(body));
     std::unique_lock lock(mutex);
     log.push_back(request);
     const std::optional<Fault> fault = takeFault(request);
