@@ -253,6 +253,13 @@ private:
     QCoro::Task<> sendPasswordReset(QString loginId, QString email);
     // The file listing of a sync folder: a JSON array, or a failure (sync/remote_sync_folder.cpp).
     QCoro::Task<nlohmann::json> fetchRemoteListing(qint64 folderId);
+    // What scanFolder does, also saying whether every file and directory of the folder was read
+    // (sync/local_folder.cpp).
+    struct FolderScan {
+        std::vector<LocalFileEntry> entries;
+        bool wholeFolderRead = false;
+    };
+    QCoro::Task<FolderScan> scanLocalFolder();
 
     HomeServices services_;
     NoticeQueue notices_;

@@ -95,6 +95,12 @@ QCoro::Task<> DesktopHomeState::pickFolder()
 
 QCoro::Task<std::vector<LocalFileEntry>> DesktopHomeState::scanFolder()
 {
+    FolderScan scan = co_await scanLocalFolder();
+    co_return std::move(scan.entries);
+}
+
+QCoro::Task<DesktopHomeState::FolderScan> DesktopHomeState::scanLocalFolder()
+{
     const QString folder = localFolderPath.value_or(QString());
     if (folder.isEmpty())
         co_return {};
@@ -116,7 +122,7 @@ QCoro::Task<std::vector<LocalFileEntry>> DesktopHomeState::scanFolder()
     });
     for (const QString& line : scanOutcomeLines(scan->entries.size(), scan->failures))
         log(line);
-    co_return std::move(scan->entries);
+    co_return FolderScan{std::move(scan->entries), scan->failures.isEmpty()};
 }
 
 qint64 DesktopHomeState::localStorageUsedBytes() const

@@ -56,8 +56,15 @@ QCoro::Task<> DesktopHomeState::cleanRemoteFilesMissingLocally()
         log(QStringLiteral("서버 파일 정리 취소"));
         co_return;
     }
-    std::vector<LocalFileEntry> local = co_await scanFolder();
-    const int deleted = co_await deleteRemoteFilesMissingLocally(std::move(local));
+    // A file the scan could not see is not missing: with the folder gone (an unplugged drive, say)
+    // or a directory unreadable, the clean-up would delete every member's server copies of it.
+    FolderScan scan = co_await scanLocalFolder();
+    const bool folderSet = !localFolderPath.value_or(QString()).isEmpty();
+    int deleted = 0;
+    if (scan.wholeFolderRead || !folderSet)
+        deleted = co_await deleteRemoteFilesMissingLocally(std::move(scan.entries));
+    else
+        log(QStringLiteral("서버 정리 중단: 로컬 폴더를 모두 읽지 못해 서버 파일을 삭제하지 않았습니다."));
     co_await refreshStorageUsage();
     log(QStringLiteral("서버 파일 정리 완료: 삭제 %1개").arg(deleted));
 }

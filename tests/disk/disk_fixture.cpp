@@ -38,18 +38,6 @@ bool SmallDisk::makeReadOnly()
         == 0;
 }
 
-AsUserEverywhere::AsUserEverywhere()
-{
-    asUser_.emplace();
-    QThreadPool::globalInstance()->waitForDone();
-}
-
-AsUserEverywhere::~AsUserEverywhere()
-{
-    asUser_.reset();
-    QThreadPool::globalInstance()->waitForDone();
-}
-
 SyncFixture::SyncFixture()
 {
     kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -43,17 +42,6 @@ private:
     if (!(disk).failure().isEmpty())                                                            \
         GTEST_SKIP() << "cannot mount a small tmpfs here (" << (disk).failure().toStdString() \
                      << "); the full-disk and read-only-disk cases need root"
-
-// Root's file override dropped on this thread and on the pool's threads, which are started
-// afresh from this thread and so inherit its capabilities.
-class AsUserEverywhere {
-public:
-    AsUserEverywhere();
-    ~AsUserEverywhere();
-
-private:
-    std::optional<WithoutFileOverride> asUser_;
-};
 
 // A signed-in member of a group with a registered server folder; the local folder is chosen by
 // the test.

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QThreadPool>
+
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <optional>
 
 namespace dovetrail::test {
 
@@ -25,6 +29,25 @@ public:
 private:
     __user_cap_header_struct header_{};
     __user_cap_data_struct saved_[2]{};
+};
+
+// Root's file override dropped on this thread and on the worker threads, which are started
+// afresh from this thread and so inherit its capabilities.
+class AsUserEverywhere {
+public:
+    AsUserEverywhere()
+    {
+        asUser_.emplace();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    ~AsUserEverywhere()
+    {
+        asUser_.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+private:
+    std::optional<WithoutFileOverride> asUser_;
 };
 
 }

@@ -7,6 +7,7 @@
 #include "support/test_home.h"
 #include "support/without_file_override.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,25 +36,6 @@ QString doneLine(int count)
 {
     return at + done + QString::number(count) + QStringLiteral("개");
 }
-
-// Root's file override dropped on this thread and on the worker threads, which are started
-// afresh from this thread and so inherit its capabilities.
-class AsUserEverywhere {
-public:
-    AsUserEverywhere()
-    {
-        asUser_.emplace();
-        QThreadPool::globalInstance()->waitForDone();
-    }
-    ~AsUserEverywhere()
-    {
-        asUser_.reset();
-        QThreadPool::globalInstance()->waitForDone();
-    }
-
-private:
-    std::optional<WithoutFileOverride> asUser_;
-};
 
 // A signed-in member of a group whose server folder holds a.txt and docs/b.txt, and an empty
 // local folder.
@@ -226,6 +208,24 @@ TEST_F(Download, HalfFinishedDownloadLeavesTheOldFile)
         EXPECT_EQ(linesStartingWith(failed), 1) << log().toStdString();
         EXPECT_EQ(linesStartingWith(done), 0);
     }
+}
+
+// A download killed with the program leaves its temporary file; the next download clears it
+// away, but not one that another download is still writing.
+TEST_F(Download, LeftoversOfAKilledDownloadAreClearedNextTime)
+{
+    const QString killed = path(QStringLiteral(".dovetrail/download-00000000000000aa.part"));
+    const QString live = path(QStringLiteral(".dovetrail/download-00000000000000bb.part"));
+    writeFile(killed, "cut");
+    writeFile(live, "moving");
+    QFile old(killed);
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    old.close();
+
+    download();
+    EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
+    EXPECT_EQ(leftovers(), QStringList{QStringLiteral("download-00000000000000bb.part")});
 }
 
 TEST_F(Download, SlowDownloadThatKeepsMovingIsNoStall)

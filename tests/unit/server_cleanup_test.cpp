@@ -3,11 +3,14 @@
 #include "support/file_tree.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
+#include "support/without_file_override.h"
 #include "sync/default_folders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +228,40 @@ TEST_F(ServerCleanup, WithoutServerFolderOrLocalFolderNothingIsDeleted)
     EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 정리 불가: 로컬 폴더가 지정되지 않았습니다."));
     EXPECT_TRUE(service.requests().empty());
     EXPECT_EQ(remotePaths(), QStringList{"old.txt"});
+}
+
+// Files the scan could not see are not missing: an unplugged drive or a closed directory must not
+// take every member's server copies with it.
+TEST_F(ServerCleanup, AFolderNotReadWholeDeletesNothing)
+{
+    addRemote(QStringLiteral("a.txt"));
+    addRemote(nativeDocsB);
+    addRemote(QStringLiteral("old.txt"));
+    const QStringList before = remotePaths();
+    const QByteArray docs = QFile::encodeName(dir.filePath(QStringLiteral("docs")));
+    const QString stopped = QStringLiteral("09:05  서버 정리 중단: 로컬 폴더를 모두 읽지 못해 서버 파일을 삭제하지 않았습니다.");
+
+    {
+        SCOPED_TRACE("a directory that cannot be read");
+        ASSERT_EQ(chmod(docs.constData(), 0), 0);
+        {
+            AsUserEverywhere asUser;
+            clean();
+        }
+        chmod(docs.constData(), 0700);
+        EXPECT_TRUE(state().activityLog.contains(stopped)) << log().toStdString();
+        EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 0개"));
+    }
+    {
+        SCOPED_TRACE("the folder is gone");
+        state().activityLog.clear();
+        state().localFolderPath = dir.filePath(QStringLiteral("unplugged"));
+        clean();
+        EXPECT_TRUE(state().activityLog.contains(stopped)) << log().toStdString();
+        EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 0개"));
+    }
+    EXPECT_TRUE(deletions().empty());
+    EXPECT_EQ(remotePaths(), before);
 }
 
 }
