@@ -80,6 +80,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         co_return;
     }
     log(QStringLiteral("서버 기준 내려받기 시작: ") + folder);
+    co_await onWorker([directory = localSyncMetaDirectory(folder)] { removeLeftoverDownloads(directory); });
     try {
         const nlohmann::json listing = co_await fetchRemoteListing(*folderId);
         int count = 0;
