@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "core/app_error.h"
 
+#include <QHostAddress>
 #include <QStringList>
 #include <QUrl>
 
@@ -32,6 +33,21 @@ bool isLocalOrPrivateHost(const QString& rawHost)
 {
     QString host = rawHost.toLower();
     host.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    // The same hosts in other spellings: a name with the root's trailing dot, an IPv6 address
+    // written out in full, an IPv4 address in its IPv6 form, and "::", which like 0.0.0.0 means
+    // this machine.
+    while (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    if (host.contains(QLatin1Char(':'))) {
+        const QHostAddress address(host);
+        if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+            bool mapped = false;
+            const quint32 ipv4 = address.toIPv4Address(&mapped);
+            if (address == QHostAddress(QHostAddress::AnyIPv6))
+                return true;
+            host = mapped ? QHostAddress(ipv4).toString() : address.toString();
+        }
+    }
     if (host == QStringLiteral("localhost") || host.endsWith(QStringLiteral(".localhost"))
         || host.endsWith(QStringLiteral(".local")) || host == QStringLiteral("::1")
         || host.startsWith(QStringLiteral("fe80:")) || host.startsWith(QStringLiteral("fc"))

@@ -70,6 +70,10 @@ TEST(ApiBaseUrl, PrivateHostRuleOnRawHostText)
         {"LOCALHOST", true}, {"[::1]", true}, {"fc00::", true}, {"fdroid.org", true}, {"fe80::abcd", true},
         {"example.com", false}, {"172.16.0", false}, {"10.0.0.1.2", false}, {"10.x.0.1", false},
         {"-10.0.0.1", false}, {"169.254.0.1", true}, {"169.253.0.1", false}, {"192.168.255.255", true},
+        // The same hosts spelled otherwise.
+        {"localhost.", true}, {"printer.local.", true}, {"127.0.0.1.", true}, {"example.com.", false},
+        {"[::]", true}, {"[0:0:0:0:0:0:0:1]", true}, {"[::ffff:127.0.0.1]", true}, {"[::ffff:7f00:1]", true},
+        {"[::ffff:10.0.0.1]", true}, {"[::ffff:8.8.8.8]", false}, {"[2001:db8::1]", false},
     };
     for (const auto& [host, isPrivate] : cases)
         EXPECT_EQ(isLocalOrPrivateHost(QString::fromLatin1(host)), isPrivate) << host;
