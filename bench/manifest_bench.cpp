@@ -2,6 +2,7 @@
 // through the controller, against an nlohmann::json tree of the same content dumped, written and
 // read through the same file helpers, and parsed.
 #include "bench/bench_support.h"
+#include "core/worker.h"
 #include "sync/file_operations.h"
 #include "sync/file_signature.h"
 
@@ -78,17 +79,25 @@ Run productSaveAndLoad(DesktopHomeState& home, const LocalSyncManifest& manifest
     return run;
 }
 
+// Runs on the same worker pool as the product's save and load, so both meet the same thread and
+// allocator conditions: a pool thread's heap gives freed memory back to the system far sooner
+// than the main thread's, which the baseline would otherwise be spared.
 Run baselineDumpAndParse(const QString& file, const nlohmann::json& tree)
 {
     const long faults = pageFaults();
     QElapsedTimer timer;
     timer.start();
-    const std::string text = tree.dump(2);
-    writeFileAtomically(file, QByteArray::fromRawData(text.data(), qsizetype(text.size())));
-    const QByteArray read = readFileIfPresent(file).value();
-    const nlohmann::json parsed = nlohmann::json::parse(read.constBegin(), read.constEnd());
+    const std::size_t files = awaitTask([&file, &tree]() -> QCoro::Task<std::size_t> {
+        co_return co_await onWorker([&file, &tree] {
+            const std::string text = tree.dump(2);
+            writeFileAtomically(file, QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+            const QByteArray read = readFileIfPresent(file).value();
+            const nlohmann::json parsed = nlohmann::json::parse(read.constBegin(), read.constEnd());
+            return parsed["files"].size();
+        });
+    }());
     const Run run{seconds(timer.nsecsElapsed()), pageFaults() - faults};
-    if (parsed["files"].size() != std::size_t(entryCount))
+    if (files != std::size_t(entryCount))
         throw std::runtime_error("the parsed tree has the wrong number of files");
     return run;
 }
