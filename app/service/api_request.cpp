@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/desktop_home_state.h"
+#include "core/worker.h"
 #include "service/api_base_url.h"
 #include "service/json_readers.h"
 
@@ -211,7 +212,11 @@ QCoro::Task<nlohmann::json> DesktopHomeState::getApiJson(QString path, QueryItem
     ApiRequest request{"GET", withQuery(apiUri(path), query), headers(), {}, services_.timeouts.listing};
     const ApiResponse response = co_await sendApiRequest(services_.network, std::move(request));
     requireSuccess(response);
-    co_return parseJson(response.text());
+    // A file listing of a large folder takes a quarter of a second to read, which the window
+    // would otherwise stand still for. Handed back by pointer: a copy of the tree is not free.
+    const auto parsed =
+        co_await onWorker([response] { return std::make_shared<nlohmann::json>(parseJson(response.text())); });
+    co_return std::move(*parsed);
 }
 
 }

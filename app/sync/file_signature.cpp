@@ -1,7 +1,24 @@
 #include "sync/file_signature.h"
 
+#include <cstdlib>
+
 namespace dovetrail {
 
+namespace {
+
+char* putDigits(char* out, unsigned value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+}
+
+// Written digit by digit: a signature is made for every file of a folder at each sync, and the
+// printf family took most of the time of it.
 QString isoUtc(FileTime time)
 {
     using namespace std::chrono;
@@ -9,16 +26,32 @@ QString isoUtc(FileTime time)
     const year_month_day date{day};
     const hh_mm_ss clock{time - day};
     const int year = int(date.year());
-    const qint64 micros = clock.subseconds().count();
+    const auto micros = unsigned(clock.subseconds().count());
 
-    QString text = (year >= 0 && year <= 9999) ? QString::asprintf("%04d", year)
-                                               : QString::asprintf("%c%06d", year < 0 ? '-' : '+', std::abs(year));
-    text += QString::asprintf("-%02u-%02uT%02d:%02d:%02d.%03lld", unsigned(date.month()), unsigned(date.day()),
-                              int(clock.hours().count()), int(clock.minutes().count()), int(clock.seconds().count()),
-                              micros / 1000);
+    char text[40];
+    char* out = text;
+    if (year >= 0 && year <= 9999) {
+        out = putDigits(out, unsigned(year), 4);
+    } else {
+        *out++ = year < 0 ? '-' : '+';
+        out = putDigits(out, unsigned(std::abs(year)), 6);
+    }
+    *out++ = '-';
+    out = putDigits(out, unsigned(date.month()), 2);
+    *out++ = '-';
+    out = putDigits(out, unsigned(date.day()), 2);
+    *out++ = 'T';
+    out = putDigits(out, unsigned(clock.hours().count()), 2);
+    *out++ = ':';
+    out = putDigits(out, unsigned(clock.minutes().count()), 2);
+    *out++ = ':';
+    out = putDigits(out, unsigned(clock.seconds().count()), 2);
+    *out++ = '.';
+    out = putDigits(out, micros / 1000, 3);
     if (micros % 1000 != 0)
-        text += QString::asprintf("%03lld", micros % 1000);
-    return text + QLatin1Char('Z');
+        out = putDigits(out, micros % 1000, 3);
+    *out++ = 'Z';
+    return QString::fromLatin1(text, out - text);
 }
 
 QString localFileSignature(const LocalFileEntry& entry)

@@ -90,8 +90,10 @@ QCoro::Task<int> DesktopHomeState::uploadChangedFiles(std::vector<LocalFileEntry
     }
     const qint64 folderId = *syncFolderId;
     const auto store = services_.preferences;
-    // Upload records of this folder by full path, read with one query.
-    const QHash<QString, QString> records = store->getStringsWithPrefix(uploadRecordPrefix(folderId));
+    // Upload records of this folder by full path, read with one query, and only when a file is
+    // to be checked against them: a large folder holds a hundred thousand records.
+    const QHash<QString, QString> records =
+        changed.empty() ? QHash<QString, QString>() : store->getStringsWithPrefix(uploadRecordPrefix(folderId));
     int count = 0;
     for (const LocalFileEntry& entry : changed) {
         const QString signature = localFileSignature(entry);
