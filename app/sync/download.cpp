@@ -3,6 +3,7 @@
 #include "service/error_text.h"
 #include "service/json_readers.h"
 #include "sync/file_download.h"
+#include "sync/file_operations.h"
 #include "sync/path_rules.h"
 #include "sync/safe_local_path.h"
 
@@ -80,7 +81,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         co_return;
     }
     log(QStringLiteral("서버 기준 내려받기 시작: ") + folder);
-    co_await onWorker([directory = localSyncMetaDirectory(folder)] { removeLeftoverDownloads(directory); });
+    co_await onWorker([directory = localSyncMetaDirectory(folder)] { removeLeftoverPartFiles(directory); });
     try {
         const nlohmann::json listing = co_await fetchRemoteListing(*folderId);
         int count = 0;

@@ -113,6 +113,7 @@ QCoro::Task<> DesktopHomeState::importDroppedFiles(QStringList paths)
         co_return;
     }
     const QString folder = co_await ensureSharedFolder();
+    co_await onWorker([directory = localSyncMetaDirectory(folder)] { removeLeftoverPartFiles(directory); });
     int count = 0;
     for (const QString& path : paths) {
         if (path.isEmpty())

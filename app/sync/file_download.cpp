@@ -5,8 +5,6 @@
 #include "sync/file_operations.h"
 #include "sync/transfer_reply.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -35,8 +33,6 @@ constexpr qint64 readBufferBytes = 1 << 20;
 constexpr qint64 chunkBytes = 256 << 10;
 // A refusal's body is only read for its message.
 constexpr qsizetype errorBodyLimit = 1 << 20;
-// Well past the stall limit: a temporary file untouched this long belongs to no running download.
-constexpr qint64 leftoverAgeSeconds = 10 * 60;
 
 constexpr Qt::CaseSensitivity pathCase =
 #ifdef Q_OS_WIN
@@ -172,18 +168,6 @@ void TemporaryDownload::discard()
     settled_ = true;
     file_.close();
     QFile::remove(path_);
-}
-
-void removeLeftoverDownloads(const QString& temporaryDirectory)
-{
-    const QDateTime untouchedSince = QDateTime::currentDateTimeUtc().addSecs(-leftoverAgeSeconds);
-    const QFileInfoList leftovers = QDir(temporaryDirectory)
-                                        .entryInfoList({QStringLiteral("download-*.part")},
-                                                       QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo& leftover : leftovers) {
-        if (leftover.lastModified() < untouchedSince)
-            QFile::remove(leftover.filePath());
-    }
 }
 
 QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers,

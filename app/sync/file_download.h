@@ -66,11 +66,6 @@ struct DownloadResult {
 QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers,
                                          QString temporaryDirectory, std::chrono::milliseconds stallLimit);
 
-// Removes the temporary files that downloads ended by a crash or a kill left in the directory.
-// One still written to (by another copy of the program, say) is left alone: a live download
-// moves a byte at least every stall limit. Blocking; failures are ignored.
-void removeLeftoverDownloads(const QString& temporaryDirectory);
-
 // Checks the directories from the folder down to the target's parent (target as
 // safeLocalPathForRelativePath made it for this folder). Throws OutsideFolderError when one is
 // a link (symbolic link, junction) that leads outside the folder or nowhere. With create, the

@@ -2,6 +2,8 @@
 
 #include "core/app_error.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -12,6 +14,9 @@
 namespace dovetrail {
 
 namespace {
+
+// Well past the stall limit: a temporary file untouched this long belongs to no running transfer.
+constexpr qint64 leftoverAgeSeconds = 10 * 60;
 
 [[noreturn]] void throwFileError(const QString& action, const QString& path, const std::error_code& error)
 {
@@ -64,6 +69,17 @@ std::optional<QByteArray> readFileIfPresent(const QString& path)
     if (file.error() != QFileDevice::NoError)
         throwFileError(QStringLiteral("Cannot read file"), file);
     return bytes;
+}
+
+void removeLeftoverPartFiles(const QString& metaDirectory)
+{
+    const QDateTime untouchedSince = QDateTime::currentDateTimeUtc().addSecs(-leftoverAgeSeconds);
+    const QFileInfoList leftovers =
+        QDir(metaDirectory).entryInfoList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& leftover : leftovers) {
+        if (leftover.lastModified() < untouchedSince)
+            QFile::remove(leftover.filePath());
+    }
 }
 
 }

@@ -21,4 +21,9 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes);
 // None when the file does not exist.
 std::optional<QByteArray> readFileIfPresent(const QString& path);
 
+// Removes the temporary files ("*.part") that downloads and drops ended by a crash or a kill
+// left in the metadata directory. One still being written (by another copy of the program, say)
+// is left alone: a live transfer moves a byte at least every stall limit. Failures are ignored.
+void removeLeftoverPartFiles(const QString& metaDirectory);
+
 }

@@ -216,12 +216,8 @@ TEST_F(Download, LeftoversOfAKilledDownloadAreClearedNextTime)
 {
     const QString killed = path(QStringLiteral(".dovetrail/download-00000000000000aa.part"));
     const QString live = path(QStringLiteral(".dovetrail/download-00000000000000bb.part"));
-    writeFile(killed, "cut");
+    writeFile(killed, "cut", QDateTime::currentDateTime().addSecs(-3600));
     writeFile(live, "moving");
-    QFile old(killed);
-    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
-    old.close();
 
     download();
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");

@@ -3,6 +3,7 @@
 #include "support/run_task.h"
 #include "support/test_home.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -98,6 +99,16 @@ TEST_F(DropImport, NothingHappensWithoutAGroupOrFiles)
     drop({source(QStringLiteral("report.pdf"), "r")});
     EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  그룹을 선택한 뒤 파일을 추가해주세요.")});
     EXPECT_TRUE(names().isEmpty());
+}
+
+// A drop cut short by a kill leaves its temporary copy behind; the next drop clears it away.
+TEST_F(DropImport, LeftoverCopiesOfAKilledDropAreClearedNextTime)
+{
+    const QString leftover = folder.filePath(QStringLiteral(".dovetrail/drop-Ab12Cd.part"));
+    writeFile(leftover, "cut", QDateTime::currentDateTime().addSecs(-3600));
+    drop({source(QStringLiteral("report.pdf"), "pdf")});
+    EXPECT_EQ(names(), QStringList{QStringLiteral("report.pdf")});
+    EXPECT_FALSE(QFile::exists(leftover));
 }
 
 #ifdef Q_OS_LINUX
