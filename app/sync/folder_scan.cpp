@@ -72,7 +72,7 @@ public:
 
     // Walks the directory whose path relative to the folder is in relative_; takes ownership
     // of directoryFd.
-    void scan(int directoryFd)
+    void scanDirectory(int directoryFd)
     {
         DIR* listing = fdopendir(directoryFd);
         if (!listing) {
@@ -133,7 +133,7 @@ private:
             }
             const std::size_t parentLength = relative_.size();
             relative_.append(name).push_back('/');
-            scan(child);
+            scanDirectory(child);
             relative_.resize(parentLength);
             return;
         }
@@ -181,7 +181,7 @@ private:
 
 #endif
 
-void scanPortable(const QString& folder, const std::filesystem::path& directory, FolderScanResult& result)
+void scanDirectory(const QString& folder, const std::filesystem::path& directory, FolderScanResult& result)
 {
     namespace fs = std::filesystem;
     const QString directoryPath = QString::fromStdU16String(directory.u16string());
@@ -199,7 +199,7 @@ void scanPortable(const QString& folder, const std::filesystem::path& directory,
         if (isLocalSyncMetaPath(folder, path))
             continue;
         if (fs::is_directory(status)) {
-            scanPortable(folder, entry.path(), result);
+            scanDirectory(folder, entry.path(), result);
         } else if (fs::is_regular_file(status)) {
             std::error_code metaError;
             const auto size = entry.file_size(metaError);
@@ -231,7 +231,7 @@ FolderScanResult scanFolderTree(const QString& folderPath)
         return result;
     }
     PosixScanner scanner(folderPath, result);
-    scanner.scan(fd);
+    scanner.scanDirectory(fd);
     result.entries = scanner.entries();
     return result;
 #endif
@@ -252,7 +252,7 @@ QStringList scanOutcomeLines(std::size_t fileCount, const QStringList& failures)
 FolderScanResult scanFolderTreePortable(const QString& folderPath)
 {
     FolderScanResult result;
-    scanPortable(folderPath, std::filesystem::path(folderPath.toStdU16String()), result);
+    scanDirectory(folderPath, std::filesystem::path(folderPath.toStdU16String()), result);
     sortNewestFirst(result.entries);
     return result;
 }
