@@ -62,7 +62,6 @@ int main(int argc, char** argv)
     FakeService service;
     const qint64 member = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
     const qint64 group = service.addGroup(QStringLiteral("Team"), {{member, QStringLiteral("owner")}});
-    service.edit([](FakeModel& model) { model.groups[0].syncFolderId = folderId; });
     for (const QString& name : crashFileNames)
         service.addFile(folderId, name, member, {});
 
@@ -74,11 +73,7 @@ int main(int argc, char** argv)
     services.network = service.networkManager();
     DesktopHomeState home(services);
     home.apiBaseUrlInput.setText(service.baseUrl());
-    home.memberId = member;
-    home.apiToken = service.model().members.front().token;
-    home.selectedGroupId = group;
-    home.selectedGroupName = QStringLiteral("Team");
-    home.syncFolderId = folderId;
+    enterGroupFolder(home, service, member, group, folderId);
     home.localFolderPath = folder;
 
     if (mode == u"download") {

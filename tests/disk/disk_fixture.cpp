@@ -42,13 +42,7 @@ SyncFixture::SyncFixture()
 {
     kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
     group = service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")}});
-    service.edit([](FakeModel& model) { model.groups[0].syncFolderId = folderId; });
-    DesktopHomeState& home = state();
-    home.memberId = kim;
-    home.apiToken = service.model().members.front().token;
-    home.selectedGroupId = group;
-    home.selectedGroupName = QStringLiteral("Team");
-    home.syncFolderId = folderId;
+    enterGroupFolder(state(), service, kim, group, folderId);
 }
 
 QByteArray SyncFixture::content(const QString& relative) const

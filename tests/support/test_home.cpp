@@ -57,4 +57,23 @@ HomeServices TestHome::services()
     return services;
 }
 
+void enterGroupFolder(DesktopHomeState& home, FakeService& service, qint64 memberId, qint64 groupId, qint64 folderId)
+{
+    service.edit([&](FakeModel& model) {
+        for (FakeGroup& group : model.groups) {
+            if (group.id == groupId) {
+                group.syncFolderId = folderId;
+                home.selectedGroupName = group.name;
+            }
+        }
+        for (const FakeMember& member : model.members) {
+            if (member.id == memberId)
+                home.apiToken = member.token;
+        }
+    });
+    home.memberId = memberId;
+    home.selectedGroupId = groupId;
+    home.syncFolderId = folderId;
+}
+
 }

@@ -53,6 +53,10 @@ public:
 // An environment with exactly these variables and this current directory.
 Environment fakeEnvironment(std::map<QString, QString> variables, QString currentDirectory = QStringLiteral("/work"));
 
+// The controller as the member, signed in with the token the service gave them, with the group
+// selected and folderId as its sync folder, which the service registers for the group too.
+void enterGroupFolder(DesktopHomeState& home, FakeService& service, qint64 memberId, qint64 groupId, qint64 folderId);
+
 // A preference store in its own temporary folder, removed with the fixture.
 struct TempStore {
     TempStore();

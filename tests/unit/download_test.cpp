@@ -45,7 +45,6 @@ protected:
     {
         kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
         group = service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")}});
-        service.edit([](FakeModel& model) { model.groups[0].syncFolderId = folderId; });
         a = service.addFile(folderId, QStringLiteral("a.txt"), kim, "alpha");
         b = service.addFile(folderId, QStringLiteral("docs/b.txt"), kim, "bravo");
         start({});
@@ -55,13 +54,8 @@ protected:
     void start(RequestTimeouts timeouts)
     {
         t = std::make_unique<TestHome>(service, timeouts);
-        DesktopHomeState& home = state();
-        home.memberId = kim;
-        home.apiToken = service.model().members.front().token;
-        home.selectedGroupId = group;
-        home.selectedGroupName = QStringLiteral("Team");
-        home.syncFolderId = folderId;
-        home.localFolderPath = folder();
+        enterGroupFolder(state(), service, kim, group, folderId);
+        state().localFolderPath = folder();
     }
     void download()
     {

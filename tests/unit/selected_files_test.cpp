@@ -21,12 +21,8 @@ protected:
         lee = service.addMember(QStringLiteral("lee"), QStringLiteral("pw"));
         const qint64 group =
             service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("member")}, {lee, QStringLiteral("member")}});
-        service.edit([](FakeModel& model) { model.groups[0].syncFolderId = folderId; });
         DesktopHomeState& home = state();
-        home.memberId = kim;
-        home.apiToken = service.model().members.front().token;
-        home.selectedGroupId = group;
-        home.syncFolderId = folderId;
+        enterGroupFolder(home, service, kim, group, folderId);
         home.localFolderPath = dir.path();
         for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
             writeFile(dir.filePath(QString::fromLatin1(name)), name);

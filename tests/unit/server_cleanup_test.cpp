@@ -31,12 +31,8 @@ protected:
         lee = service.addMember(QStringLiteral("lee"), QStringLiteral("pw"));
         const qint64 group = service.addGroup(QStringLiteral("Team"),
                                               {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}});
-        service.edit([](FakeModel& model) { model.groups[0].syncFolderId = folderId; });
         DesktopHomeState& home = state();
-        home.memberId = kim;
-        home.apiToken = service.model().members.front().token;
-        home.selectedGroupId = group;
-        home.syncFolderId = folderId;
+        enterGroupFolder(home, service, kim, group, folderId);
         home.localFolderPath = dir.path();
         home.groupMembers = {{kim, QStringLiteral(" Owner ")}, {lee, QStringLiteral("member")}};
         writeFile(dir.filePath(QStringLiteral("a.txt")), "alpha");

@@ -25,14 +25,8 @@ protected:
     {
         kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
         group = service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")}});
-        service.edit([](FakeModel& model) { model.groups[0].syncFolderId = folderId; });
-        auto& home = state();
-        home.memberId = kim;
-        home.apiToken = service.model().members.front().token;
-        home.selectedGroupId = group;
-        home.selectedGroupName = QStringLiteral("Team");
-        home.syncFolderId = folderId;
-        home.localFolderPath = folder();
+        enterGroupFolder(state(), service, kim, group, folderId);
+        state().localFolderPath = folder();
         const QDateTime base = QDateTime::currentDateTime().addSecs(-600);
         writeFile(path("a.txt"), "alpha", base);
         writeFile(path("docs/b.txt"), "bravo!", base.addSecs(1));
