@@ -36,6 +36,16 @@ namespace {
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+// The argv of a spawned program: pointers into the strings, which must outlive it, and a null.
+std::vector<char*> argumentVector(std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // The index's modification time: a day of seconds scattered over the files, so that sorting
 // by time has real work, with microseconds.
 timespec scatteredTime(int index)
@@ -234,10 +244,7 @@ double timeCommand(const QStringList& arguments)
     std::vector<std::string> storage;
     for (const QString& argument : arguments)
         storage.push_back(argument.toStdString());
-    std::vector<char*> argv;
-    for (std::string& argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(storage);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -277,10 +284,7 @@ ServiceProcess::ServiceProcess(const Options& options)
                                      "--files", std::to_string(options.seededFiles),
                                      "--file-bytes", std::to_string(options.seededFileBytes),
                                      "--requests-per-connection", std::to_string(options.requestsPerConnection)};
-    std::vector<char*> argv;
-    for (std::string& argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(storage);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);

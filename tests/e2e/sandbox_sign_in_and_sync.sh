@@ -10,21 +10,11 @@ sandbox=$2
 probe=$3
 work=$4
 source "$(dirname "$0")/virtual_display.sh"
-
-rm -rf "$work"
-mkdir -p "$work"
+source "$(dirname "$0")/private_session.sh"
+start_private_session
 timeout=120
 service_pid=
 client_pid=
-
-fail() {
-    echo "FAILED: $*" >&2
-    for log in "$work"/*.log; do
-        echo "--- $log" >&2
-        tail -n 40 "$log" >&2
-    done
-    exit 1
-}
 
 cleanup() {
     [[ -n $client_pid ]] && kill "$client_pid" 2>/dev/null
@@ -32,13 +22,6 @@ cleanup() {
     stop_virtual_display
 }
 trap cleanup EXIT
-
-# Nothing of the real client's settings or folders is in reach.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 
 service_dir="$work/service"
 client_dir="$work/client"

@@ -10,21 +10,11 @@ program=$1
 probe=$2
 work=$3
 source "$(dirname "$0")/virtual_display.sh"
-
-rm -rf "$work"
-mkdir -p "$work"
+source "$(dirname "$0")/private_session.sh"
+start_private_session
 timeout=120
 program_pid=
 trayer_pid=
-
-fail() {
-    echo "FAILED: $*" >&2
-    for log in "$work"/*.log; do
-        echo "--- $log" >&2
-        tail -n 40 "$log" >&2
-    done
-    exit 1
-}
 
 cleanup() {
     [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null
@@ -32,13 +22,6 @@ cleanup() {
     stop_virtual_display
 }
 trap cleanup EXIT
-
-# Every run gets its own settings and folders.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 
 # Running and not yet a zombie.
 program_running() {
