@@ -6,7 +6,8 @@ namespace dovetrail {
 
 AppError::AppError(QString text) : text_(std::move(text)), utf8_(text_.toUtf8()) {}
 
-FileSystemError::FileSystemError(QString text, int osErrorCode)
-    : AppError(std::move(text)), osErrorCode_(osErrorCode) {}
+FileSystemError::FileSystemError(QString text) : AppError(std::move(text)) {}
+
+FileSystemError::FileSystemError(QString text, ErrorCode code) : AppError(std::move(text)), code_(code) {}
 
 }

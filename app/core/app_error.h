@@ -30,14 +30,27 @@ public:
     using AppError::AppError;
 };
 
-// A failed file-system call, with the operating system's error code when there is one.
+// Where an error code comes from. The same number means different things in each: 5 is EIO on
+// POSIX, access denied on Windows, SQLITE_BUSY in SQLite and an open failure in Qt.
+enum class ErrorDomain { none, posix, windows, sqlite, qtFile };
+
+struct ErrorCode {
+    ErrorDomain domain = ErrorDomain::none;
+    // errno, GetLastError(), SQLite's (extended) result code or QFileDevice::FileError.
+    int value = 0;
+
+    friend bool operator==(const ErrorCode&, const ErrorCode&) = default;
+};
+
+// A failed file-system call, with the code it failed with when there is one.
 class FileSystemError : public AppError {
 public:
-    FileSystemError(QString text, int osErrorCode = 0);
-    int osErrorCode() const { return osErrorCode_; }
+    explicit FileSystemError(QString text);
+    FileSystemError(QString text, ErrorCode code);
+    ErrorCode code() const { return code_; }
 
 private:
-    int osErrorCode_;
+    ErrorCode code_;
 };
 
 // Data that does not have the expected shape.

@@ -1,28 +1,15 @@
 #include "core/desktop_home_state.h"
 
 #include "build_config.h"
+#include "core/operation_stop.h"
 #include "service/error_text.h"
 
-#include <QPointer>
+#include <QtDebug>
 
 #include <exception>
 #include <utility>
 
 namespace dovetrail {
-
-namespace {
-
-QCoro::Task<> guarded(QCoro::Task<> task, QPointer<DesktopHomeState> home, QString failurePrefix)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        if (home)
-            home->log(failurePrefix + userErrorMessage(std::current_exception()));
-    }
-}
-
-}
 
 DesktopHomeState::DesktopHomeState(HomeServices services, QObject* parent)
     : QObject(parent),
@@ -34,7 +21,11 @@ DesktopHomeState::DesktopHomeState(HomeServices services, QObject* parent)
     notices_.setView(services_.view);
 }
 
-DesktopHomeState::~DesktopHomeState() = default;
+DesktopHomeState::~DesktopHomeState()
+{
+    dispose();
+    tasks_.drain();
+}
 
 void DesktopHomeState::initState()
 {
@@ -44,7 +35,10 @@ void DesktopHomeState::initState()
 
 void DesktopHomeState::dispose()
 {
+    if (!attached_)
+        return;
     attached_ = false;
+    services_.view = nullptr;
     for (TextInput* input : {&apiBaseUrlInput, &apiKeyInput, &loginIdInput, &passwordInput, &passwordConfirmInput,
                              &nicknameInput, &emailInput})
         input->disconnect();
@@ -52,10 +46,32 @@ void DesktopHomeState::dispose()
     scanDebounceTimer.reset();
     periodicScanTimer.reset();
     notices_.setView(nullptr);
+    cancellation_.cancel();
+}
+
+void DesktopHomeState::start(QCoro::Task<> task)
+{
+    tasks_.start(std::move(task), [this](const std::exception_ptr& error) {
+        if (!logIfStopped(error))
+            qWarning().noquote() << "An operation started from the screen failed:" << diagnosticErrorMessage(error);
+    });
+}
+
+bool DesktopHomeState::logIfStopped(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const OperationStopped& stop) {
+        log(stop.text());
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
 {
+    const auto hold = holdTask();
     if (busy)
         co_return;
     redraw([this] { busy = true; });
@@ -65,7 +81,7 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
+    if (failure && !logIfStopped(failure))
         showUserMessage(userErrorMessage(failure));
     // Cleared on every outcome; a detached controller keeps its last state untouched.
     redraw([this] { busy = false; });
@@ -93,6 +109,7 @@ void DesktopHomeState::log(const QString& message)
 
 QCoro::Task<> DesktopHomeState::loadPackageInfo()
 {
+    const auto hold = holdTask();
     QString label;
     try {
         const PackageInfo info = services_.packageInfo();
@@ -124,7 +141,10 @@ void DesktopHomeState::redraw(const std::function<void()>& change)
 
 void DesktopHomeState::spawn(QCoro::Task<> task, QString failurePrefix)
 {
-    guarded(std::move(task), this, std::move(failurePrefix));
+    tasks_.start(std::move(task), [this, failurePrefix](const std::exception_ptr& error) {
+        if (!logIfStopped(error))
+            log(failurePrefix + userErrorMessage(error));
+    });
 }
 
 }

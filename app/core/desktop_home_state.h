@@ -1,15 +1,19 @@
 #pragma once
 
+#include "core/cancellation.h"
 #include "core/clock.h"
 #include "core/environment.h"
 #include "core/notice_queue.h"
 #include "core/package_info.h"
+#include "core/task_tracker.h"
 #include "core/text_input.h"
 #include "service/api_request.h"
+#include "service/service_access.h"
 #include "service/sync_group.h"
 #include "sync/local_file_entry.h"
 #include "sync/local_sync_manifest.h"
 #include "sync/remote_file_entry.h"
+#include "sync/sync_context.h"
 
 #include <QFileSystemWatcher>
 #include <QHash>
@@ -35,14 +39,6 @@ namespace dovetrail {
 class HomeView;
 class PreferenceStore;
 
-// How long a request may take. The product's values; tests shorten them.
-struct RequestTimeouts {
-    std::chrono::milliseconds account{15000};
-    std::chrono::milliseconds listing{20000};
-    // For uploads and downloads: the longest time without a byte moving.
-    std::chrono::milliseconds transferStall{30000};
-};
-
 // The folder watch's timing. The product's values; tests shorten them.
 struct FolderWatchIntervals {
     std::chrono::milliseconds debounce{800};
@@ -63,19 +59,29 @@ struct HomeServices {
 
 // The one controller: it owns every piece of state the screens show and runs every
 // operation. Screens read the fields and call the operations; they never write a field.
-// Each operation is defined in the source file of its capability.
+// Each operation is defined in the source file of its capability. An operation takes its
+// context (SyncContext, ServiceAccess) once when it starts and works on that copy; every
+// coroutine of the controller holds tasks_ while it runs, so the controller outlives them all.
 class DesktopHomeState : public QObject {
     Q_OBJECT
 public:
     explicit DesktopHomeState(HomeServices services, QObject* parent = nullptr);
+    // Waits for every coroutine of the controller to end first.
     ~DesktopHomeState() override;
 
     // Lifecycle (desktop_home_state.cpp)
     void initState();
+    // Detaches the controller from its screen and cancels its work: requests in flight are
+    // aborted, none is sent any more, the folder watch stops and the screen port is let go.
     void dispose();
     bool attached() const { return attached_; }
 
     // Shared mechanisms (desktop_home_state.cpp)
+    // Runs an operation started from a screen, which nobody awaits; a stop is logged, any
+    // other failure that escapes goes to the debug output.
+    void start(QCoro::Task<> task);
+    // The hold every coroutine of the controller keeps while it runs.
+    TaskTracker::Hold holdTask() const { return tasks_.hold(); }
     QCoro::Task<> runBusy(std::function<QCoro::Task<>()> action);
     void showUserMessage(const QString& message, bool logToActivity = false);
     void log(const QString& message);
@@ -94,6 +100,13 @@ public:
     QCoro::Task<> saveSelectedGroupShareSettings(std::shared_ptr<PreferenceStore> store = {});
 
     // Requests to the service (service/api_request.cpp)
+    // The base URL (normalised and written back into apiBaseUrlInput), the headers and the
+    // session as they are now, for the requests of one operation.
+    ServiceAccess serviceAccess();
+    // The member, group, server folder and local folder as they are now, with serviceAccess().
+    SyncContext syncContext();
+    // Whether the screen still shows the context's group, so its results may be shown.
+    bool showsGroupOf(const SyncContext& context) const;
     // The base URL normalised (and written back into apiBaseUrlInput) followed by path.
     QUrl apiUri(const QString& path);
     ApiHeaders headers() const;
@@ -119,43 +132,60 @@ public:
     std::optional<SyncGroupMember> currentGroupMember() const;
     bool canCleanRemoteFiles() const;
 
-    // Storage usage (service/storage_usage.cpp)
+    // Storage usage (service/storage_usage.cpp). Figures of a group no longer shown are dropped.
     QCoro::Task<> refreshStorageUsage();
-    QCoro::Task<> refreshAccountStorageUsage();
-    QCoro::Task<> refreshAccountStorageUsageFromFileList();
-    QCoro::Task<> refreshGroupStorageUsage();
-    QCoro::Task<> refreshGroupStorageUsageFromFileList();
+    QCoro::Task<> refreshStorageUsage(SyncContext context);
+    QCoro::Task<> refreshAccountStorageUsage(SyncContext context);
+    QCoro::Task<> refreshAccountStorageUsageFromFileList(SyncContext context);
+    QCoro::Task<> refreshGroupStorageUsage(SyncContext context);
+    QCoro::Task<> refreshGroupStorageUsageFromFileList(SyncContext context);
 
     // Local folder and scan (sync/local_folder.cpp)
     // The folder to use now, created if missing; the group's default folder is adopted and
     // saved when none is set. Throws UserError when no group is selected.
     QCoro::Task<QString> ensureSharedFolder();
+    // The same for the context's group and folder.
+    QCoro::Task<QString> ensureSharedFolder(SyncContext context);
     QCoro::Task<std::optional<QString>> folderPickerInitialDirectory();
     // The user picks another folder for the selected group; the watch moves with it.
     QCoro::Task<> pickFolder();
     // Scans localFolderPath, replaces localFiles and logs the outcome; the scanned entries.
     QCoro::Task<std::vector<LocalFileEntry>> scanFolder();
+    // Scans this folder; the file list shows the result only while it is still the folder of
+    // the screen.
+    QCoro::Task<std::vector<LocalFileEntry>> scanFolder(QString folder);
     qint64 localStorageUsedBytes() const;
 
     // The folder's sync manifest (sync/local_sync_manifest_file.cpp)
     QCoro::Task<QString> localSyncManifestFile();
-    LocalSyncManifest buildLocalSyncManifest(const std::vector<LocalFileEntry>& entries) const;
+    static QString localSyncManifestFile(const QString& folder);
+    // Keyed by the entries' own relative paths.
+    static LocalSyncManifest buildLocalSyncManifest(const std::vector<LocalFileEntry>& entries);
     QCoro::Task<> saveLocalSyncManifest(LocalSyncManifest manifest);
+    QCoro::Task<> saveLocalSyncManifest(QString folder, LocalSyncManifest manifest);
     // Never fails on a missing or unreadable file: it is logged and read as empty.
     QCoro::Task<LocalSyncManifest> loadLocalSyncManifest();
+    QCoro::Task<LocalSyncManifest> loadLocalSyncManifest(QString folder);
 
     // The server sync folder and its listing (sync/remote_sync_folder.cpp)
     // The known or newly registered folder id; none when none could be had (logged).
     QCoro::Task<std::optional<qint64>> ensureRemoteSyncFolder();
+    QCoro::Task<std::optional<qint64>> ensureRemoteSyncFolder(SyncContext context);
     QCoro::Task<std::vector<RemoteFileEntry>> fetchRemoteFileEntries(qint64 folderId, bool logErrors);
+    QCoro::Task<std::vector<RemoteFileEntry>> fetchRemoteFileEntries(SyncContext context, qint64 folderId,
+                                                                     bool logErrors);
     QCoro::Task<QSet<QString>> fetchRemoteRelativePaths(qint64 folderId);
+    QCoro::Task<QSet<QString>> fetchRemoteRelativePaths(SyncContext context, qint64 folderId);
     QCoro::Task<> refreshRemoteFiles(bool logErrors = false);
+    QCoro::Task<> refreshRemoteFiles(SyncContext context, bool logErrors);
     QHash<QString, RemoteFileEntry> remoteFilesByPath() const;
 
     // Sync now (sync/sync_now.cpp)
     QCoro::Task<> syncNow();
     // Uploads each changed file the server lacks or whose upload record differs; the count.
     QCoro::Task<int> uploadChangedFiles(std::vector<LocalFileEntry> changed, QSet<QString> missing);
+    QCoro::Task<int> uploadChangedFiles(SyncContext context, std::vector<LocalFileEntry> changed,
+                                        QSet<QString> missing);
     static QString uploadRecordKey(qint64 folderId, const QString& fullPath);
 
     // Download from the server (sync/download.cpp)
@@ -166,6 +196,7 @@ public:
     // Deletes the server files whose relative path is not among these local entries; the
     // count. Never fails: failures are logged.
     QCoro::Task<int> deleteRemoteFilesMissingLocally(std::vector<LocalFileEntry> entries);
+    QCoro::Task<int> deleteRemoteFilesMissingLocally(SyncContext context, std::vector<LocalFileEntry> entries);
 
     // Tick-box selection and selective deletion (sync/selected_files.cpp)
     QCoro::Task<> deleteSelectedSyncedFiles();
@@ -248,23 +279,32 @@ protected:
     void spawn(QCoro::Task<> task, QString failurePrefix);
 
 private:
+    // Logs a stop's text; a failure to turn into a notice or a log line otherwise.
+    bool logIfStopped(const std::exception_ptr& error);
+
     // Steps of the service client's operations (service/authentication.cpp)
     QCoro::Task<> signIn();
     QCoro::Task<> sendPasswordReset(QString loginId, QString email);
     // The file listing of a sync folder: a JSON array, or a failure (sync/remote_sync_folder.cpp).
-    QCoro::Task<nlohmann::json> fetchRemoteListing(qint64 folderId);
+    QCoro::Task<nlohmann::json> fetchRemoteListing(SyncContext context, qint64 folderId);
     // What scanFolder does, also saying whether every file and directory of the folder was read
     // (sync/local_folder.cpp).
     struct FolderScan {
         std::vector<LocalFileEntry> entries;
         bool wholeFolderRead = false;
     };
-    QCoro::Task<FolderScan> scanLocalFolder();
+    QCoro::Task<FolderScan> scanLocalFolder(QString folder);
 
     HomeServices services_;
     NoticeQueue notices_;
+    TaskTracker tasks_;
+    Cancellation cancellation_;
+    // The session that signing out ends; a sign-in starts a new one.
+    std::shared_ptr<SessionLease> session_ = std::make_shared<SessionLease>();
     bool attached_ = true;
     bool changePending_ = false;
+    // The files the last scan left out for their names, as last logged.
+    QStringList reportedUnnameable_;
 };
 
 }

@@ -11,6 +11,7 @@ void DesktopHomeState::selectSection(int section)
 
 QCoro::Task<> DesktopHomeState::chooseGroup(SyncGroup group)
 {
+    const auto hold = holdTask();
     selectSection(0);
     co_await selectGroup(std::move(group));
 }

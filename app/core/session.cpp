@@ -28,6 +28,7 @@ QString DesktopHomeState::groupSyncFolderIdKey(qint64 groupId)
 
 QCoro::Task<> DesktopHomeState::load()
 {
+    const auto hold = holdTask();
     const auto store = services_.preferences;
     if (!attached_)
         co_return;
@@ -52,6 +53,7 @@ QCoro::Task<> DesktopHomeState::load()
 
 QCoro::Task<> DesktopHomeState::saveSession()
 {
+    const auto hold = holdTask();
     const QString baseUrl = normalizeRemoteApiBaseUrl(apiBaseUrlInput.text());
     const auto store = services_.preferences;
     store->setString(prefKeys::apiBaseUrl, baseUrl);
@@ -71,6 +73,10 @@ QCoro::Task<> DesktopHomeState::saveSession()
 
 QCoro::Task<> DesktopHomeState::logout()
 {
+    const auto hold = holdTask();
+    // Work started in this session stops at its next request; what it did stays done.
+    session_->ended = true;
+    session_ = std::make_shared<SessionLease>();
     const auto store = services_.preferences;
     for (const QString& key : {prefKeys::loggedIn, prefKeys::apiToken, prefKeys::memberId, prefKeys::groupId,
                                prefKeys::userLabel})

@@ -92,7 +92,8 @@ private:
             const int error = errno;
             if (fd >= 0)
                 ::close(fd);
-            throw FileSystemError(QStringLiteral("자격 증명 키를 저장할 수 없습니다: ") + keyFile_, error);
+            throw FileSystemError(QStringLiteral("자격 증명 키를 저장할 수 없습니다: ") + keyFile_,
+                                  {ErrorDomain::posix, error});
         }
         ::close(fd);
         return key;

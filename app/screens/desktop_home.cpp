@@ -33,6 +33,13 @@ DesktopHome::DesktopHome(HomeServices services, QWidget* parent) : QWidget(paren
 DesktopHome::~DesktopHome()
 {
     state_->dispose();
+    // An operation waiting for a dialog's answer gets one, so that it can end before the
+    // controller goes (the controller waits for all of its work).
+    for (QDialog* dialog : std::initializer_list<QDialog*>{resetDialog_, confirmDialog_, folderDialog_}) {
+        if (dialog)
+            dialog->reject();
+    }
+    state_.reset();
 }
 
 void DesktopHome::rebuild()

@@ -7,7 +7,6 @@
 #include "screens/group_tree.h"
 #include "screens/nav_button.h"
 #include "screens/palette.h"
-#include "screens/screen_operations.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -76,11 +75,11 @@ DesktopRail::DesktopRail(DesktopHomeState& state, QWidget* parent)
 
     connect(groupTree_, &GroupTree::loadGroupsRequested, this, [this] {
         if (state_.loggedIn && !state_.busy)
-            startOperation(state_.refreshGroups());
+            state_.start(state_.refreshGroups());
     });
     connect(groupTree_, &GroupTree::groupChosen, this,
-            [this](const SyncGroup& group) { startOperation(state_.chooseGroup(group)); });
-    connect(footer_, &AccountFooter::signOutRequested, this, [this] { startOperation(state_.logout()); });
+            [this](const SyncGroup& group) { state_.start(state_.chooseGroup(group)); });
+    connect(footer_, &AccountFooter::signOutRequested, this, [this] { state_.start(state_.logout()); });
     connect(footer_, &AccountFooter::contactSupportRequested, this, [this] { state_.contactSupport(); });
     connect(footer_, &AccountFooter::companySiteRequested, this, [this] { state_.openCompanySite(); });
     refresh();

@@ -1,7 +1,6 @@
 #include "screens/folder_actions.h"
 
 #include "core/desktop_home_state.h"
-#include "screens/screen_operations.h"
 #include "service/error_text.h"
 
 namespace dovetrail {
@@ -24,23 +23,23 @@ QCoro::Task<> importWithNotice(DesktopHomeState& state, QStringList paths)
 FolderActions folderActions(DesktopHomeState& state)
 {
     FolderActions actions;
-    actions.pickFolder = [&state] { startOperation(state.pickFolder()); };
-    actions.syncNow = [&state] { startOperation(state.runBusy([&state] { return state.syncNow(); })); };
+    actions.pickFolder = [&state] { state.start(state.pickFolder()); };
+    actions.syncNow = [&state] { state.start(state.runBusy([&state] { return state.syncNow(); })); };
     actions.downloadFromServer = [&state] {
-        startOperation(state.runBusy([&state] { return state.downloadRemoteFilesToLocal(); }));
+        state.start(state.runBusy([&state] { return state.downloadRemoteFilesToLocal(); }));
     };
     actions.cleanServer = [&state] {
-        startOperation(state.runBusy([&state] { return state.cleanRemoteFilesMissingLocally(); }));
+        state.start(state.runBusy([&state] { return state.cleanRemoteFilesMissingLocally(); }));
     };
     actions.deleteSelected = [&state] {
-        startOperation(state.runBusy([&state] { return state.deleteSelectedSyncedFiles(); }));
+        state.start(state.runBusy([&state] { return state.deleteSelectedSyncedFiles(); }));
     };
     actions.clearSelection = [&state] { state.clearSelectedSyncedFiles(); };
     actions.setSelected = [&state](const QString& path, bool selected) { state.setSyncedFileSelected(path, selected); };
     actions.toggleSelected = [&state](const QString& path) { state.toggleSyncedFileSelected(path); };
     actions.drop.setDraggingFiles = [&state](bool dragging) { state.setDraggingFiles(dragging); };
     actions.drop.importDroppedFiles = [&state](QStringList paths) {
-        startOperation(importWithNotice(state, std::move(paths)));
+        state.start(importWithNotice(state, std::move(paths)));
     };
     return actions;
 }

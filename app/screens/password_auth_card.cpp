@@ -5,7 +5,6 @@
 #include "screens/app_theme.h"
 #include "screens/busy_button.h"
 #include "screens/password_field.h"
-#include "screens/screen_operations.h"
 #include "screens/text_field.h"
 
 #include <QLabel>
@@ -69,7 +68,7 @@ PasswordAuthCard::PasswordAuthCard(DesktopHomeState& state, QWidget* parent)
     });
     connect(forgotPassword_, &QPushButton::clicked, this, [this] {
         if (enabled())
-            startOperation(state_.showForgotPasswordDialog());
+            state_.start(state_.showForgotPasswordDialog());
     });
     refresh();
 }
@@ -82,7 +81,7 @@ bool PasswordAuthCard::enabled() const
 void PasswordAuthCard::submit()
 {
     if (enabled())
-        startOperation(state_.login());
+        state_.start(state_.login());
 }
 
 void PasswordAuthCard::refresh()

@@ -1,8 +1,9 @@
 #include "service/api_request.h"
 
 #include "core/app_error.h"
+#include "core/cancellation.h"
 #include "core/desktop_home_state.h"
-#include "core/worker.h"
+#include "core/operation_stop.h"
 #include "service/api_base_url.h"
 #include "service/json_readers.h"
 
@@ -107,8 +108,11 @@ void ApiRequest::setJsonBody(QByteArray utf8Json)
     }
 }
 
-QCoro::Task<ApiResponse> sendApiRequest(QNetworkAccessManager* network, ApiRequest api)
+QCoro::Task<ApiResponse> sendApiRequest(QNetworkAccessManager* network, ApiRequest api,
+                                        const Cancellation* cancellation)
 {
+    if (cancellation && cancellation->isCancelled())
+        throw OperationCancelled();
     if (!network)
         throw NetworkError(QStringLiteral("No network connection is set up"));
     QNetworkRequest request(api.url);
@@ -124,8 +128,14 @@ QCoro::Task<ApiResponse> sendApiRequest(QNetworkAccessManager* network, ApiReque
                              certificateProblems << error.errorString();
                      });
     const std::shared_ptr<bool> tooLarge = limitAnswerSize(reply.get());
+    if (cancellation) {
+        QObject::connect(cancellation, &Cancellation::cancelled, reply.get(), &QNetworkReply::abort,
+                         Qt::QueuedConnection);
+    }
 
     const bool finished = co_await qCoro(reply.get()).waitForFinished(api.timeout);
+    if (cancellation && cancellation->isCancelled())
+        throw OperationCancelled();
     if (!finished)
         throw TimeoutError(
             QStringLiteral("No complete answer from the service within %1 s").arg(secondsText(api.timeout)));
@@ -190,6 +200,35 @@ void requireSuccess(const ApiResponse& response)
         throw UserError(apiErrorMessage(response));
 }
 
+ServiceAccess DesktopHomeState::serviceAccess()
+{
+    ServiceAccess access;
+    access.network = services_.network;
+    try {
+        access.baseUrl = normalizeRemoteApiBaseUrl(apiBaseUrlInput.text());
+        apiBaseUrlInput.setText(access.baseUrl);
+    } catch (...) {
+        access.baseUrlError = std::current_exception();
+    }
+    access.jsonHeaders = headers();
+    access.binaryHeaders = binaryHeaders();
+    access.timeouts = services_.timeouts;
+    access.session = session_;
+    access.cancellation = &cancellation_;
+    return access;
+}
+
+SyncContext DesktopHomeState::syncContext()
+{
+    return SyncContext{serviceAccess(), memberId, selectedGroupId, selectedGroupName, syncFolderId,
+                       localFolderPath.value_or(QString())};
+}
+
+bool DesktopHomeState::showsGroupOf(const SyncContext& context) const
+{
+    return attached_ && selectedGroupId == context.groupId;
+}
+
 QUrl DesktopHomeState::apiUri(const QString& path)
 {
     const QString baseUrl = normalizeRemoteApiBaseUrl(apiBaseUrlInput.text());
@@ -209,14 +248,9 @@ ApiHeaders DesktopHomeState::binaryHeaders() const
 
 QCoro::Task<nlohmann::json> DesktopHomeState::getApiJson(QString path, QueryItems query)
 {
-    ApiRequest request{"GET", withQuery(apiUri(path), query), headers(), {}, services_.timeouts.listing};
-    const ApiResponse response = co_await sendApiRequest(services_.network, std::move(request));
-    requireSuccess(response);
-    // A file listing of a large folder takes a quarter of a second to read, which the window
-    // would otherwise stand still for. Handed back by pointer: a copy of the tree is not free.
-    const auto parsed =
-        co_await onWorker([response] { return std::make_shared<nlohmann::json>(parseJson(response.text())); });
-    co_return std::move(*parsed);
+    const auto hold = holdTask();
+    const ServiceAccess access = serviceAccess();
+    co_return co_await access.getJson(std::move(path), std::move(query));
 }
 
 }

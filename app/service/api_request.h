@@ -19,6 +19,8 @@ class QNetworkReply;
 
 namespace dovetrail {
 
+class Cancellation;
+
 // Header names and values in the order they are sent.
 using ApiHeaders = std::vector<std::pair<QString, QString>>;
 // Query parameters in the order the operation lists them.
@@ -61,8 +63,10 @@ void requireAnswerWithinLimit(bool exceeded, const QUrl& url);
 // not followed. Throws TimeoutError when the response is not complete within the time-out
 // (the request is then aborted and a later answer ignored) and NetworkError when no
 // response arrives: the connection failed, was dropped, or the certificate was refused, or
-// when the answer grows past maxApiAnswerBytes (it is aborted there).
-QCoro::Task<ApiResponse> sendApiRequest(QNetworkAccessManager* network, ApiRequest request);
+// when the answer grows past maxApiAnswerBytes (it is aborted there). A raised cancellation
+// aborts it, or keeps it from being sent, with OperationCancelled.
+QCoro::Task<ApiResponse> sendApiRequest(QNetworkAccessManager* network, ApiRequest request,
+                                        const Cancellation* cancellation = nullptr);
 
 // Throws NetworkError when a finished reply has a success status and yet an error: its body broke
 // off or could not be decoded (Qt gives up on a compressed body that expands too far), so what it

@@ -68,11 +68,13 @@ QCoro::Task<> DesktopHomeState::login()
         showUserMessage(QStringLiteral("비밀번호 확인이 일치하지 않습니다."));
         co_return;
     }
+    const auto hold = holdTask();
     co_await runBusy([this] { return signIn(); });
 }
 
 QCoro::Task<> DesktopHomeState::signIn()
 {
+    const auto hold = holdTask();
     const bool signUp = registerMode;
     const QString loginId = loginIdInput.text().trimmed();
     nlohmann::ordered_json body;
@@ -85,10 +87,11 @@ QCoro::Task<> DesktopHomeState::signIn()
         body["email"] = emailInput.text().trimmed().toStdString();
     }
     const QString path = signUp ? QStringLiteral("/auth/register") : QStringLiteral("/auth/login");
-    ApiRequest request{"POST", apiUri(path), headers(), {}, services_.timeouts.account};
+    const ServiceAccess service = serviceAccess();
+    ApiRequest request{"POST", service.uri(path), service.jsonHeaders, {}, service.timeouts.account};
     request.setJsonBody(jsonText(body));
 
-    const ApiResponse response = co_await sendApiRequest(services_.network, std::move(request));
+    const ApiResponse response = co_await service.send(std::move(request));
     if (!response.succeeded())
         throw UserError(authErrorMessage(response));
     const SignInResult result = readSignInResponse(response);
@@ -120,6 +123,7 @@ void DesktopHomeState::toggleRegisterMode()
 
 QCoro::Task<> DesktopHomeState::showForgotPasswordDialog()
 {
+    const auto hold = holdTask();
     if (!services_.view)
         co_return;
     const auto answer = co_await services_.view->askPasswordReset(loginIdInput.text().trimmed());
@@ -130,6 +134,7 @@ QCoro::Task<> DesktopHomeState::showForgotPasswordDialog()
 
 QCoro::Task<> DesktopHomeState::requestPasswordReset(QString loginId, QString email)
 {
+    const auto hold = holdTask();
     if (loginId.isEmpty() || email.isEmpty()) {
         showUserMessage(QStringLiteral("아이디와 이메일을 입력해주세요."));
         co_return;
@@ -141,6 +146,8 @@ QCoro::Task<> DesktopHomeState::requestPasswordReset(QString loginId, QString em
 
 QCoro::Task<> DesktopHomeState::sendPasswordReset(QString loginId, QString email)
 {
+    const auto hold = holdTask();
+    const ServiceAccess service = serviceAccess();
     const nlohmann::ordered_json body = {
         {"login_id", loginId.toStdString()},
         {"email", email.toStdString()},
@@ -150,9 +157,10 @@ QCoro::Task<> DesktopHomeState::sendPasswordReset(QString loginId, QString email
     ApiResponse last;
     for (const char* path : {"/auth/password-reset", "/auth/forgot-password", "/auth/password/forgot",
                              "/auth/reset-password/request"}) {
-        ApiRequest request{"POST", apiUri(QString::fromLatin1(path)), headers(), {}, services_.timeouts.account};
+        ApiRequest request{"POST", service.uri(QString::fromLatin1(path)), service.jsonHeaders, {},
+                           service.timeouts.account};
         request.setJsonBody(jsonText(body));
-        last = co_await sendApiRequest(services_.network, std::move(request));
+        last = co_await service.send(std::move(request));
         if (last.succeeded()) {
             showUserMessage(QStringLiteral("비밀번호 재설정 안내를 요청했습니다."), true);
             co_return;

@@ -1,7 +1,13 @@
 #include "service/error_text.h"
 
 #include "core/app_error.h"
+#include "windows/last_error.h"
 
+#include <QFileDevice>
+
+#include <sqlite3.h>
+
+#include <cerrno>
 #include <optional>
 
 namespace dovetrail {
@@ -33,15 +39,36 @@ bool isKind(const std::exception_ptr& error)
     }
 }
 
-std::optional<int> fileErrorCode(const std::exception_ptr& error)
+std::optional<ErrorCode> fileErrorCode(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const FileSystemError& e) {
-        return e.osErrorCode();
+        return e.code();
     } catch (...) {
         return std::nullopt;
     }
+}
+
+// EPERM and EACCES on POSIX, ERROR_ACCESS_DENIED on Windows, SQLITE_PERM and SQLITE_READONLY,
+// Qt's PermissionsError. The same number in another domain means something else (5 is EIO,
+// SQLITE_BUSY and QFileDevice::OpenError), and a code of no domain is never judged.
+bool isPermissionCode(ErrorCode code)
+{
+    switch (code.domain) {
+    case ErrorDomain::posix:
+        return code.value == EPERM || code.value == EACCES;
+    case ErrorDomain::windows:
+        return isWindowsPermissionError(static_cast<unsigned long>(code.value));
+    case ErrorDomain::sqlite:
+        // Extended codes keep the primary one in their low byte.
+        return (code.value & 0xff) == SQLITE_PERM || (code.value & 0xff) == SQLITE_READONLY;
+    case ErrorDomain::qtFile:
+        return code.value == QFileDevice::PermissionsError;
+    case ErrorDomain::none:
+        break;
+    }
+    return false;
 }
 
 }
@@ -72,12 +99,12 @@ QString diagnosticErrorMessage(const std::exception_ptr& error)
 
 bool isPermissionError(const std::exception_ptr& error)
 {
-    // EPERM and EACCES on POSIX, ERROR_ACCESS_DENIED on Windows.
     const auto code = fileErrorCode(error);
-    if (code == 1 || code == 5 || code == 13)
+    if (code && isPermissionCode(*code))
         return true;
     return isPermissionErrorMessage(textForm(error));
 }
+
 
 bool isPermissionErrorMessage(const QString& text)
 {

@@ -11,6 +11,7 @@ namespace dovetrail {
 QString userErrorMessage(const std::exception_ptr& error);
 // The user's text with a category prefix, for failures of file operations.
 QString diagnosticErrorMessage(const std::exception_ptr& error);
+// By the error's code, judged within its domain, or else by its text.
 bool isPermissionError(const std::exception_ptr& error);
 bool isPermissionErrorMessage(const QString& text);
 // The line logged after a file failure that was refused for lack of permission.

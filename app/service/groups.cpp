@@ -1,4 +1,5 @@
 #include "core/desktop_home_state.h"
+#include "core/operation_stop.h"
 #include "service/error_text.h"
 #include "service/json_readers.h"
 
@@ -37,6 +38,7 @@ std::optional<qint64> serviceChoice(const nlohmann::json& body, const std::optio
 
 QCoro::Task<> DesktopHomeState::refreshGroups()
 {
+    const auto hold = holdTask();
     if (!memberId)
         co_return;
     redraw([this] { groupListLoading = true; });
@@ -74,6 +76,7 @@ QCoro::Task<> DesktopHomeState::refreshGroups()
             co_await prepareSelectedGroup();
         }
     } catch (...) {
+        rethrowIfStopped(std::current_exception());
         log(QStringLiteral("그룹 목록 불러오기 실패: ") + userErrorMessage(std::current_exception()));
     }
     redraw([this] { groupListLoading = false; });
@@ -81,37 +84,48 @@ QCoro::Task<> DesktopHomeState::refreshGroups()
 
 QCoro::Task<> DesktopHomeState::prepareSelectedGroup()
 {
-    // The folder watch moves to the group's folder once its first scan and listing are in.
-    co_await ensureSharedFolder();
-    co_await ensureRemoteSyncFolder();
-    co_await scanFolder();
-    co_await refreshRemoteFiles(true);
+    const auto hold = holdTask();
+    // The folder watch moves to the group's folder once its first scan and listing are in; each
+    // step is for the group being prepared, even when another is chosen meanwhile.
+    SyncContext context = syncContext();
+    context.localFolder = co_await ensureSharedFolder(context);
+    context.folderId = co_await ensureRemoteSyncFolder(context);
+    co_await scanFolder(context.localFolder);
+    co_await refreshRemoteFiles(context, true);
+    if (!showsGroupOf(context))
+        co_return;
     co_await startAsyncFolderSync();
     co_await refreshGroupDetails();
 }
 
 QCoro::Task<> DesktopHomeState::refreshGroupDetails()
 {
+    const auto hold = holdTask();
     if (!memberId || !selectedGroupId)
         co_return;
+    const std::optional<qint64> groupId = selectedGroupId;
     try {
         const QString member = QString::number(*memberId);
         QueryItems query{{QStringLiteral("actor_member_id"), member}, {QStringLiteral("member_id"), member}};
-        QString path = QStringLiteral("/groups/%1/members").arg(*selectedGroupId);
+        QString path = QStringLiteral("/groups/%1/members").arg(*groupId);
         const nlohmann::json body = co_await getApiJson(std::move(path), std::move(query));
         std::vector<SyncGroupMember> members;
         for (const nlohmann::json& element : readListPayload(body, {"members", "items", "results", "data"})) {
             if (element.is_object())
                 members.push_back(SyncGroupMember::fromJson(element));
         }
-        redraw([&] { groupMembers = std::move(members); });
+        // Members and roles of a group no longer shown would grant its rights to the one shown.
+        if (selectedGroupId == groupId)
+            redraw([&] { groupMembers = std::move(members); });
     } catch (...) {
+        rethrowIfStopped(std::current_exception());
         log(QStringLiteral("그룹 상세 불러오기 실패: ") + userErrorMessage(std::current_exception()));
     }
 }
 
 QCoro::Task<> DesktopHomeState::selectGroup(SyncGroup group)
 {
+    const auto hold = holdTask();
     redraw([&] {
         selectedGroupId = group.id;
         selectedGroupName = group.name;
@@ -122,6 +136,7 @@ QCoro::Task<> DesktopHomeState::selectGroup(SyncGroup group)
         co_await saveSession();
         co_await prepareSelectedGroup();
     } catch (...) {
+        rethrowIfStopped(std::current_exception());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace dovetrail {
 
@@ -37,6 +38,28 @@ bool nestedTooDeep(const std::string& text)
     return false;
 }
 
+// The parser's own message quotes the bytes around the error ("last read: '...'"), and an answer
+// may hold a token there; only the position and what the grammar wanted go into the text, and
+// the latter only as one of the parser's fixed token names, never as text taken from its message.
+QString syntaxErrorText(const nlohmann::json::parse_error& error)
+{
+    static constexpr std::string_view tokenNames[] = {
+        "'[', '{', or a literal", "end of input", "true literal", "false literal", "null literal",
+        "string literal", "number literal", "'['", "'{'", "']'", "'}'", "':'", "','",
+    };
+    const std::string_view message = error.what();
+    QString text = QStringLiteral("FormatException: the answer is not valid JSON (syntax error at byte %1")
+                       .arg(error.byte);
+    for (const std::string_view name : tokenNames) {
+        const std::string suffix = "; expected " + std::string(name);
+        if (message.ends_with(suffix)) {
+            text += QStringLiteral("; expected ") + QString::fromLatin1(name.data(), qsizetype(name.size()));
+            break;
+        }
+    }
+    return text + QLatin1Char(')');
+}
+
 }
 
 nlohmann::json parseJson(const QString& text)
@@ -46,8 +69,11 @@ nlohmann::json parseJson(const QString& text)
         throw FormatError(QStringLiteral("JSON nested deeper than %1 levels").arg(maxJsonDepth));
     try {
         return nlohmann::json::parse(utf8);
-    } catch (const nlohmann::json::exception& e) {
-        throw FormatError(QString::fromUtf8(e.what()));
+    } catch (const nlohmann::json::parse_error& e) {
+        throw FormatError(syntaxErrorText(e));
+    } catch (const nlohmann::json::exception&) {
+        // Such as a number too large for any type, whose message quotes the number.
+        throw FormatError(QStringLiteral("FormatException: the answer is not valid JSON"));
     }
 }
 

@@ -16,8 +16,9 @@ namespace dovetrail {
 // Tolerant readers of the service's JSON: numbers are accepted as numbers or numeric texts,
 // and lists may be wrapped under container keys.
 
-// Parses JSON text; throws FormatError with the parser's message when it is not JSON, and when it
-// nests deeper than any answer of the service does (512 levels).
+// Parses JSON text; throws FormatError when it is not JSON, and when it nests deeper than any
+// answer of the service does (512 levels). The error says where the syntax breaks and what was
+// expected there, but quotes no byte of the text, which may hold a token.
 nlohmann::json parseJson(const QString& text);
 
 // A text as it is, null as "null", every other value as its JSON text (2048.0 stays "2048.0").

@@ -1,11 +1,13 @@
 #include "core/app_error.h"
 #include "core/desktop_home_state.h"
+#include "core/operation_stop.h"
 #include "service/error_text.h"
 #include "service/json_readers.h"
 
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <limits>
 #include <optional>
 
 namespace dovetrail {
@@ -23,6 +25,16 @@ std::optional<qint64> intEntry(const nlohmann::json& object, const char* key)
 qint64 figure(const nlohmann::json& object, const char* key, qint64 fallback)
 {
     return intEntry(object, key).value_or(fallback);
+}
+
+// A listing's sizes are the server's word: a sum past 64 bits shows as the largest figure (or
+// the smallest, for sizes that are negative) instead of wrapping to a nonsense one.
+qint64 addSaturating(qint64 total, qint64 size)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(total, size, &sum))
+        return size > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
 }
 
 const nlohmann::json& requireObject(const nlohmann::json& body)
@@ -48,45 +60,56 @@ const nlohmann::json& requireFileList(const nlohmann::json& body)
 
 QCoro::Task<> DesktopHomeState::refreshStorageUsage()
 {
-    co_await refreshAccountStorageUsage();
-    co_await refreshGroupStorageUsage();
+    const auto hold = holdTask();
+    co_await refreshStorageUsage(syncContext());
 }
 
-QCoro::Task<> DesktopHomeState::refreshAccountStorageUsage()
+QCoro::Task<> DesktopHomeState::refreshStorageUsage(SyncContext context)
 {
-    if (!memberId)
+    const auto hold = holdTask();
+    co_await refreshAccountStorageUsage(context);
+    co_await refreshGroupStorageUsage(context);
+}
+
+QCoro::Task<> DesktopHomeState::refreshAccountStorageUsage(SyncContext context)
+{
+    const auto hold = holdTask();
+    if (!context.memberId)
         co_return;
     bool fallBack = false;
     try {
-        QString path = QStringLiteral("/members/%1/storage").arg(*memberId);
-        const nlohmann::json body = co_await getApiJson(std::move(path), {});
+        QString path = QStringLiteral("/members/%1/storage").arg(*context.memberId);
+        const nlohmann::json body = co_await context.service.getJson(std::move(path), {});
         const nlohmann::json& usage = requireObject(body);
+        // The member's own figures: another group chosen meanwhile changes nothing of them.
         redraw([&] {
             accountUsedBytes = figure(usage, "used_bytes", 0);
             accountQuotaBytes = figure(usage, "quota_bytes", defaultAccountQuotaBytes);
             accountFileCount = figure(usage, "file_count", 0);
         });
     } catch (...) {
+        rethrowIfStopped(std::current_exception());
         fallBack = true;
     }
     if (fallBack)
-        co_await refreshAccountStorageUsageFromFileList();
+        co_await refreshAccountStorageUsageFromFileList(context);
 }
 
-QCoro::Task<> DesktopHomeState::refreshAccountStorageUsageFromFileList()
+QCoro::Task<> DesktopHomeState::refreshAccountStorageUsageFromFileList(SyncContext context)
 {
-    if (!memberId)
+    const auto hold = holdTask();
+    if (!context.memberId)
         co_return;
     try {
-        const qint64 member = *memberId;
+        const qint64 member = *context.memberId;
         QueryItems query{{QStringLiteral("member_id"), QString::number(member)}};
-        const nlohmann::json body = co_await getApiJson(QStringLiteral("/sync/files"), std::move(query));
+        const nlohmann::json body = co_await context.service.getJson(QStringLiteral("/sync/files"), std::move(query));
         qint64 bytes = 0;
         qint64 files = 0;
         for (const nlohmann::json& entry : requireFileList(body)) {
             if (intEntry(entry, "uploader_member_id") != member)
                 continue;
-            bytes += figure(entry, "size_bytes", 0);
+            bytes = addSaturating(bytes, figure(entry, "size_bytes", 0));
             ++files;
         }
         if (!attached_)
@@ -98,46 +121,53 @@ QCoro::Task<> DesktopHomeState::refreshAccountStorageUsageFromFileList()
         });
         log(QStringLiteral("내 계정 용량 조회 완료: 기존 파일 목록 기준"));
     } catch (...) {
+        rethrowIfStopped(std::current_exception());
         log(QStringLiteral("내 계정 용량 조회 실패: ") + userErrorMessage(std::current_exception()));
     }
 }
 
-QCoro::Task<> DesktopHomeState::refreshGroupStorageUsage()
+QCoro::Task<> DesktopHomeState::refreshGroupStorageUsage(SyncContext context)
 {
-    if (!memberId || !syncFolderId)
+    const auto hold = holdTask();
+    if (!context.memberId || !context.folderId)
         co_return;
     bool fallBack = false;
     try {
-        QueryItems query{{QStringLiteral("member_id"), QString::number(*memberId)},
-                         {QStringLiteral("folder_id"), QString::number(*syncFolderId)}};
-        const nlohmann::json body = co_await getApiJson(QStringLiteral("/sync/files/storage"), std::move(query));
+        QueryItems query{{QStringLiteral("member_id"), QString::number(*context.memberId)},
+                         {QStringLiteral("folder_id"), QString::number(*context.folderId)}};
+        const nlohmann::json body =
+            co_await context.service.getJson(QStringLiteral("/sync/files/storage"), std::move(query));
         const nlohmann::json& usage = requireObject(body);
+        if (!showsGroupOf(context))
+            co_return;
         redraw([&] {
             groupUsedBytes = figure(usage, "used_bytes", 0);
             groupFileCount = figure(usage, "file_count", 0);
         });
     } catch (...) {
+        rethrowIfStopped(std::current_exception());
         fallBack = true;
     }
     if (fallBack)
-        co_await refreshGroupStorageUsageFromFileList();
+        co_await refreshGroupStorageUsageFromFileList(context);
 }
 
-QCoro::Task<> DesktopHomeState::refreshGroupStorageUsageFromFileList()
+QCoro::Task<> DesktopHomeState::refreshGroupStorageUsageFromFileList(SyncContext context)
 {
-    if (!memberId || !syncFolderId)
+    const auto hold = holdTask();
+    if (!context.memberId || !context.folderId)
         co_return;
     try {
-        QueryItems query{{QStringLiteral("member_id"), QString::number(*memberId)},
-                         {QStringLiteral("folder_id"), QString::number(*syncFolderId)}};
-        const nlohmann::json body = co_await getApiJson(QStringLiteral("/sync/files"), std::move(query));
+        QueryItems query{{QStringLiteral("member_id"), QString::number(*context.memberId)},
+                         {QStringLiteral("folder_id"), QString::number(*context.folderId)}};
+        const nlohmann::json body = co_await context.service.getJson(QStringLiteral("/sync/files"), std::move(query));
         qint64 bytes = 0;
         qint64 files = 0;
         for (const nlohmann::json& entry : requireFileList(body)) {
-            bytes += figure(entry, "size_bytes", 0);
+            bytes = addSaturating(bytes, figure(entry, "size_bytes", 0));
             ++files;
         }
-        if (!attached_)
+        if (!showsGroupOf(context))
             co_return;
         redraw([&] {
             groupUsedBytes = bytes;
@@ -145,6 +175,7 @@ QCoro::Task<> DesktopHomeState::refreshGroupStorageUsageFromFileList()
         });
         log(QStringLiteral("선택 그룹 용량 조회 완료: 기존 파일 목록 기준"));
     } catch (...) {
+        rethrowIfStopped(std::current_exception());
         log(QStringLiteral("선택 그룹 용량 조회 실패: ") + userErrorMessage(std::current_exception()));
     }
 }

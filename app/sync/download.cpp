@@ -1,4 +1,5 @@
 #include "core/desktop_home_state.h"
+#include "core/operation_stop.h"
 #include "core/worker.h"
 #include "service/error_text.h"
 #include "service/json_readers.h"
@@ -8,6 +9,8 @@
 #include "sync/safe_local_path.h"
 
 #include <nlohmann/json.hpp>
+
+#include <QHash>
 
 #include <optional>
 
@@ -34,19 +37,71 @@ std::optional<ListedFile> listedFile(const nlohmann::json& item)
     return ListedFile{*fileId, jsonTextForm(*path)};
 }
 
+// A listed file and where it goes; a file whose target another listed file takes is left out,
+// so one local file is never written twice in one download with different content.
+struct PlannedFile {
+    ListedFile file;
+    QString target;
+    std::optional<QString> takenBy;
+};
+
+// Windows names are the same file whatever their case.
+QString targetKey(const QString& target)
+{
+#ifdef Q_OS_WIN
+    return target.toCaseFolded();
+#else
+    return target;
+#endif
+}
+
+// Several server paths can lead to one local file (a\b.txt and a/b.txt, or names that differ only
+// in characters made safe). The one whose path is exactly the local file's own takes it; else
+// the first listed.
+std::vector<PlannedFile> planDownloads(const nlohmann::json& listing, const QString& folder)
+{
+    std::vector<PlannedFile> plan;
+    for (const nlohmann::json& item : listing) {
+        if (const std::optional<ListedFile> file = listedFile(item))
+            plan.push_back({*file, safeLocalPathForRelativePath(folder, file->relPath), std::nullopt});
+    }
+    const auto exact = [&folder](const PlannedFile& planned) {
+        return serviceRelativePath(relativePath(folder, planned.target)) == planned.file.relPath;
+    };
+    QHash<QString, std::size_t> owners;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const QString key = targetKey(plan[i].target);
+        const auto owner = owners.constFind(key);
+        if (owner == owners.cend() || (!exact(plan[*owner]) && exact(plan[i])))
+            owners.insert(key, i);
+    }
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const std::size_t owner = owners.value(targetKey(plan[i].target));
+        if (owner != i)
+            plan[i].takenBy = plan[owner].file.relPath;
+    }
+    return plan;
+}
+
+QString sameTargetReason(const QString& other)
+{
+    return QStringLiteral("같은 로컬 파일로 내려받는 다른 서버 파일이 있어 건너뛰었습니다: ") + other;
+}
+
 // Fetches one file and moves it over its target. Returns why the file was left out when only
 // this file is refused (by the server, or for a link out of the folder on the way to it); any
 // other failure ends the whole download and is thrown.
-QCoro::Task<std::optional<QString>> fetchIntoPlace(QNetworkAccessManager* network, QUrl url, ApiHeaders headers,
-                                                   QString folder, QString target, std::chrono::milliseconds stallLimit)
+QCoro::Task<std::optional<QString>> fetchIntoPlace(const ServiceAccess& service, QUrl url, QString folder, QString target)
 {
     try {
         co_await onWorker([folder, target] { prepareTargetDirectories(folder, target, false); });
     } catch (const OutsideFolderError& refusal) {
         co_return refusal.text();
     }
-    DownloadResult result = co_await downloadFile(network, std::move(url), std::move(headers),
-                                                  localSyncMetaDirectory(folder), stallLimit);
+    service.requireOpen();
+    DownloadResult result = co_await downloadFile(service.network, std::move(url), service.jsonHeaders,
+                                                  localSyncMetaDirectory(folder), service.timeouts.transferStall,
+                                                  service.cancellation);
     if (!result.response.succeeded())
         co_return apiErrorMessage(result.response);
     try {
@@ -69,45 +124,49 @@ QCoro::Task<std::optional<QString>> fetchIntoPlace(QNetworkAccessManager* networ
 
 QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
 {
-    if (!memberId) {
+    const auto hold = holdTask();
+    SyncContext context = syncContext();
+    if (!context.memberId) {
         log(QStringLiteral("서버 기준 내려받기 불가: 로그인 정보가 없습니다."));
         co_return;
     }
-    const qint64 member = *memberId;
-    const QString folder = co_await ensureSharedFolder();
-    const std::optional<qint64> folderId = co_await ensureRemoteSyncFolder();
-    if (!folderId) {
+    const qint64 member = *context.memberId;
+    context.localFolder = co_await ensureSharedFolder(context);
+    context.folderId = co_await ensureRemoteSyncFolder(context);
+    const QString& folder = context.localFolder;
+    if (!context.folderId) {
         log(QStringLiteral("서버 기준 내려받기 불가: 그룹 공유폴더 ID가 없습니다."));
         co_return;
     }
     log(QStringLiteral("서버 기준 내려받기 시작: ") + folder);
     co_await onWorker([directory = localSyncMetaDirectory(folder)] { removeLeftoverPartFiles(directory); });
     try {
-        const nlohmann::json listing = co_await fetchRemoteListing(*folderId);
+        const nlohmann::json listing = co_await fetchRemoteListing(context, *context.folderId);
         int count = 0;
-        for (const nlohmann::json& item : listing) {
-            const std::optional<ListedFile> file = listedFile(item);
-            if (!file)
-                continue;
-            const QUrl url = withQuery(apiUri(QStringLiteral("/sync/files/%1/download").arg(file->id)),
-                                       {{QStringLiteral("member_id"), QString::number(member)}});
-            const std::optional<QString> refusal =
-                co_await fetchIntoPlace(services_.network, url, headers(), folder,
-                                        safeLocalPathForRelativePath(folder, file->relPath),
-                                        services_.timeouts.transferStall);
+        for (const PlannedFile& planned : planDownloads(listing, folder)) {
+            const ListedFile& file = planned.file;
+            std::optional<QString> refusal;
+            if (planned.takenBy) {
+                refusal = sameTargetReason(*planned.takenBy);
+            } else {
+                const QUrl url = withQuery(context.service.uri(QStringLiteral("/sync/files/%1/download").arg(file.id)),
+                                           {{QStringLiteral("member_id"), QString::number(member)}});
+                refusal = co_await fetchIntoPlace(context.service, url, folder, planned.target);
+            }
             if (refusal) {
-                log(QStringLiteral("서버 파일 내려받기 실패: ") + file->relPath + QLatin1Char(' ') + *refusal);
+                log(QStringLiteral("서버 파일 내려받기 실패: ") + file.relPath + QLatin1Char(' ') + *refusal);
                 continue;
             }
             ++count;
         }
-        const std::vector<LocalFileEntry> entries = co_await scanFolder();
-        co_await saveLocalSyncManifest(buildLocalSyncManifest(entries));
-        co_await refreshRemoteFiles(true);
-        co_await refreshStorageUsage();
+        const std::vector<LocalFileEntry> entries = co_await scanFolder(folder);
+        co_await saveLocalSyncManifest(folder, buildLocalSyncManifest(entries));
+        co_await refreshRemoteFiles(context, true);
+        co_await refreshStorageUsage(context);
         log(QStringLiteral("서버 기준 내려받기 완료: ") + QString::number(count) + QStringLiteral("개"));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
+        rethrowIfStopped(error);
         log(QStringLiteral("서버 기준 내려받기 실패: ") + diagnosticErrorMessage(error));
         if (isPermissionError(error))
             log(permissionHintMessage());

@@ -1,5 +1,6 @@
 #include "core/app_error.h"
 #include "core/desktop_home_state.h"
+#include "core/last_file_error.h"
 #include "core/worker.h"
 #include "sync/default_folders.h"
 #include "sync/file_operations.h"
@@ -11,8 +12,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <system_error>
 
 namespace dovetrail {
 
@@ -21,12 +21,12 @@ namespace {
 // Enough names for every file of one drop; a drop never comes near it.
 constexpr int maxNameAttempts = 10000;
 
-[[noreturn]] void throwCopyError(const QString& action, const QString& path, int osError)
+[[noreturn]] void throwCopyError(const QString& action, const QString& path, const std::error_code& error)
 {
     throw FileSystemError(action + QStringLiteral(", path = '") + path + QStringLiteral("' (OS Error: ")
-                              + QString::fromLocal8Bit(std::strerror(osError))
-                              + QStringLiteral(", errno = %1)").arg(osError),
-                          osError);
+                              + QString::fromLocal8Bit(error.message().c_str())
+                              + QStringLiteral(", errno = %1)").arg(error.value()),
+                          errorCodeOf(error));
 }
 
 // The last segment of a dropped path. Drops report paths with either separator (forward slashes
@@ -56,30 +56,35 @@ QString candidatePath(const QString& folder, const QString& name, qint64 dropMse
 QString copyDroppedFile(const QString& source, const QString& folder, const QString& name, qint64 dropMsecs)
 {
     QFile input(source);
-    errno = 0;
+    clearLastFileError();
     if (!input.open(QIODevice::ReadOnly))
-        throwCopyError(QStringLiteral("Cannot open file"), source, errno);
+        throwCopyError(QStringLiteral("Cannot open file"), source, lastFileError());
     const QString staging = localSyncMetaDirectory(folder);
     createDirectories(staging);
     QTemporaryFile output(staging + nativePathSeparator + QStringLiteral("drop-XXXXXX.part"));
-    errno = 0;
+    clearLastFileError();
     if (!output.open())
-        throwCopyError(QStringLiteral("Cannot create file"), output.fileTemplate(), errno);
+        throwCopyError(QStringLiteral("Cannot create file"), output.fileTemplate(), lastFileError());
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (;;) {
-        errno = 0;
+        clearLastFileError();
         const qint64 read = input.read(chunk.data(), chunk.size());
         if (read < 0)
-            throwCopyError(QStringLiteral("Cannot read file"), source, errno);
+            throwCopyError(QStringLiteral("Cannot read file"), source, lastFileError());
         if (read == 0)
             break;
-        errno = 0;
-        if (output.write(chunk.constData(), read) != read)
-            throwCopyError(QStringLiteral("Cannot write file"), output.fileName(), errno);
+        clearLastFileError();
+        if (output.write(chunk.constData(), read) != read) {
+            // Read before fileName(), which may make calls of its own.
+            const std::error_code error = lastFileError();
+            throwCopyError(QStringLiteral("Cannot write file"), output.fileName(), error);
+        }
     }
-    errno = 0;
-    if (!output.flush())
-        throwCopyError(QStringLiteral("Cannot write file"), output.fileName(), errno);
+    clearLastFileError();
+    if (!output.flush()) {
+        const std::error_code error = lastFileError();
+        throwCopyError(QStringLiteral("Cannot write file"), output.fileName(), error);
+    }
     // A copy keeps the original's modification time, as the platform's own copy does.
     output.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
     output.close();
@@ -90,22 +95,26 @@ QString copyDroppedFile(const QString& source, const QString& folder, const QStr
         const QString target = candidatePath(folder, name, dropMsecs, attempt);
         if (QFileInfo::exists(target))
             continue;
-        errno = 0;
+        clearLastFileError();
         if (QFile::rename(temporary, target)) {
             output.setAutoRemove(false);
             return target;
         }
+        // Read before the test below, whose calls would replace it.
+        const std::error_code error = lastFileError();
         // Taken between the test and the rename: try the next name; any other failure ends the copy.
         if (!QFileInfo::exists(target))
-            throwCopyError(QStringLiteral("Cannot copy file"), target, errno);
+            throwCopyError(QStringLiteral("Cannot copy file"), target, error);
     }
-    throwCopyError(QStringLiteral("Cannot copy file"), candidatePath(folder, name, dropMsecs, 0), EEXIST);
+    throwCopyError(QStringLiteral("Cannot copy file"), candidatePath(folder, name, dropMsecs, 0),
+                   std::make_error_code(std::errc::file_exists));
 }
 
 }
 
 QCoro::Task<> DesktopHomeState::importDroppedFiles(QStringList paths)
 {
+    const auto hold = holdTask();
     if (paths.isEmpty())
         co_return;
     if (!selectedGroupId) {
@@ -131,7 +140,7 @@ QCoro::Task<> DesktopHomeState::importDroppedFiles(QStringList paths)
         if (copied)
             ++count;
     }
-    co_await scanFolder();
+    co_await scanFolder(folder);
     if (count > 0)
         log(QStringLiteral("드래그앤드롭 파일 추가: %1개").arg(count));
 }

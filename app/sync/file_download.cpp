@@ -1,5 +1,6 @@
 #include "sync/file_download.h"
 
+#include "core/last_file_error.h"
 #include "core/worker.h"
 #include "sync/default_folders.h"
 #include "sync/file_operations.h"
@@ -46,13 +47,14 @@ constexpr Qt::CaseSensitivity pathCase =
     throw FileSystemError(action + QStringLiteral(", path = '") + path + QStringLiteral("' (OS Error: ")
                               + QString::fromLocal8Bit(error.message().c_str())
                               + QStringLiteral(", errno = %1)").arg(error.value()),
-                          error.value());
+                          errorCodeOf(error));
 }
 
 [[noreturn]] void throwFileError(const QString& action, const QString& path)
 {
-    // QFileDevice keeps no errno; the last one set by the failed call is the reason.
-    throwFileError(action, path, std::error_code(errno ? errno : EIO, std::generic_category()));
+    // QFileDevice keeps no code of its own; the failed call left it behind, or else EIO.
+    const std::error_code error = lastFileError(EIO);
+    throwFileError(action, path, error);
 }
 
 std::filesystem::path fileSystemPath(const QString& path)
@@ -171,7 +173,8 @@ void TemporaryDownload::discard()
 }
 
 QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers,
-                                         QString temporaryDirectory, std::chrono::milliseconds stallLimit)
+                                         QString temporaryDirectory, std::chrono::milliseconds stallLimit,
+                                         const Cancellation* cancellation)
 {
     if (!network)
         throw NetworkError(QStringLiteral("No network connection is set up"));
@@ -184,7 +187,7 @@ QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl ur
 
     TransferReply reply(network->get(request));
     reply->setReadBufferSize(readBufferBytes);
-    TransferWatch watch(reply.get(), stallLimit);
+    TransferWatch watch(reply.get(), stallLimit, cancellation);
     const QString transfer = QStringLiteral("download of ") + url.path();
     const auto createContent = [temporaryDirectory] { return TemporaryDownload::create(temporaryDirectory); };
 
@@ -194,6 +197,7 @@ QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl ur
     try {
         for (;;) {
             co_await ReplyActivity(reply.get());
+            watch.throwIfCancelled();
             watch.throwIfStalled(transfer);
             const QByteArray chunk = reply->read(chunkBytes);
             if (!chunk.isEmpty()) {
@@ -214,6 +218,7 @@ QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl ur
                 break;
         }
         watch.stop();
+        watch.throwIfCancelled();
         watch.throwIfStalled(transfer);
         watch.throwIfConnectionFailed(url);
         result.response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -16,6 +16,8 @@ class QNetworkAccessManager;
 
 namespace dovetrail {
 
+class Cancellation;
+
 // A target refused because the way to it passes a link that leads out of the folder.
 class OutsideFolderError : public UserError {
 public:
@@ -62,9 +64,11 @@ struct DownloadResult {
 // temporaryDirectory, so a file of any size downloads in constant memory. stallLimit bounds the
 // time without a byte moving, not the whole transfer. Throws TimeoutError on a stall,
 // NetworkError when no complete response arrives, FileSystemError when the temporary file cannot
-// be written; the temporary file is gone then.
+// be written; the temporary file is gone then. A raised cancellation aborts it with
+// OperationCancelled.
 QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers,
-                                         QString temporaryDirectory, std::chrono::milliseconds stallLimit);
+                                         QString temporaryDirectory, std::chrono::milliseconds stallLimit,
+                                         const Cancellation* cancellation = nullptr);
 
 // Checks the directories from the folder down to the target's parent (target as
 // safeLocalPathForRelativePath made it for this folder). Throws OutsideFolderError when one is

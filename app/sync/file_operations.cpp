@@ -1,13 +1,13 @@
 #include "sync/file_operations.h"
 
 #include "core/app_error.h"
+#include "core/last_file_error.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -23,13 +23,14 @@ constexpr qint64 leftoverAgeSeconds = 10 * 60;
     throw FileSystemError(action + QStringLiteral(", path = '") + path + QStringLiteral("' (OS Error: ")
                               + QString::fromLocal8Bit(error.message().c_str())
                               + QStringLiteral(", errno = %1)").arg(error.value()),
-                          error.value());
+                          errorCodeOf(error));
 }
 
 [[noreturn]] void throwFileError(const QString& action, const QFileDevice& file)
 {
-    // QFileDevice keeps no errno; the last one set by the failed call is the reason.
-    throwFileError(action, file.fileName(), std::error_code(errno, std::generic_category()));
+    // QFileDevice keeps no code of its own; the failed call left it behind.
+    const std::error_code error = lastFileError();
+    throwFileError(action, file.fileName(), error);
 }
 
 }
@@ -45,7 +46,7 @@ void createDirectories(const QString& path)
 void writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    errno = 0;
+    clearLastFileError();
     if (!file.open(QIODevice::WriteOnly))
         throwFileError(QStringLiteral("Cannot open file"), file);
     // The bytes wait in the file's buffer; commit() does not report a failed last write (a full
@@ -59,11 +60,13 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
 std::optional<QByteArray> readFileIfPresent(const QString& path)
 {
     QFile file(path);
-    errno = 0;
+    clearLastFileError();
     if (!file.open(QIODevice::ReadOnly)) {
+        // Taken before the test, which makes calls of its own.
+        const std::error_code error = lastFileError();
         if (!file.exists())
             return std::nullopt;
-        throwFileError(QStringLiteral("Cannot open file"), file);
+        throwFileError(QStringLiteral("Cannot open file"), path, error);
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

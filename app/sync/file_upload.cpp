@@ -1,5 +1,6 @@
 #include "sync/file_upload.h"
 
+#include "core/last_file_error.h"
 #include "sync/transfer_reply.h"
 
 #include <QFile>
@@ -10,32 +11,32 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
+#include <system_error>
 
 namespace dovetrail {
 
 namespace {
 
-[[noreturn]] void throwReadError(const QString& path, int error)
+[[noreturn]] void throwReadError(const QString& path, const std::error_code& error)
 {
     throw FileReadError(QStringLiteral("Cannot open file, path = '%1' (OS Error: %2, errno = %3)")
-                            .arg(path, QString::fromLocal8Bit(std::strerror(error)))
-                            .arg(error),
-                        error);
+                            .arg(path, QString::fromLocal8Bit(error.message().c_str()))
+                            .arg(error.value()),
+                        errorCodeOf(error));
 }
 
 }
 
 QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers, QString filePath,
-                                    std::chrono::milliseconds stallLimit)
+                                    std::chrono::milliseconds stallLimit, const Cancellation* cancellation)
 {
     if (!network)
         throw NetworkError(QStringLiteral("No network connection is set up"));
     auto file = std::make_unique<QFile>(filePath);
-    errno = 0;
+    clearLastFileError();
     if (!file->open(QIODevice::ReadOnly))
-        throwReadError(filePath, errno ? errno : EIO);
+        throwReadError(filePath, lastFileError(EIO));
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -48,15 +49,17 @@ QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, Ap
     body->setParent(reply.get());
     file.release();
 
-    TransferWatch watch(reply.get(), stallLimit);
+    TransferWatch watch(reply.get(), stallLimit, cancellation);
     const std::shared_ptr<bool> answerTooLarge = limitAnswerSize(reply.get());
     co_await qCoro(reply.get()).waitForFinished();
     watch.stop();
 
+    watch.throwIfCancelled();
     watch.throwIfStalled(QStringLiteral("upload of ") + filePath);
     requireAnswerWithinLimit(*answerTooLarge, url);
     if (body->error() != QFileDevice::NoError)
-        throwReadError(filePath, EIO);
+        // The network layer read the file; the code of its failure is long gone.
+        throwReadError(filePath, std::error_code(EIO, std::generic_category()));
     watch.throwIfConnectionFailed(url);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     co_return ApiResponse{status.toInt(), reply->rawHeader("Content-Type"), reply->readAll()};

@@ -14,6 +14,8 @@ class QNetworkAccessManager;
 
 namespace dovetrail {
 
+class Cancellation;
+
 // The file to upload could not be opened or read.
 class FileReadError : public FileSystemError {
 public:
@@ -24,8 +26,8 @@ public:
 // memory. stallLimit bounds the time without a byte moving, not the whole transfer. Returns
 // the response whatever its status; throws FileReadError when the file cannot be opened or
 // read, TimeoutError on a stall, and NetworkError when no response arrives or the answer grows
-// past maxApiAnswerBytes.
+// past maxApiAnswerBytes. A raised cancellation aborts it with OperationCancelled.
 QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers, QString filePath,
-                                    std::chrono::milliseconds stallLimit);
+                                    std::chrono::milliseconds stallLimit, const Cancellation* cancellation = nullptr);
 
 }

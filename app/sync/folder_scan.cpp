@@ -1,6 +1,7 @@
 #include "sync/folder_scan.h"
 
 #include "core/app_error.h"
+#include "core/last_file_error.h"
 #include "service/error_text.h"
 #include "sync/path_rules.h"
 
@@ -24,10 +25,14 @@ namespace dovetrail {
 
 namespace {
 
+std::function<void(const QString& path)> scanEntryHook;
+
+// osError is the platform's own code: errno from the POSIX walk, and std::filesystem's
+// system_category code from the portable one (GetLastError() on Windows).
 QString failureText(const QString& path, int osError, const QString& reason)
 {
-    return path + QStringLiteral(": ")
-           + diagnosticErrorMessage(std::make_exception_ptr(FileSystemError(reason, osError)));
+    const ErrorCode code = errorCodeOf(std::error_code(osError, std::system_category()));
+    return path + QStringLiteral(": ") + diagnosticErrorMessage(std::make_exception_ptr(FileSystemError(reason, code)));
 }
 
 void sortNewestFirst(std::vector<LocalFileEntry>& entries)
@@ -92,6 +97,8 @@ public:
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
                 continue;
+            if (scanEntryHook)
+                scanEntryHook(pathOf(name));
             handle(dirfd(listing), name, entry->d_type);
         }
         closedir(listing);
@@ -111,6 +118,7 @@ public:
             QString fullPath;
             fullPath.reserve(prefix_.size() + relPath.size());
             fullPath.append(prefix_).append(relPath);
+            relPath.replace(nativePathSeparator, servicePathSeparator);
             entries.push_back({std::move(relPath), std::move(fullPath), file.size,
                                FileTime(std::chrono::microseconds(file.modifiedMicros))});
         }
@@ -125,6 +133,10 @@ private:
         // Only the folder's own metadata directory is skipped, not a name like it further down.
         if (relative_.empty() && metaName_ == name)
             return;
+        if (std::strchr(name, '\\')) {
+            result_.unnameable << pathOf(name);
+            return;
+        }
         if (type == DT_DIR) {
             const int child = openat(directoryFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child < 0) {
@@ -198,6 +210,11 @@ void scanDirectory(const QString& folder, const std::filesystem::path& directory
         }
         if (isLocalSyncMetaPath(folder, path))
             continue;
+        if (nativePathSeparator != servicePathSeparator
+            && entry.path().filename().u16string().find(u'\\') != std::u16string::npos) {
+            result.unnameable << path;
+            continue;
+        }
         if (fs::is_directory(status)) {
             scanDirectory(folder, entry.path(), result);
         } else if (fs::is_regular_file(status)) {
@@ -210,13 +227,18 @@ void scanDirectory(const QString& folder, const std::filesystem::path& directory
             }
             const auto modified = std::chrono::floor<std::chrono::microseconds>(
                 std::chrono::file_clock::to_sys(written));
-            result.entries.push_back({relativePath(folder, path), path, qint64(size), modified});
+            result.entries.push_back({serviceRelativePath(relativePath(folder, path)), path, qint64(size), modified});
         }
     }
     if (error)
         result.failures << failureText(directoryPath, error.value(), QString::fromStdString(error.message()));
 }
 
+}
+
+void setScanEntryHookForTests(std::function<void(const QString& path)> hook)
+{
+    scanEntryHook = std::move(hook);
 }
 
 FolderScanResult scanFolderTree(const QString& folderPath)
@@ -240,13 +262,22 @@ FolderScanResult scanFolderTree(const QString& folderPath)
 QStringList scanOutcomeLines(std::size_t fileCount, const QStringList& failures)
 {
     const QString files = QStringLiteral("폴더 스캔 완료: ") + QString::number(fileCount) + QStringLiteral("개 파일");
-    if (failures.isEmpty())
-        return {files};
-    QStringList lines{files + QStringLiteral(", 읽기 실패 ") + QString::number(failures.size()) + QStringLiteral("개"),
-                      QStringLiteral("읽기 실패 경로: ") + failures.first()};
-    if (isPermissionErrorMessage(failures.first()))
-        lines << permissionHintMessage();
+    QStringList lines;
+    if (failures.isEmpty()) {
+        lines << files;
+    } else {
+        lines << files + QStringLiteral(", 읽기 실패 ") + QString::number(failures.size()) + QStringLiteral("개")
+              << QStringLiteral("읽기 실패 경로: ") + failures.first();
+        if (isPermissionErrorMessage(failures.first()))
+            lines << permissionHintMessage();
+    }
     return lines;
+}
+
+QString unnameableFilesLine(const QStringList& unnameable)
+{
+    return QStringLiteral("동기화 제외 %1개: 이름에 \\ 문자가 있어 서버 경로로 쓸 수 없습니다: ").arg(unnameable.size())
+           + unnameable.value(0);
 }
 
 FolderScanResult scanFolderTreePortable(const QString& folderPath)

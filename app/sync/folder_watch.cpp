@@ -16,6 +16,7 @@ QCoro::Task<> rescanInBackground(DesktopHomeState* home)
 
 QCoro::Task<> DesktopHomeState::startAsyncFolderSync()
 {
+    const auto hold = holdTask();
     // Destroying the watcher and the timer cancels them at once; a pending debounce still fires.
     folderWatchSubscription.reset();
     periodicScanTimer.reset();

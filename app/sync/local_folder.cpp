@@ -1,6 +1,7 @@
 #include "core/app_error.h"
 #include "core/desktop_home_state.h"
 #include "core/home_view.h"
+#include "core/preference_store.h"
 #include "core/worker.h"
 #include "service/error_text.h"
 #include "sync/default_folders.h"
@@ -36,17 +37,27 @@ QString folderOrDefault(const QString& stored, const Environment& environment, q
 
 QCoro::Task<QString> DesktopHomeState::ensureSharedFolder()
 {
-    if (!selectedGroupId)
+    const auto hold = holdTask();
+    co_return co_await ensureSharedFolder(syncContext());
+}
+
+QCoro::Task<QString> DesktopHomeState::ensureSharedFolder(SyncContext context)
+{
+    const auto hold = holdTask();
+    if (!context.groupId)
         throw UserError(QStringLiteral("동기화할 그룹을 먼저 선택해주세요."));
-    const QString stored = localFolderPath.value_or(QString());
-    const QString folder = folderOrDefault(stored, services_.environment, *selectedGroupId);
+    const QString folder = folderOrDefault(context.localFolder, services_.environment, *context.groupId);
     co_await onWorker([folder] { createDirectories(folder); });
-    if (folder != stored) {
-        if (attached_)
+    if (folder != context.localFolder) {
+        const QString key = groupFolderPathKey(*context.groupId);
+        if (!showsGroupOf(context)) {
+            // The screen moved on to another group: the default is kept for this group alone.
+            if (!services_.preferences->getString(key))
+                services_.preferences->setString(key, folder);
+        } else if (localFolderPath.value_or(QString()) == context.localFolder) {
             redraw([&] { localFolderPath = folder; });
-        else
-            localFolderPath = folder;
-        co_await saveSession();
+            co_await saveSession();
+        }
         log(QStringLiteral("기본 공유 폴더 생성: ") + folder);
     }
     co_return folder;
@@ -54,6 +65,7 @@ QCoro::Task<QString> DesktopHomeState::ensureSharedFolder()
 
 QCoro::Task<std::optional<QString>> DesktopHomeState::folderPickerInitialDirectory()
 {
+    const auto hold = holdTask();
     const QString folder = localFolderPath.value_or(QString());
     if (folder.trimmed().isEmpty())
         co_return std::nullopt;
@@ -69,59 +81,82 @@ QCoro::Task<std::optional<QString>> DesktopHomeState::folderPickerInitialDirecto
 
 QCoro::Task<> DesktopHomeState::pickFolder()
 {
+    const auto hold = holdTask();
     if (!selectedGroupId) {
         log(QStringLiteral("먼저 그룹을 선택해주세요."));
         co_return;
     }
     if (!services_.view)
         co_return;
+    const std::optional<qint64> groupId = selectedGroupId;
     std::optional<QString> initialDirectory = co_await folderPickerInitialDirectory();
+    if (!services_.view)
+        co_return;
     const std::optional<QString> chosen =
         co_await services_.view->chooseFolder(QStringLiteral("로컬 동기화 폴더 선택"), std::move(initialDirectory));
-    if (!chosen || chosen->isEmpty())
+    // The folder is chosen for the group the picker was opened for; another group chosen
+    // meanwhile keeps its own folder.
+    if (!chosen || chosen->isEmpty() || selectedGroupId != groupId)
         co_return;
     const QString folder = *chosen;
-    if (attached_)
-        redraw([&] { localFolderPath = folder; });
-    else
-        localFolderPath = folder;
+    redraw([&] { localFolderPath = folder; });
     co_await saveSession();
-    co_await ensureRemoteSyncFolder();
-    const std::vector<LocalFileEntry> entries = co_await scanFolder();
-    co_await refreshRemoteFiles(true);
-    co_await startAsyncFolderSync();
+    SyncContext context = syncContext();
+    context.localFolder = folder;
+    context.folderId = co_await ensureRemoteSyncFolder(context);
+    const std::vector<LocalFileEntry> entries = co_await scanFolder(folder);
+    co_await refreshRemoteFiles(context, true);
+    if (showsGroupOf(context) && localFolderPath == folder)
+        co_await startAsyncFolderSync();
     log(QStringLiteral("로컬 폴더 변경: ") + folder + QStringLiteral(" (%1개 파일)").arg(entries.size()));
 }
 
 QCoro::Task<std::vector<LocalFileEntry>> DesktopHomeState::scanFolder()
 {
-    FolderScan scan = co_await scanLocalFolder();
+    const auto hold = holdTask();
+    FolderScan scan = co_await scanLocalFolder(localFolderPath.value_or(QString()));
     co_return std::move(scan.entries);
 }
 
-QCoro::Task<DesktopHomeState::FolderScan> DesktopHomeState::scanLocalFolder()
+QCoro::Task<std::vector<LocalFileEntry>> DesktopHomeState::scanFolder(QString folder)
 {
-    const QString folder = localFolderPath.value_or(QString());
+    const auto hold = holdTask();
+    FolderScan scan = co_await scanLocalFolder(std::move(folder));
+    co_return std::move(scan.entries);
+}
+
+QCoro::Task<DesktopHomeState::FolderScan> DesktopHomeState::scanLocalFolder(QString folder)
+{
+    const auto hold = holdTask();
     if (folder.isEmpty())
         co_return {};
     std::optional<FolderScanResult> scan = co_await onWorker([folder] { return scanIfPresent(folder); });
+    // A scan of a folder the screen no longer shows is its operation's alone.
+    const bool shown = localFolderPath.value_or(QString()) == folder;
     if (!scan) {
         log(QStringLiteral("선택한 폴더가 없습니다: ") + folder);
-        redraw([this] { localFiles.clear(); });
+        if (shown)
+            redraw([this] { localFiles.clear(); });
         co_return {};
     }
-    redraw([&] {
-        localFiles = scan->entries;
-        if (selectedSyncedPaths.isEmpty())
-            return;
-        QSet<QString> present;
-        present.reserve(qsizetype(scan->entries.size()));
-        for (const LocalFileEntry& entry : scan->entries)
-            present.insert(entry.relPath);
-        selectedSyncedPaths.intersect(present);
-    });
+    if (shown) {
+        redraw([&] {
+            localFiles = scan->entries;
+            if (selectedSyncedPaths.isEmpty())
+                return;
+            QSet<QString> present;
+            present.reserve(qsizetype(scan->entries.size()));
+            for (const LocalFileEntry& entry : scan->entries)
+                present.insert(entry.relPath);
+            selectedSyncedPaths.intersect(present);
+        });
+    }
     for (const QString& line : scanOutcomeLines(scan->entries.size(), scan->failures))
         log(line);
+    // Said when it changes, not again on every rescan of an unchanged folder.
+    if (!scan->unnameable.isEmpty() && scan->unnameable != reportedUnnameable_)
+        log(unnameableFilesLine(scan->unnameable));
+    reportedUnnameable_ = scan->unnameable;
     co_return FolderScan{std::move(scan->entries), scan->failures.isEmpty()};
 }
 

@@ -111,7 +111,7 @@ public:
         if (depth_ == 1)
             inFiles_ = value == "files";
         else if (depth_ == 2 && inFiles_)
-            key_ = QString::fromStdString(value);
+            key_ = QString::fromStdString(value).replace(u'/', u'\\');
         return true;
     }
 

@@ -32,7 +32,8 @@ private:
 // object, no newline at the end, non-ASCII characters as they are.
 QByteArray encodeLocalSyncManifest(const LocalSyncManifest& manifest, const QString& updatedAt);
 
-// The "files" member of the file's text, values as text. Throws FormatError when the text is
+// The "files" member of the file's text, values as text. Keys come in the service's form: a
+// forward slash, which no file name holds, was a separator written by an earlier Linux build. Throws FormatError when the text is
 // not JSON; a text of another shape gives an empty manifest.
 LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text);
 

@@ -27,25 +27,34 @@ LocalSyncManifest readManifest(const QString& file)
 
 QCoro::Task<QString> DesktopHomeState::localSyncManifestFile()
 {
-    const QString folder = co_await ensureSharedFolder();
-    co_return localSyncMetaDirectory(folder) + nativePathSeparator + QStringLiteral("manifest.json");
+    const auto hold = holdTask();
+    co_return localSyncManifestFile(co_await ensureSharedFolder());
 }
 
-LocalSyncManifest DesktopHomeState::buildLocalSyncManifest(const std::vector<LocalFileEntry>& entries) const
+QString DesktopHomeState::localSyncManifestFile(const QString& folder)
+{
+    return localSyncMetaDirectory(folder) + nativePathSeparator + QStringLiteral("manifest.json");
+}
+
+LocalSyncManifest DesktopHomeState::buildLocalSyncManifest(const std::vector<LocalFileEntry>& entries)
 {
     LocalSyncManifest manifest;
-    const QString folder = localFolderPath.value_or(QString());
-    if (folder.isEmpty())
-        return manifest;
     manifest.reserve(entries.size());
     for (const LocalFileEntry& entry : entries)
-        manifest.set(relativePath(folder, entry.fullPath), localFileSignature(entry));
+        manifest.set(entry.relPath, localFileSignature(entry));
     return manifest;
 }
 
 QCoro::Task<> DesktopHomeState::saveLocalSyncManifest(LocalSyncManifest manifest)
 {
-    const QString file = co_await localSyncManifestFile();
+    const auto hold = holdTask();
+    co_await saveLocalSyncManifest(co_await ensureSharedFolder(), std::move(manifest));
+}
+
+QCoro::Task<> DesktopHomeState::saveLocalSyncManifest(QString folder, LocalSyncManifest manifest)
+{
+    const auto hold = holdTask();
+    const QString file = localSyncManifestFile(folder);
     const auto now = std::chrono::sys_time<std::chrono::microseconds>(
         std::chrono::milliseconds(services_.clock().toMSecsSinceEpoch()));
     co_await onWorker([file, manifest = std::move(manifest), updatedAt = isoUtc(now)] {
@@ -55,7 +64,14 @@ QCoro::Task<> DesktopHomeState::saveLocalSyncManifest(LocalSyncManifest manifest
 
 QCoro::Task<LocalSyncManifest> DesktopHomeState::loadLocalSyncManifest()
 {
-    const QString file = co_await localSyncManifestFile();
+    const auto hold = holdTask();
+    co_return co_await loadLocalSyncManifest(co_await ensureSharedFolder());
+}
+
+QCoro::Task<LocalSyncManifest> DesktopHomeState::loadLocalSyncManifest(QString folder)
+{
+    const auto hold = holdTask();
+    const QString file = localSyncManifestFile(folder);
     try {
         // Handed over by pointer: the worker's result is copied on its way back, and a copy of
         // 100,000 entries is not free.

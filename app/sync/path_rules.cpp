@@ -10,6 +10,11 @@ QString relativePath(const QString& folderPath, const QString& fullPath, QChar s
     return fullPath.mid(fullPath.lastIndexOf(separator) + 1);
 }
 
+QString serviceRelativePath(QString nativeRelativePath, QChar separator)
+{
+    return nativeRelativePath.replace(separator, servicePathSeparator);
+}
+
 QString localSyncMetaDirectory(const QString& folderPath, QChar separator)
 {
     // A folder written with a trailing separator (a drive root, say) gets the same metadata

@@ -6,6 +6,14 @@
 
 namespace dovetrail {
 
+// The separator of relative paths wherever they leave the local file system: on the wire, in
+// the manifest and in every comparison with the server. Clients on every platform share one
+// group folder, so all of them write the form a Windows client does.
+inline constexpr QChar servicePathSeparator = u'\\';
+
+// A relative path in the platform's form turned into the service's form.
+QString serviceRelativePath(QString nativeRelativePath, QChar separator = nativePathSeparator);
+
 // The name of the folder's own metadata directory, which scans skip.
 inline const QString localSyncMetaDirectoryName = QStringLiteral(".dovetrail");
 

@@ -1,5 +1,7 @@
 #include "core/app_error.h"
 #include "core/desktop_home_state.h"
+#include "core/operation_stop.h"
+#include "core/preference_store.h"
 #include "service/api_request.h"
 #include "service/error_text.h"
 #include "service/json_readers.h"
@@ -39,42 +41,56 @@ qint64 registeredFolderId(const nlohmann::json& body)
 
 QCoro::Task<std::optional<qint64>> DesktopHomeState::ensureRemoteSyncFolder()
 {
-    if (syncFolderId) {
-        const qint64 known = *syncFolderId;
-        co_await refreshStorageUsage();
-        co_return known;
+    const auto hold = holdTask();
+    co_return co_await ensureRemoteSyncFolder(syncContext());
+}
+
+QCoro::Task<std::optional<qint64>> DesktopHomeState::ensureRemoteSyncFolder(SyncContext context)
+{
+    const auto hold = holdTask();
+    if (context.folderId) {
+        co_await refreshStorageUsage(context);
+        co_return context.folderId;
     }
-    if (!memberId || !selectedGroupId)
+    if (!context.memberId || !context.groupId)
         co_return std::nullopt;
+    const qint64 groupId = *context.groupId;
     try {
-        ApiRequest request{"POST", apiUri(QStringLiteral("/folders")), headers(), {}, services_.timeouts.listing};
-        request.setJsonBody(registrationBody(*memberId, *selectedGroupId, selectedGroupName, localFolderPath));
-        const ApiResponse response = co_await sendApiRequest(services_.network, std::move(request));
+        ApiRequest request{"POST", context.service.uri(QStringLiteral("/folders")), context.service.jsonHeaders, {},
+                           context.service.timeouts.listing};
+        const std::optional<QString> localFolder =
+            context.localFolder.isEmpty() ? std::nullopt : std::optional<QString>(context.localFolder);
+        request.setJsonBody(registrationBody(*context.memberId, groupId, context.groupName, localFolder));
+        const ApiResponse response = co_await context.service.send(std::move(request));
         requireSuccess(response);
         const qint64 folderId = registeredFolderId(parseJson(response.text()));
-        const auto apply = [&] {
-            syncFolderId = folderId;
-            accountQuotaBytes = defaultAccountQuotaBytes;
-        };
-        if (attached_)
-            redraw(apply);
-        else
-            apply();
-        co_await saveSelectedGroupShareSettings();
-        co_await refreshStorageUsage();
+        if (showsGroupOf(context) && !syncFolderId) {
+            redraw([&] {
+                syncFolderId = folderId;
+                accountQuotaBytes = defaultAccountQuotaBytes;
+            });
+            co_await saveSelectedGroupShareSettings();
+        } else {
+            // Stored for the group it was registered for, not the one the screen shows now.
+            services_.preferences->setString(groupSyncFolderIdKey(groupId), QString::number(folderId));
+        }
+        context.folderId = folderId;
+        co_await refreshStorageUsage(context);
         log(QStringLiteral("서버 동기화 폴더 등록 완료"));
         co_return folderId;
     } catch (...) {
+        rethrowIfStopped(std::current_exception());
         log(QStringLiteral("서버 동기화 폴더 등록 실패: ") + userErrorMessage(std::current_exception()));
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<nlohmann::json> DesktopHomeState::fetchRemoteListing(qint64 folderId)
+QCoro::Task<nlohmann::json> DesktopHomeState::fetchRemoteListing(SyncContext context, qint64 folderId)
 {
-    QueryItems query{{QStringLiteral("member_id"), QString::number(*memberId)},
+    const auto hold = holdTask();
+    QueryItems query{{QStringLiteral("member_id"), QString::number(*context.memberId)},
                      {QStringLiteral("folder_id"), QString::number(folderId)}};
-    nlohmann::json body = co_await getApiJson(QStringLiteral("/sync/files"), std::move(query));
+    nlohmann::json body = co_await context.service.getJson(QStringLiteral("/sync/files"), std::move(query));
     if (!body.is_array())
         throw FormatError(QStringLiteral("FormatException: the file listing is not a JSON array"));
     co_return body;
@@ -82,10 +98,18 @@ QCoro::Task<nlohmann::json> DesktopHomeState::fetchRemoteListing(qint64 folderId
 
 QCoro::Task<std::vector<RemoteFileEntry>> DesktopHomeState::fetchRemoteFileEntries(qint64 folderId, bool logErrors)
 {
-    if (!memberId)
+    const auto hold = holdTask();
+    co_return co_await fetchRemoteFileEntries(syncContext(), folderId, logErrors);
+}
+
+QCoro::Task<std::vector<RemoteFileEntry>> DesktopHomeState::fetchRemoteFileEntries(SyncContext context,
+                                                                                   qint64 folderId, bool logErrors)
+{
+    const auto hold = holdTask();
+    if (!context.memberId)
         co_return {};
     try {
-        const nlohmann::json listing = co_await fetchRemoteListing(folderId);
+        const nlohmann::json listing = co_await fetchRemoteListing(context, folderId);
         std::vector<RemoteFileEntry> entries;
         entries.reserve(listing.size());
         for (const nlohmann::json& item : listing) {
@@ -94,6 +118,7 @@ QCoro::Task<std::vector<RemoteFileEntry>> DesktopHomeState::fetchRemoteFileEntri
         }
         co_return entries;
     } catch (...) {
+        rethrowIfStopped(std::current_exception());
         if (logErrors)
             log(QStringLiteral("서버 파일 목록 조회 실패: ") + diagnosticErrorMessage(std::current_exception()));
     }
@@ -102,10 +127,17 @@ QCoro::Task<std::vector<RemoteFileEntry>> DesktopHomeState::fetchRemoteFileEntri
 
 QCoro::Task<QSet<QString>> DesktopHomeState::fetchRemoteRelativePaths(qint64 folderId)
 {
-    if (!memberId)
+    const auto hold = holdTask();
+    co_return co_await fetchRemoteRelativePaths(syncContext(), folderId);
+}
+
+QCoro::Task<QSet<QString>> DesktopHomeState::fetchRemoteRelativePaths(SyncContext context, qint64 folderId)
+{
+    const auto hold = holdTask();
+    if (!context.memberId)
         co_return {};
     try {
-        const nlohmann::json listing = co_await fetchRemoteListing(folderId);
+        const nlohmann::json listing = co_await fetchRemoteListing(context, folderId);
         QSet<QString> paths;
         paths.reserve(qsizetype(listing.size()));
         for (const nlohmann::json& item : listing) {
@@ -114,6 +146,7 @@ QCoro::Task<QSet<QString>> DesktopHomeState::fetchRemoteRelativePaths(qint64 fol
         }
         co_return paths;
     } catch (...) {
+        rethrowIfStopped(std::current_exception());
         log(QStringLiteral("서버 파일 목록 조회 실패: ") + diagnosticErrorMessage(std::current_exception()));
     }
     co_return {};
@@ -121,14 +154,26 @@ QCoro::Task<QSet<QString>> DesktopHomeState::fetchRemoteRelativePaths(qint64 fol
 
 QCoro::Task<> DesktopHomeState::refreshRemoteFiles(bool logErrors)
 {
-    if (!syncFolderId) {
-        redraw([this] {
-            remoteFiles.clear();
-            selectedSyncedPaths.clear();
-        });
+    const auto hold = holdTask();
+    co_await refreshRemoteFiles(syncContext(), logErrors);
+}
+
+QCoro::Task<> DesktopHomeState::refreshRemoteFiles(SyncContext context, bool logErrors)
+{
+    const auto hold = holdTask();
+    if (!context.folderId) {
+        if (showsGroupOf(context)) {
+            redraw([this] {
+                remoteFiles.clear();
+                selectedSyncedPaths.clear();
+            });
+        }
         co_return;
     }
-    std::vector<RemoteFileEntry> entries = co_await fetchRemoteFileEntries(*syncFolderId, logErrors);
+    std::vector<RemoteFileEntry> entries = co_await fetchRemoteFileEntries(context, *context.folderId, logErrors);
+    // A listing of a group the screen no longer shows is not shown.
+    if (!showsGroupOf(context) || syncFolderId != context.folderId)
+        co_return;
     redraw([&] {
         remoteFiles = std::move(entries);
         if (selectedSyncedPaths.isEmpty())

@@ -30,10 +30,13 @@ std::vector<LocalFileEntry> ownSelectedFiles(const std::vector<LocalFileEntry>& 
 
 QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
 {
+    const auto hold = holdTask();
     const QSet<QString> selected = selectedSyncedPaths;
-    if (!memberId || !syncFolderId || selected.isEmpty())
+    const SyncContext context = syncContext();
+    if (!context.memberId || !context.folderId || selected.isEmpty())
         co_return;
-    const qint64 member = *memberId;
+    const qint64 member = *context.memberId;
+    const ServiceAccess& service = context.service;
     const QHash<QString, RemoteFileEntry> onServer = remoteFilesByPath();
     const std::vector<LocalFileEntry> deletable = ownSelectedFiles(localFiles, selected, onServer, member);
     if (deletable.empty()) {
@@ -62,9 +65,9 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
         std::optional<ApiResponse> response;
         std::exception_ptr failure;
         try {
-            response = co_await sendApiRequest(services_.network,
-                                               remoteFileDeleteRequest(apiUri(remoteFilePath(found->fileId)), member,
-                                                                       headers(), services_.timeouts.listing));
+            response = co_await service.send(remoteFileDeleteRequest(service.uri(remoteFilePath(found->fileId)),
+                                                                     member, service.jsonHeaders,
+                                                                     service.timeouts.listing));
         } catch (const TimeoutError&) {
             failure = std::current_exception();
         } catch (const NetworkError&) {
@@ -81,11 +84,13 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
         ++count;
     }
 
-    const std::vector<LocalFileEntry> scanned = co_await scanFolder();
-    co_await saveLocalSyncManifest(buildLocalSyncManifest(scanned));
-    co_await refreshRemoteFiles(true);
-    co_await refreshStorageUsage();
-    redraw([this] { selectedSyncedPaths.clear(); });
+    const QString folder = co_await ensureSharedFolder(context);
+    const std::vector<LocalFileEntry> scanned = co_await scanFolder(folder);
+    co_await saveLocalSyncManifest(folder, buildLocalSyncManifest(scanned));
+    co_await refreshRemoteFiles(context, true);
+    co_await refreshStorageUsage(context);
+    if (showsGroupOf(context))
+        redraw([this] { selectedSyncedPaths.clear(); });
     log(QStringLiteral("선택 파일 서버 삭제 완료: %1개, 로컬 파일 유지").arg(count));
 }
 

@@ -1,10 +1,10 @@
 #include "core/app_error.h"
 #include "core/desktop_home_state.h"
 #include "core/home_view.h"
+#include "core/operation_stop.h"
 #include "service/api_request.h"
 #include "service/error_text.h"
 #include "service/json_readers.h"
-#include "sync/path_rules.h"
 #include "sync/remote_file_delete.h"
 
 #include <nlohmann/json.hpp>
@@ -41,10 +41,13 @@ std::optional<ListedFile> listedFile(const nlohmann::json& item)
 
 QCoro::Task<> DesktopHomeState::cleanRemoteFilesMissingLocally()
 {
+    const auto hold = holdTask();
     if (!canCleanRemoteFiles()) {
         log(QStringLiteral("서버 정리 불가: 그룹 소유자 또는 관리자만 실행할 수 있습니다."));
         co_return;
     }
+    // The group and folder the member confirms for; choosing another while it runs changes neither.
+    const SyncContext context = syncContext();
     bool confirmed = false;
     if (HomeView* view = services_.view) {
         confirmed = co_await view->askConfirmation(ConfirmationRequest{
@@ -58,44 +61,50 @@ QCoro::Task<> DesktopHomeState::cleanRemoteFilesMissingLocally()
     }
     // A file the scan could not see is not missing: with the folder gone (an unplugged drive, say)
     // or a directory unreadable, the clean-up would delete every member's server copies of it.
-    FolderScan scan = co_await scanLocalFolder();
-    const bool folderSet = !localFolderPath.value_or(QString()).isEmpty();
+    FolderScan scan = co_await scanLocalFolder(context.localFolder);
     int deleted = 0;
-    if (scan.wholeFolderRead || !folderSet)
-        deleted = co_await deleteRemoteFilesMissingLocally(std::move(scan.entries));
+    if (scan.wholeFolderRead || context.localFolder.isEmpty())
+        deleted = co_await deleteRemoteFilesMissingLocally(context, std::move(scan.entries));
     else
         log(QStringLiteral("서버 정리 중단: 로컬 폴더를 모두 읽지 못해 서버 파일을 삭제하지 않았습니다."));
-    co_await refreshStorageUsage();
+    co_await refreshStorageUsage(context);
     log(QStringLiteral("서버 파일 정리 완료: 삭제 %1개").arg(deleted));
 }
 
 QCoro::Task<int> DesktopHomeState::deleteRemoteFilesMissingLocally(std::vector<LocalFileEntry> entries)
 {
-    if (!memberId || !syncFolderId) {
+    const auto hold = holdTask();
+    co_return co_await deleteRemoteFilesMissingLocally(syncContext(), std::move(entries));
+}
+
+QCoro::Task<int> DesktopHomeState::deleteRemoteFilesMissingLocally(SyncContext context,
+                                                                   std::vector<LocalFileEntry> entries)
+{
+    const auto hold = holdTask();
+    if (!context.memberId || !context.folderId) {
         log(QStringLiteral("서버 정리 불가: 로그인 또는 그룹 공유폴더 ID가 없습니다."));
         co_return 0;
     }
-    const QString folder = localFolderPath.value_or(QString());
-    if (folder.isEmpty()) {
+    if (context.localFolder.isEmpty()) {
         log(QStringLiteral("서버 정리 불가: 로컬 폴더가 지정되지 않았습니다."));
         co_return 0;
     }
-    const qint64 member = *memberId;
-    const qint64 folderId = *syncFolderId;
+    const qint64 member = *context.memberId;
+    const ServiceAccess& service = context.service;
+    // The scan's own relative paths: recomputed against a folder, a nested file would look missing.
     QSet<QString> localPaths;
     localPaths.reserve(qsizetype(entries.size()));
     for (const LocalFileEntry& entry : entries)
-        localPaths.insert(relativePath(folder, entry.fullPath));
+        localPaths.insert(entry.relPath);
     try {
-        const nlohmann::json listing = co_await fetchRemoteListing(folderId);
+        const nlohmann::json listing = co_await fetchRemoteListing(context, *context.folderId);
         int count = 0;
         for (const nlohmann::json& item : listing) {
             const std::optional<ListedFile> file = listedFile(item);
             if (!file || localPaths.contains(file->relPath))
                 continue;
-            const ApiResponse response = co_await sendApiRequest(
-                services_.network, remoteFileDeleteRequest(apiUri(remoteFilePath(file->fileId)), member, headers(),
-                                                           services_.timeouts.listing));
+            const ApiResponse response = co_await service.send(remoteFileDeleteRequest(
+                service.uri(remoteFilePath(file->fileId)), member, service.jsonHeaders, service.timeouts.listing));
             if (!response.succeeded()) {
                 log(QStringLiteral("서버 파일 삭제 실패: ") + file->relPath + QLatin1Char(' ')
                     + apiErrorMessage(response));
@@ -105,9 +114,10 @@ QCoro::Task<int> DesktopHomeState::deleteRemoteFilesMissingLocally(std::vector<L
         }
         if (count > 0)
             log(QStringLiteral("서버 파일 정리 완료: %1개").arg(count));
-        co_await refreshStorageUsage();
+        co_await refreshStorageUsage(context);
         co_return count;
     } catch (...) {
+        rethrowIfStopped(std::current_exception());
         log(QStringLiteral("서버 파일 정리 실패: ") + userErrorMessage(std::current_exception()));
     }
     co_return 0;

@@ -1,6 +1,8 @@
 #include "sync/transfer_reply.h"
 
 #include "core/app_error.h"
+#include "core/cancellation.h"
+#include "core/operation_stop.h"
 #include "service/api_request.h"
 
 #include <QNetworkRequest>
@@ -16,9 +18,15 @@ void TransferReplyDisposer::operator()(QNetworkReply* reply) const
     reply->deleteLater();
 }
 
-TransferWatch::TransferWatch(QNetworkReply* reply, std::chrono::milliseconds stallLimit)
-    : reply_(reply), stallLimit_(stallLimit)
+TransferWatch::TransferWatch(QNetworkReply* reply, std::chrono::milliseconds stallLimit,
+                             const Cancellation* cancellation)
+    : reply_(reply), stallLimit_(stallLimit), cancellation_(cancellation)
 {
+    if (cancellation_) {
+        QObject::connect(cancellation_, &Cancellation::cancelled, &stall_, [this] {
+            QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+    }
     stall_.setSingleShot(true);
     QObject::connect(&stall_, &QTimer::timeout, reply_, [this] {
         stalled_ = true;
@@ -44,6 +52,14 @@ void TransferWatch::stop()
 {
     stall_.stop();
     QObject::disconnect(reply_, nullptr, &stall_, nullptr);
+    if (cancellation_)
+        QObject::disconnect(cancellation_, nullptr, &stall_, nullptr);
+}
+
+void TransferWatch::throwIfCancelled() const
+{
+    if (cancellation_ && cancellation_->isCancelled())
+        throw OperationCancelled();
 }
 
 void TransferWatch::throwIfStalled(const QString& transfer) const

@@ -11,6 +11,8 @@
 
 namespace dovetrail {
 
+class Cancellation;
+
 // Aborts a reply that is still running and deletes it once the event loop is back: a transfer
 // may end inside one of the reply's own signals, where deleting it at once is not allowed.
 struct TransferReplyDisposer {
@@ -24,7 +26,8 @@ using TransferReply = std::unique_ptr<QNetworkReply, TransferReplyDisposer>;
 // connection reported, so that the outcome can be told apart once the reply has finished.
 class TransferWatch {
 public:
-    TransferWatch(QNetworkReply* reply, std::chrono::milliseconds stallLimit);
+    // A cancellation, when given, aborts the transfer too.
+    TransferWatch(QNetworkReply* reply, std::chrono::milliseconds stallLimit, const Cancellation* cancellation);
     TransferWatch(const TransferWatch&) = delete;
     TransferWatch& operator=(const TransferWatch&) = delete;
 
@@ -33,6 +36,8 @@ public:
     void moved();
     // Stops watching; the reply has finished.
     void stop();
+    // Throws OperationCancelled when the cancellation was raised, whatever the transfer's outcome.
+    void throwIfCancelled() const;
     // Throws TimeoutError naming the transfer ("upload of ...") when the stall limit ended it.
     void throwIfStalled(const QString& transfer) const;
     // Throws NetworkError when the secure connection was refused, when the connection failed or
@@ -42,6 +47,7 @@ public:
 private:
     QNetworkReply* reply_;
     std::chrono::milliseconds stallLimit_;
+    const Cancellation* cancellation_;
     QTimer stall_;
     bool stalled_ = false;
     QStringList certificateProblems_;

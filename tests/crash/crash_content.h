@@ -51,7 +51,7 @@ inline LocalSyncManifest crashManifest(qint64 version)
     const int count = 15000 + int(version % 5) * 1000;
     manifest.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
-        manifest.set(QStringLiteral("dir_%1/file_%2.txt").arg(i % 97).arg(i),
+        manifest.set(QStringLiteral("dir_%1\\file_%2.txt").arg(i % 97).arg(i),
                      QStringLiteral("%1:2026-03-01T09:15:02.%2Z").arg(version).arg(i % 1000, 3, 10, QLatin1Char('0')));
     return manifest;
 }

@@ -1,43 +1,18 @@
 // The folder changes under a running operation: a file deleted or changed between the scan and
-// its upload, a directory renamed while the scan walks it.
+// its upload, an entry renamed between the walk listing it and reading it.
 #include "disk_fixture.h"
 #include "support/file_tree.h"
+#include "sync/folder_scan.h"
 #include "sync/path_rules.h"
 
 #include <QDateTime>
+
+#include <map>
 
 namespace dovetrail::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Drives a task on the event loop while the test does other things.
-template <typename T>
-class Running {
-public:
-    explicit Running(QCoro::Task<T> task) : runner_(detail::capture(std::move(task), &result_, &error_, &done_)) {}
-    bool done() const { return done_; }
-    T result()
-    {
-        if (!waitUntil([this] { return done_; }, 60s))
-            throw std::runtime_error("task did not finish in time");
-        if (error_)
-            std::rethrow_exception(error_);
-        return std::move(*result_);
-    }
-
-private:
-    std::optional<T> result_;
-    std::exception_ptr error_;
-    bool done_ = false;
-    QCoro::Task<> runner_;
-};
-
-QCoro::Task<bool> finished(QCoro::Task<> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
 
 class ScanRace : public SyncFixture {
 protected:
@@ -60,15 +35,15 @@ TEST_F(ScanRace, FileDeletedOrChangedBetweenScanAndUpload)
     writeFile(path(QStringLiteral("b.txt")), "bravo", base.addSecs(1));
     writeFile(path(QStringLiteral("c.txt")), "charlie", base.addSecs(2));
     // The server listing comes after the scan; holding it back gives the test its moment.
-    service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"),
-                        {Fault::Kind::Delay, 0, {}, {}, 5s, 1});
-    Running<bool> running(finished(state().syncNow()));
+    service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), {Fault::Kind::Hold, 0, {}, {}, {}, 1});
+    StartedTask<void> running(state().syncNow());
     ASSERT_TRUE(waitUntil([&] {
         return linesStartingWith(QStringLiteral("폴더 스캔 완료: ")) == 1
             && !service.requests(QStringLiteral("GET"), QStringLiteral("/sync/files")).empty();
     }));
     QFile::remove(path(QStringLiteral("b.txt")));
     writeFile(path(QStringLiteral("c.txt")), "charlie, longer now", base.addSecs(60));
+    service.releaseHeld();
     running.result();
 
     // The vanished file is skipped without a word; the changed one goes up whole, as it is now.
@@ -89,59 +64,86 @@ TEST_F(ScanRace, FileDeletedOrChangedBetweenScanAndUpload)
     EXPECT_EQ(remoteBytes(QStringLiteral("c.txt")), "charlie, longer now");
 }
 
-TEST_F(ScanRace, DirectoryRenamedDuringTheScan)
+TEST_F(ScanRace, EntryRenamedBetweenListingAndReading)
 {
-    constexpr int directories = 30;
-    constexpr int filesEach = 40;
-    for (int d = 0; d < directories; ++d)
-        for (int f = 0; f < filesEach; ++f)
-            writeFile(path(QStringLiteral("d%1/f%2.txt").arg(d).arg(f)), "x");
-    for (int f = 0; f < 20; ++f)
-        writeFile(path(QStringLiteral("stay/f%1.txt").arg(f)), "s");
+    constexpr int filesEach = 5;
+    struct Case {
+        const char* name;
+        QString trigger;  // the entry the walk has just listed when the rename happens
+        QString renamed;  // what is renamed, to its name with "_moved" appended
+        int foundUnderOldNames;
+        int moved;     // files under the new name, when the walk meets it as well
+        bool failure;  // the walk reports the trigger as unreadable
+    };
+    const Case cases[] = {
+        // The walk cannot open a directory that went after it was listed; it says so and goes on.
+        {"directory renamed before the walk enters it", "d1", "d1", 0, filesEach, true},
+        // A directory entered stays readable through its open handle, whatever its name becomes.
+        {"directory renamed while the walk is inside it", "d1/f2.txt", "d1", filesEach, filesEach, false},
+        {"file renamed before its details are read", "d1/f2.txt", "d1/f2.txt", filesEach - 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDir;
+        setFolder(caseDir.path());
+        for (const char* directory : {"d0", "d1", "d2", "stay"})
+            for (int f = 0; f < filesEach; ++f)
+                writeFile(path(QStringLiteral("%1/f%2.txt").arg(QLatin1String(directory)).arg(f)), "x");
 
-    QDir root(folder());
-    int renames = 0;
-    for (int round = 0; round < 5; ++round) {
-        SCOPED_TRACE(round);
+        const QString trigger = path(c.trigger);
+        const QString renamed = path(c.renamed);
+        bool done = false;
+        setScanEntryHookForTests([&](const QString& listed) {
+            if (listed == trigger && !done)
+                done = QFile::rename(renamed, renamed + QStringLiteral("_moved"));
+        });
         const qsizetype logged = state().activityLog.size();
-        Running<std::vector<LocalFileEntry>> scan(state().scanFolder());
-        // Rename directories back and forth while the walk goes on.
-        for (int d = 0; !scan.done(); d = (d + 1) % directories, ++renames) {
-            const QString name = QStringLiteral("d%1").arg(d);
-            const QString moved = name + QStringLiteral("_moved");
-            if (!root.rename(name, moved))
-                root.rename(moved, name);
-            QCoreApplication::processEvents();
+        std::vector<LocalFileEntry> found;
+        try {
+            found = runTask(state().scanFolder());
+        } catch (...) {
+            setScanEntryHookForTests({});
+            throw;
         }
-        const std::vector<LocalFileEntry> found = scan.result();
+        setScanEntryHookForTests({});
+        ASSERT_TRUE(done) << "the walk never listed " << trigger.toStdString();
 
-        // Whatever the walk met, each entry is a file of the folder under its own relative path,
-        // the untouched directory is complete, and the outcome is logged in the product's words.
-        int inStay = 0;
+        // Each entry is a file of the folder under its own relative path, and the untouched
+        // directories are complete. Whether the walk also meets the new name depends on the order
+        // of the directory's entries.
+        std::map<QString, int> perDirectory;
+        int moved = 0;
         for (const LocalFileEntry& entry : found) {
             EXPECT_TRUE(entry.fullPath.startsWith(folder() + u'/')) << entry.fullPath.toStdString();
-            EXPECT_EQ(entry.relPath, relativePath(folder(), entry.fullPath));
-            inStay += entry.relPath.startsWith(QStringLiteral("stay/"));
+            EXPECT_EQ(entry.relPath, serviceRelativePath(relativePath(folder(), entry.fullPath)));
+            if (entry.relPath.contains(QStringLiteral("_moved")))
+                ++moved;
+            else
+                ++perDirectory[entry.relPath.section(u'\\', 0, 0)];
         }
-        EXPECT_EQ(inStay, 20);
-        EXPECT_EQ(state().localFiles.size(), found.size());
-        ASSERT_GT(state().activityLog.size(), logged);
+        std::map<QString, int> expected{{QStringLiteral("d0"), filesEach},
+                                        {QStringLiteral("d1"), c.foundUnderOldNames},
+                                        {QStringLiteral("d2"), filesEach},
+                                        {QStringLiteral("stay"), filesEach}};
+        std::erase_if(expected, [](const auto& directory) { return directory.second == 0; });
+        EXPECT_EQ(perDirectory, expected);
+        EXPECT_TRUE(moved == 0 || moved == c.moved) << moved;
+
+        // The outcome is logged in the product's words, naming what could not be read.
         const QStringList lines = state().activityLog.mid(0, state().activityLog.size() - logged);
         const QString summary = at + QStringLiteral("폴더 스캔 완료: %1개 파일").arg(found.size());
-        if (lines.last() == summary) {
-            EXPECT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+        if (c.failure) {
+            ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+            EXPECT_EQ(lines[1], summary + QStringLiteral(", 읽기 실패 1개"));
+            EXPECT_TRUE(lines[0].startsWith(at + QStringLiteral("읽기 실패 경로: ") + trigger + QStringLiteral(": ")))
+                << lines[0].toStdString();
         } else {
-            EXPECT_TRUE(lines.last().startsWith(summary + QStringLiteral(", 읽기 실패 ")))
-                << lines.join(u'\n').toStdString();
-            EXPECT_TRUE(lines[lines.size() - 2].startsWith(at + QStringLiteral("읽기 실패 경로: ")))
-                << lines.join(u'\n').toStdString();
+            EXPECT_EQ(lines, QStringList{summary});
         }
+
+        // Once the folder is still, a scan finds every file under its new name.
+        EXPECT_EQ(runTask(state().scanFolder()).size(), std::size_t(4 * filesEach));
     }
-    EXPECT_GT(renames, 0) << "no scan was still running when the renames began";
-    // Once the folder is still, a scan finds every file again.
-    for (int d = 0; d < directories; ++d)
-        root.rename(QStringLiteral("d%1_moved").arg(d), QStringLiteral("d%1").arg(d));
-    EXPECT_EQ(runTask(state().scanFolder()).size(), std::size_t(directories * filesEach + 20));
 }
 
 }

@@ -4,6 +4,7 @@
 #include "core/preference_store.h"
 #include "core/startup.h"
 #include "disk_fixture.h"
+#include "service/error_text.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -92,6 +93,39 @@ TEST_F(StoreFault, LockedStore)
         EXPECT_EQ(store->getCredential(QStringLiteral("api_token")), QStringLiteral("old-token"));
     }
     expectOldValues();
+}
+
+// What the diagnostics make of a write the store refuses.
+QString writeFailure(PreferenceStore& store)
+{
+    try {
+        store.setString(QStringLiteral("api_base_url"), QStringLiteral("https://new.example"));
+    } catch (...) {
+        return diagnosticErrorMessage(std::current_exception());
+    }
+    return QStringLiteral("written");
+}
+
+// SQLite's codes are its own: a locked store (SQLITE_BUSY, 5, which is also ERROR_ACCESS_DENIED
+// on Windows) is no refusal of rights, a read-only one is.
+TEST_F(StoreFault, FailedWritesAreJudgedBySqlitesCode)
+{
+    {
+        StoreLock lock(storePath());
+        ASSERT_TRUE(lock.locked());
+        EXPECT_EQ(writeFailure(*t.temp.store),
+                  QStringLiteral("파일 시스템 오류: ") + storeFailure + QStringLiteral("database is locked"));
+    }
+
+    TempStore temp;
+    temp.store.reset();
+    ASSERT_EQ(::chmod(QFile::encodeName(temp.filePath()).constData(), 0444), 0);
+    {
+        WithoutFileOverride asUser;
+        EXPECT_EQ(writeFailure(*temp.reopen()),
+                  QStringLiteral("권한 오류: ") + storeFailure + QStringLiteral("attempt to write a readonly database"));
+    }
+    ::chmod(QFile::encodeName(temp.filePath()).constData(), 0644);
 }
 
 TEST_F(StoreFault, ReadOnlyStore)

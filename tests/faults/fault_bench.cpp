@@ -46,7 +46,7 @@ RequestTimeouts faultTimeouts()
 const QString requestTimeoutText = QStringLiteral("No complete answer from the service within 2 s");
 const QString stallText = QStringLiteral("No data moved for 2 s during the ");
 const QString connectionFailedText = QStringLiteral("Connection to api.dovetrail.test failed: ");
-const QString parseErrorText = QStringLiteral("[json.exception.parse_error.");
+const QString parseErrorText = QStringLiteral("FormatException: the answer is not valid JSON (syntax error at byte ");
 
 QString statusText(int status)
 {

@@ -154,5 +154,34 @@ TEST(Secrets, NoPasswordTokenOrApiKeyInTheClearAfterSignInSyncAndSignOut)
     }
 }
 
+// A sign-in answer cut off inside the token: the JSON parser's own complaint would quote the token
+// as the text it read last.
+TEST(Secrets, CutSignInAnswerIsReportedWithoutItsBytes)
+{
+    FaultBench bench(FaultBench::Start::SignedOut);
+    const QString token = bench.service.model().members[0].token;
+    const QByteArray body = QStringLiteral(R"({"member": {"id": %1, "name": "Kim"}, "token": "%2)")
+                                .arg(bench.kim)
+                                .arg(token)
+                                .toUtf8();
+    bench.service.injectFault(QStringLiteral("POST"), QStringLiteral("/auth/login"),
+                              {Fault::Kind::Status, 200, body});
+    DesktopHomeState& home = bench.home();
+    home.loginIdInput.setText(QStringLiteral("kim"));
+    home.passwordInput.setText(QStringLiteral("pw"));
+
+    OutputCapture capture;
+    runTask(home.login());
+    const QByteArray output = capture.finish();
+
+    EXPECT_FALSE(home.loggedIn);
+    const QStringList notices = bench.notices();
+    ASSERT_EQ(notices.size(), 1) << joined(notices);
+    EXPECT_TRUE(notices[0].startsWith(parseErrorText)) << notices[0].toStdString();
+    const QStringList seen = notices + bench.activity() + QStringList{QString::fromUtf8(output)};
+    for (const QString& text : seen)
+        EXPECT_FALSE(text.contains(token)) << text.toStdString();
+}
+
 }
 }

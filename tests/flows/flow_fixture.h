@@ -100,7 +100,8 @@ protected:
     {
         return QDir(homeDir.path()).filePath(QStringLiteral("Documents/Dovetrail/groups/group_%1").arg(groupId));
     }
-    QString designFile(const QString& relPath) const { return groupFolder(design) + u'/' + relPath; }
+    // relPath in the service's form, with backslashes.
+    QString designFile(QString relPath) const { return groupFolder(design) + u'/' + relPath.replace(u'\\', u'/'); }
     // The same bytes on the server, uploaded by the given member, and in the local folder.
     void seedSynced(const QString& relPath, qint64 uploader, const QByteArray& bytes)
     {

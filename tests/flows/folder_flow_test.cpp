@@ -15,7 +15,7 @@ using testing::UnorderedElementsAre;
 TEST_F(UserFlow, PickingAGroupListsItsFilesAndSyncUploadsThem)
 {
     writeFile(designFile(QStringLiteral("plan.txt")), "plan v1");
-    writeFile(designFile(QStringLiteral("docs/notes.md")), "notes");
+    writeFile(designFile(QStringLiteral("docs\\notes.md")), "notes");
     service.addFile(designFolderId, QStringLiteral("from-lee.txt"), lee, "from lee");
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("kim"), QStringLiteral("kim-pass"), QStringLiteral("Kim")));
@@ -34,7 +34,7 @@ TEST_F(UserFlow, PickingAGroupListsItsFilesAndSyncUploadsThem)
     EXPECT_TRUE(treeItem(QStringLiteral("Design"))->selected());
     EXPECT_FALSE(treeItem(QStringLiteral("Inbox"))->selected());
     EXPECT_EQ(folder().pathField()->text(), groupFolder(design));
-    EXPECT_THAT(rows(), UnorderedElementsAre(QStringLiteral("plan.txt"), QStringLiteral("docs/notes.md")));
+    EXPECT_THAT(rows(), UnorderedElementsAre(QStringLiteral("plan.txt"), QStringLiteral("docs\\notes.md")));
     EXPECT_EQ(folder().fileCountLabel()->text(), en.fileCount(2));
     EXPECT_FALSE(folder().emptyLabel()->isVisible());
     // Not uploaded yet: nothing to tick.
@@ -42,12 +42,13 @@ TEST_F(UserFlow, PickingAGroupListsItsFilesAndSyncUploadsThem)
     EXPECT_EQ(rowOf(QStringLiteral("plan.txt")).data(FileListModel::SubtitleRole).toString(),
               designFile(QStringLiteral("plan.txt")));
 
-    // While the (slowed) first upload runs, the page shows the operation as running.
+    // While the (slowed) first upload runs, the page shows the operation as running. Uploads are
+    // sent as PUT; the check after the sync makes sure the slowed request was one of them.
     Fault slowUpload;
     slowUpload.kind = Fault::Kind::Delay;
     slowUpload.delay = 1s;
     slowUpload.times = 1;
-    service.injectFault(QStringLiteral("POST"), QStringLiteral("/sync/files"), slowUpload);
+    service.injectFault(QStringLiteral("PUT"), QStringLiteral("/sync/files"), slowUpload);
     QTest::mouseClick(folder().syncButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return folder().syncButton()->text() == en.syncing(); }));
     EXPECT_FALSE(folder().syncButton()->isEnabled());
@@ -56,15 +57,16 @@ TEST_F(UserFlow, PickingAGroupListsItsFilesAndSyncUploadsThem)
     EXPECT_TRUE(folder().changeFolderButton()->isEnabled());
     const QString synced = syncedLine(2, 2, 2);
     ASSERT_TRUE(finished(synced, 0));
-    EXPECT_EQ(serverPaths(), (QStringList{QStringLiteral("docs/notes.md"), QStringLiteral("from-lee.txt"),
+    EXPECT_EQ(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).size(), 2u);
+    EXPECT_EQ(serverPaths(), (QStringList{QStringLiteral("docs\\notes.md"), QStringLiteral("from-lee.txt"),
                                           QStringLiteral("plan.txt")}));
     const auto plan = serverFile(QStringLiteral("plan.txt"));
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->bytes, QByteArray("plan v1"));
     EXPECT_EQ(plan->uploaderId, kim);
-    EXPECT_EQ(serverFile(QStringLiteral("docs/notes.md"))->bytes, QByteArray("notes"));
+    EXPECT_EQ(serverFile(QStringLiteral("docs\\notes.md"))->bytes, QByteArray("notes"));
     EXPECT_TRUE(hasTickBox(QStringLiteral("plan.txt")));
-    EXPECT_TRUE(hasTickBox(QStringLiteral("docs/notes.md")));
+    EXPECT_TRUE(hasTickBox(QStringLiteral("docs\\notes.md")));
     EXPECT_EQ(rowOf(QStringLiteral("plan.txt")).data(FileListModel::SubtitleRole).toString(),
               en.syncedByMe(designFile(QStringLiteral("plan.txt"))));
     EXPECT_EQ(folder().statusLabel()->text(), synced);
@@ -98,7 +100,7 @@ TEST_F(UserFlow, PickingAGroupListsItsFilesAndSyncUploadsThem)
 TEST_F(UserFlow, DeletingTickedFilesRemovesThemFromTheServerOnly)
 {
     seedSynced(QStringLiteral("plan.txt"), kim, "plan");
-    seedSynced(QStringLiteral("docs/notes.md"), kim, "notes");
+    seedSynced(QStringLiteral("docs\\notes.md"), kim, "notes");
     seedSynced(QStringLiteral("from-lee.txt"), lee, "from lee");
     startInDesign();
     ASSERT_NO_FATAL_FAILURE(open());
@@ -109,10 +111,10 @@ TEST_F(UserFlow, DeletingTickedFilesRemovesThemFromTheServerOnly)
 
     // One by its tick box, one by tapping its row.
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("plan.txt"), true));
-    ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("docs/notes.md"), false));
+    ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("docs\\notes.md"), false));
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("from-lee.txt"), true));
     EXPECT_EQ(state().selectedSyncedPaths,
-              (QSet<QString>{QStringLiteral("plan.txt"), QStringLiteral("docs/notes.md")}));
+              (QSet<QString>{QStringLiteral("plan.txt"), QStringLiteral("docs\\notes.md")}));
     EXPECT_TRUE(rowOf(QStringLiteral("plan.txt")).data(FileListModel::SelectedRole).toBool());
     EXPECT_EQ(folder().deleteSelectedButton()->text(), en.selectedDelete(2));
     EXPECT_TRUE(folder().deleteSelectedButton()->isEnabled());
@@ -130,10 +132,10 @@ TEST_F(UserFlow, DeletingTickedFilesRemovesThemFromTheServerOnly)
     ASSERT_TRUE(finished(deletedLine(2), 0));
     EXPECT_EQ(serverPaths(), QStringList{QStringLiteral("from-lee.txt")});
     EXPECT_EQ(readAll(designFile(QStringLiteral("plan.txt"))), QByteArray("plan"));
-    EXPECT_EQ(readAll(designFile(QStringLiteral("docs/notes.md"))), QByteArray("notes"));
+    EXPECT_EQ(readAll(designFile(QStringLiteral("docs\\notes.md"))), QByteArray("notes"));
     EXPECT_EQ(rows().size(), 3);
     EXPECT_FALSE(hasTickBox(QStringLiteral("plan.txt")));
-    EXPECT_FALSE(hasTickBox(QStringLiteral("docs/notes.md")));
+    EXPECT_FALSE(hasTickBox(QStringLiteral("docs\\notes.md")));
     EXPECT_TRUE(state().selectedSyncedPaths.isEmpty());
     EXPECT_EQ(folder().deleteSelectedButton()->text(), en.selectedDelete(0));
     EXPECT_FALSE(folder().deleteSelectedButton()->isEnabled());

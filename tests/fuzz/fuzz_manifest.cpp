@@ -1,16 +1,22 @@
 // The manifest file as a disk, an older version or a hand edit may leave it. Any text either
-// fails with FormatError or gives what a plain JSON reader finds under "files"; a manifest made
-// of any paths and signatures reads back as it was written.
+// fails with FormatError or gives what a plain JSON reader finds under "files", its paths in the
+// service's form; a manifest made of any paths and signatures reads back as it was written.
 #include "core/app_error.h"
 #include "fuzz_check.h"
 #include "sync/local_sync_manifest.h"
 
+#include <QHash>
 #include <QList>
 
 #include <nlohmann/json.hpp>
 
 namespace dovetrail::fuzz {
 namespace {
+
+QString servicePathOf(const std::string& key)
+{
+    return QString::fromStdString(key).replace(u'/', u'\\');
+}
 
 void checkDecode(const QByteArray& text)
 {
@@ -37,13 +43,21 @@ void checkDecode(const QByteArray& text)
         return;
     }
     const nlohmann::ordered_json& files = tree["files"];
-    check(manifest.size() == files.size(), "every member of files is read");
-    std::size_t i = 0;
+    // Keys in the service's form: a "/" (written by an earlier build) reads as the backslash, and
+    // a later member for the same path replaces the earlier one in its place.
+    LocalSyncManifest expected;
+    QHash<QString, bool> textValue;
     for (const auto& [key, value] : files.items()) {
-        const auto& [path, signature] = manifest.entries()[i++];
-        check(path == QString::fromStdString(key), "members keep their keys and order", path);
-        if (value.is_string())
-            check(signature == QString::fromStdString(value.get<std::string>()), "a text value is kept", signature);
+        const QString path = servicePathOf(key);
+        expected.set(path, value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString());
+        textValue[path] = value.is_string();
+    }
+    check(manifest.size() == expected.size(), "every member of files is read");
+    for (std::size_t i = 0; i < manifest.size(); ++i) {
+        const auto& [path, signature] = manifest.entries()[i];
+        check(path == expected.entries()[i].first, "members keep their keys and order", path);
+        if (textValue.value(path))
+            check(signature == expected.entries()[i].second, "a text value is kept", signature);
     }
 }
 
@@ -56,7 +70,10 @@ void checkRoundTrip(const QByteArray& input)
         written.set(QString::fromUtf8(parts[i]), QString::fromUtf8(parts[i + 1]));
     const QString updatedAt = QStringLiteral("2026-03-01T09:15:02.123456Z");
     const QByteArray text = encodeLocalSyncManifest(written, updatedAt);
-    check(decodeLocalSyncManifest(text) == written, "a written manifest reads back the same",
+    LocalSyncManifest expected;
+    for (const auto& [path, signature] : written.entries())
+        expected.set(servicePathOf(path.toStdString()), signature);
+    check(decodeLocalSyncManifest(text) == expected, "a written manifest reads back the same, in the service's form",
           QString::fromUtf8(text));
     const nlohmann::ordered_json tree = nlohmann::ordered_json::parse(text.constBegin(), text.constEnd());
     check(tree.size() == 3 && tree.begin().key() == "version" && tree["version"] == 1

@@ -123,6 +123,19 @@ TEST_F(HomeWindow, ClosingTheResetDialogAnyOtherWaySendsNothing)
     EXPECT_FALSE(state().notices().current().has_value());
 }
 
+// The window goes while an operation waits for the dialog it opened: the dialog answers as a
+// cancel, the operation ends, and only then is the controller freed.
+TEST_F(HomeWindow, ClosingTheHomeWithADialogOpenEndsItsOperationFirst)
+{
+    QTest::mouseClick(card().forgotPasswordButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return home().passwordResetDialog() != nullptr; }));
+    delete root;
+    root = nullptr;
+    QApplication::processEvents();
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(HomeWindow, LanguageSwitchRedrawsTextAndFontAndKeepsTheScreenState)
 {
     LoginScreen* screen = home().loginScreen();

@@ -141,6 +141,8 @@ struct FakeService::Impl {
     mutable std::mutex mutex;  // guards everything below it that the server threads touch
     std::condition_variable wake;
     bool stopping = false;
+    // How often releaseHeld() was called; a held request waits for the next call.
+    int releases = 0;
     FakeModel model;
     std::function<void(const FakeModel&)> afterChange;
     fake::AnswerOptions options;
@@ -248,6 +250,11 @@ void FakeService::Impl::handle(const httplib::Request& req, httplib::Response& r
         case Fault::Kind::Delay:
             wake.wait_for(lock, fault->delay, [this] { return stopping; });
             break;
+        case Fault::Kind::Hold: {
+            const int ticket = releases;
+            wake.wait(lock, [this, ticket] { return stopping || releases > ticket; });
+            break;
+        }
         case Fault::Kind::Hang:
             // Until the service goes away, or the client gives up and closes the connection.
             while (!stopping && !peerClosed(socketOf(req)))
@@ -458,6 +465,15 @@ void FakeService::clearFaults()
 {
     std::lock_guard lock(impl_->mutex);
     impl_->faults.clear();
+}
+
+void FakeService::releaseHeld()
+{
+    {
+        std::lock_guard lock(impl_->mutex);
+        ++impl_->releases;
+    }
+    impl_->wake.notify_all();
 }
 
 std::vector<RecordedRequest> FakeService::requests() const

@@ -92,9 +92,10 @@ struct RecordedRequest {
 // The body faults send the normal answer's status and headers and then: DropMidBody the first half
 // of the body and a closed connection; StallMidBody the first half and nothing more until the
 // client closes the connection or the service goes away; SlowBody the whole body in ten pieces
-// with the delay before each piece after the first.
+// with the delay before each piece after the first. Hold: the normal answer once the test calls
+// releaseHeld(), so that it can act while the client waits for exactly this request.
 struct Fault {
-    enum class Kind { Status, Delay, Hang, DropConnection, DropMidBody, StallMidBody, SlowBody };
+    enum class Kind { Status, Delay, Hang, DropConnection, DropMidBody, StallMidBody, SlowBody, Hold };
     Kind kind = Kind::Status;
     int status = 500;
     QByteArray body{};  // for Status: any bytes, malformed or wrongly shaped JSON included
@@ -161,6 +162,8 @@ public:
 
     void injectFault(const QString& method, const QString& path, Fault fault);
     void clearFaults();
+    // Lets every request that a Hold fault holds now go on to its answer.
+    void releaseHeld();
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const QString& method, const QString& path) const;

@@ -19,4 +19,10 @@ void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& mo
         throw std::runtime_error("cannot set the time of " + path.toStdString());
 }
 
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 }

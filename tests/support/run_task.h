@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -16,25 +17,27 @@ namespace dovetrail::test {
 
 namespace detail {
 
+// What a task left behind. Shared with the frame that runs the task: a task that outlives
+// runTask's time-out still has somewhere to write.
 template <typename T>
-QCoro::Task<> capture(QCoro::Task<T> task, std::optional<T>* result, std::exception_ptr* error, bool* done)
-{
-    try {
-        result->emplace(co_await std::move(task));
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    *done = true;
-}
+struct Outcome {
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    std::exception_ptr error;
+    bool done = false;
+};
 
-inline QCoro::Task<> capture(QCoro::Task<> task, std::exception_ptr* error, bool* done)
+template <typename T>
+QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
 {
     try {
-        co_await std::move(task);
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(task);
+        else
+            outcome->value.emplace(co_await std::move(task));
     } catch (...) {
-        *error = std::current_exception();
+        outcome->error = std::current_exception();
     }
-    *done = true;
+    outcome->done = true;
 }
 
 inline void spinUntil(const bool& done, std::chrono::milliseconds timeout)
@@ -49,25 +52,34 @@ inline void spinUntil(const bool& done, std::chrono::milliseconds timeout)
 
 }
 
+// A task started now and left to run while the test acts; it goes as far as its first wait at once.
+template <typename T>
+class StartedTask {
+public:
+    explicit StartedTask(QCoro::Task<T> task) : outcome_(std::make_shared<detail::Outcome<T>>())
+    {
+        detail::capture(std::move(task), outcome_);
+    }
+    bool done() const { return outcome_->done; }
+    // Turns the event loop until the task finishes; returns its value or rethrows its error.
+    T result(std::chrono::milliseconds timeout = std::chrono::seconds(60))
+    {
+        detail::spinUntil(outcome_->done, timeout);
+        if (outcome_->error)
+            std::rethrow_exception(outcome_->error);
+        if constexpr (!std::is_void_v<T>)
+            return std::move(*outcome_->value);
+    }
+
+private:
+    std::shared_ptr<detail::Outcome<T>> outcome_;
+};
+
 // Runs the task on the event loop until it finishes; returns its value or rethrows its error.
 template <typename T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(60))
 {
-    bool done = false;
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        auto runner = detail::capture(std::move(task), &error, &done);
-        detail::spinUntil(done, timeout);
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        std::optional<T> result;
-        auto runner = detail::capture(std::move(task), &result, &error, &done);
-        detail::spinUntil(done, timeout);
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(*result);
-    }
+    return StartedTask<T>(std::move(task)).result(timeout);
 }
 
 // Turns the event loop until the condition holds.

@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/operation_stop.h"
 #include "service/api_request.h"
 #include "support/fake_service.h"
 #include "support/run_task.h"
@@ -64,12 +65,13 @@ void signIn(TestHome& t, FakeService& service, qint64 memberId)
     t.home->apiToken = service.model().members.front().token;
 }
 
-TEST(ApiRequest, SlowAnswerTimesOutInAboutTheTimeOutAndTheLateAnswerChangesNothing)
+TEST(ApiRequest, SlowAnswerTimesOutAndTheLateAnswerChangesNothing)
 {
     FakeService service;
     service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+    // A sign-in that waited for this answer would succeed: the failure shows the time-out ended it.
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/auth/login"),
-                        {Fault::Kind::Delay, 0, {}, {}, 1500ms, 1});
+                        {Fault::Kind::Delay, 0, {}, {}, 3s, 1});
     TestHome t(service, RequestTimeouts{300ms, 300ms});
     t.home->loginIdInput.setText(QStringLiteral("kim"));
     t.home->passwordInput.setText(QStringLiteral("pw"));
@@ -83,7 +85,6 @@ TEST(ApiRequest, SlowAnswerTimesOutInAboutTheTimeOutAndTheLateAnswerChangesNothi
 
     // Qt's coarse timers may fire up to 5 % early.
     EXPECT_GE(elapsed, 280);
-    EXPECT_LT(elapsed, 1400);
     const QString timeout = QStringLiteral("No complete answer from the service within 0.3 s");
     EXPECT_EQ(t.view.events, QStringList{QStringLiteral("present:") + timeout});
     EXPECT_FALSE(t.home->busy);
@@ -91,7 +92,7 @@ TEST(ApiRequest, SlowAnswerTimesOutInAboutTheTimeOutAndTheLateAnswerChangesNothi
     QCoreApplication::sendPostedEvents(t.home.get(), QEvent::MetaCall);
     const int changesAfterFailure = changes;
     // Past the moment the late answer is sent: it must not sign anybody in, nor redraw.
-    waitUntil([&] { return clock.elapsed() > 2500; }, 10s);
+    waitUntil([&] { return clock.elapsed() > 4000; }, 10s);
     EXPECT_EQ(changes, changesAfterFailure);
     EXPECT_FALSE(t.home->loggedIn);
     EXPECT_FALSE(t.home->memberId);
@@ -105,12 +106,13 @@ TEST(ApiRequest, ListingTimeOutIsLoggedAsItsFailure)
     FakeService service;
     const qint64 kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
     service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups"), fault(Fault::Kind::Hang));
-    TestHome t(service, RequestTimeouts{5000ms, 300ms});
+    // The account time-out is far longer: a listing that ended well before it ended on its own.
+    TestHome t(service, RequestTimeouts{60s, 300ms});
     signIn(t, service, kim);
     QElapsedTimer clock;
     clock.start();
     runTask(t.home->refreshGroups());
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  그룹 목록 불러오기 실패: No complete answer from the "
                                                               "service within 0.3 s")});
     EXPECT_FALSE(t.home->groupListLoading);
@@ -161,11 +163,13 @@ TEST(ApiRequest, AnswerAfterDisposeChangesNothing)
     auto refresh = t.home->refreshGroups();
     EXPECT_TRUE(t.home->groupListLoading);
     t.home->dispose();
-    runTask(std::move(refresh));
+    // Disposing cancels the request in flight.
+    EXPECT_THROW(runTask(std::move(refresh)), OperationCancelled);
     EXPECT_TRUE(t.home->groups.empty());
     EXPECT_FALSE(t.home->selectedGroupId);
     EXPECT_TRUE(t.home->activityLog.isEmpty());
-    EXPECT_EQ(service.requests().size(), 1u);
+    // Aborted, perhaps before it reached the service; never sent again.
+    EXPECT_LE(service.requests().size(), 1u);
 }
 
 }

@@ -371,7 +371,9 @@ TEST(Authentication, PasswordAndTokenStayOutOfLogsNoticesAndStandardError)
     // The members listing fails, so the sign-in also writes a failure line.
     service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups/%1/members").arg(team),
                         {Fault::Kind::Status, 500, R"({"detail": "broken"})"});
-    RequestTimeouts quick{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+    // Short for listings only, so that the delayed group listing below times out; the sign-in keeps
+    // its usual time-out, since it has to succeed however busy the machine is.
+    const RequestTimeouts quick{.listing = std::chrono::milliseconds(300)};
 
     StderrCapture stderrCapture;
     TestHome t(service, quick);

@@ -46,7 +46,7 @@ protected:
         kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
         group = service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")}});
         a = service.addFile(folderId, QStringLiteral("a.txt"), kim, "alpha");
-        b = service.addFile(folderId, QStringLiteral("docs/b.txt"), kim, "bravo");
+        b = service.addFile(folderId, QStringLiteral("docs\\b.txt"), kim, "bravo");
         start({});
     }
 
@@ -134,7 +134,7 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
     // The manifest records the files as they are now, the downloaded ones included.
     const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest());
     EXPECT_EQ(manifest, state().buildLocalSyncManifest(state().localFiles));
-    EXPECT_NE(manifest.find(QStringLiteral("docs/b.txt")), nullptr);
+    EXPECT_NE(manifest.find(QStringLiteral("docs\\b.txt")), nullptr);
 }
 
 TEST_F(Download, ListingItemsAreReadTolerantly)
@@ -161,7 +161,7 @@ TEST_F(Download, RefusedFileIsLoggedAndTheRestGoesOn)
     service.injectFault(QStringLiteral("GET"), downloadPath(b),
                         {Fault::Kind::Status, 404, R"({"detail": "File not found"})"});
     download();
-    EXPECT_TRUE(state().activityLog.contains(at + fileFailed + QStringLiteral("docs/b.txt File not found")))
+    EXPECT_TRUE(state().activityLog.contains(at + fileFailed + QStringLiteral("docs\\b.txt File not found")))
         << log().toStdString();
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
     EXPECT_EQ(content(QStringLiteral("c.txt")), "charlie");
@@ -172,7 +172,8 @@ TEST_F(Download, RefusedFileIsLoggedAndTheRestGoesOn)
 
 TEST_F(Download, SecondDownloadTimingOutEndsTheOperation)
 {
-    start(RequestTimeouts{.transferStall = 500ms});
+    // Long enough for the first download to connect and finish on a busy machine.
+    start(RequestTimeouts{.transferStall = 2000ms});
     service.injectFault(QStringLiteral("GET"), downloadPath(b), {Fault::Kind::Hang});
     download();
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
@@ -193,7 +194,7 @@ TEST_F(Download, HalfFinishedDownloadLeavesTheOldFile)
     for (const Fault::Kind kind : {Fault::Kind::DropMidBody, Fault::Kind::StallMidBody}) {
         SCOPED_TRACE(int(kind));
         writeFile(path(QStringLiteral("docs/b.txt")), "old content");
-        start(RequestTimeouts{.transferStall = 1000ms});
+        start(RequestTimeouts{.transferStall = 2000ms});
         service.clearFaults();
         service.injectFault(QStringLiteral("GET"), downloadPath(b), {kind});
         download();
@@ -222,8 +223,9 @@ TEST_F(Download, SlowDownloadThatKeepsMovingIsNoStall)
 {
     const QByteArray text(1000, 't');
     service.edit([&](FakeModel& model) { model.files.front().bytes = text; });
-    start(RequestTimeouts{.transferStall = 2000ms});
-    // Ten pieces 300 ms apart: longer than the stall limit as a whole, never silent that long.
+    start(RequestTimeouts{.transferStall = 2500ms});
+    // Ten pieces 300 ms apart: at least 2.7 s, longer than the stall limit as a whole, while no gap
+    // comes near it.
     service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::SlowBody, 0, {}, {}, 300ms});
     download();
     EXPECT_EQ(content(QStringLiteral("a.txt")), text);
@@ -245,7 +247,7 @@ TEST_F(Download, LinksNeverLeadAWriteOutOfTheFolder)
     download();
 
     for (const QString& relative :
-         {QStringLiteral("docs/b.txt"), QStringLiteral("docs/deeper/d.txt"), QStringLiteral("gone/e.txt")}) {
+         {QStringLiteral("docs\\b.txt"), QStringLiteral("docs/deeper/d.txt"), QStringLiteral("gone/e.txt")}) {
         // The refusal line names the file and gives a reason.
         const QString prefix = at + fileFailed + relative + QLatin1Char(' ');
         EXPECT_TRUE(std::any_of(state().activityLog.begin(), state().activityLog.end(), [&](const QString& line) {

@@ -1,11 +1,26 @@
 #include "core/app_error.h"
+#include "core/last_file_error.h"
 #include "service/error_text.h"
 
-#include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <ios>
+#include <ostream>
 #include <stdexcept>
 
-namespace dovetrail::test {
+namespace dovetrail {
+
+void PrintTo(const ErrorCode& code, std::ostream* out)
+{
+    *out << "domain " << int(code.domain) << ", code " << code.value;
+}
+
+namespace test {
 namespace {
 
 TEST(ErrorText, UserAndDiagnosticTexts)
@@ -23,12 +38,10 @@ TEST(ErrorText, UserAndDiagnosticTexts)
          QStringLiteral("Bad state: once")},
         {ptr(NetworkError(QStringLiteral("Bad state: Exception: x"))), QStringLiteral("Exception: x"),
          QStringLiteral("Exception: x")},
-        {ptr(FileSystemError(QStringLiteral("disk full"), 28)), QStringLiteral("disk full"),
+        {ptr(FileSystemError(QStringLiteral("disk full"), {ErrorDomain::posix, ENOSPC})), QStringLiteral("disk full"),
          QStringLiteral("파일 시스템 오류: disk full")},
-        {ptr(FileSystemError(QStringLiteral("cannot open"), 13)), QStringLiteral("cannot open"),
-         QStringLiteral("권한 오류: cannot open")},
-        {ptr(FileSystemError(QStringLiteral("cannot open"), 5)), QStringLiteral("cannot open"),
-         QStringLiteral("권한 오류: cannot open")},
+        {ptr(FileSystemError(QStringLiteral("cannot open"), {ErrorDomain::posix, EACCES})),
+         QStringLiteral("cannot open"), QStringLiteral("권한 오류: cannot open")},
         {ptr(TimeoutError(QStringLiteral("slow"))), QStringLiteral("slow"), QStringLiteral("시간 초과: slow")},
         {ptr(std::runtime_error("Access is DENIED")), QStringLiteral("Access is DENIED"),
          QStringLiteral("권한 오류: Access is DENIED")},
@@ -46,8 +59,72 @@ TEST(ErrorText, PermissionMessages)
                              "missing entitlement", "권한 없음"})
         EXPECT_TRUE(isPermissionErrorMessage(QString::fromUtf8(text))) << text;
     EXPECT_FALSE(isPermissionErrorMessage(QStringLiteral("No such file or directory")));
-    EXPECT_FALSE(isPermissionError(std::make_exception_ptr(FileSystemError(QStringLiteral("gone"), 2))));
+    const FileSystemError missing(QStringLiteral("gone"), {ErrorDomain::posix, ENOENT});
+    EXPECT_FALSE(isPermissionError(std::make_exception_ptr(missing)));
 }
 
+// The same number means different things in different domains: 5 is EIO on POSIX (also what
+// transfers report when the call left no code), SQLITE_BUSY for a locked store, access denied on
+// Windows and an open failure in Qt.
+TEST(ErrorText, PermissionIsJudgedWithinTheCodesDomain)
+{
+    struct Case {
+        ErrorCode code;
+        bool permission;
+    };
+    const Case cases[] = {
+        {{ErrorDomain::posix, EIO}, false},
+        {{ErrorDomain::posix, ENOENT}, false},
+        {{ErrorDomain::posix, EACCES}, true},
+        {{ErrorDomain::posix, EPERM}, true},
+        {{ErrorDomain::windows, 5}, true},    // ERROR_ACCESS_DENIED
+        {{ErrorDomain::windows, 2}, false},   // ERROR_FILE_NOT_FOUND
+        {{ErrorDomain::windows, 13}, false},  // ERROR_INVALID_DATA
+        {{ErrorDomain::windows, 32}, false},  // ERROR_SHARING_VIOLATION: another program has it open
+        {{ErrorDomain::sqlite, SQLITE_BUSY}, false},
+        {{ErrorDomain::sqlite, SQLITE_BUSY_SNAPSHOT}, false},
+        {{ErrorDomain::sqlite, SQLITE_PERM}, true},
+        {{ErrorDomain::sqlite, SQLITE_READONLY}, true},
+        {{ErrorDomain::sqlite, SQLITE_READONLY_DBMOVED}, true},
+        {{ErrorDomain::qtFile, QFileDevice::PermissionsError}, true},
+        {{ErrorDomain::qtFile, QFileDevice::OpenError}, false},
+        {{ErrorDomain::none, EACCES}, false},
+    };
+    const QString text = QStringLiteral("cannot open");
+    for (const Case& c : cases) {
+        const auto error = std::make_exception_ptr(FileSystemError(text, c.code));
+        const QString where = QStringLiteral("domain %1, code %2").arg(int(c.code.domain)).arg(c.code.value);
+        EXPECT_EQ(isPermissionError(error), c.permission) << where.toStdString();
+        const QString prefix = c.permission ? QStringLiteral("권한 오류: ") : QStringLiteral("파일 시스템 오류: ");
+        EXPECT_EQ(diagnosticErrorMessage(error), prefix + text) << where.toStdString();
+    }
+}
+
+// A failed call's code is read as the platform reports it, in its domain.
+TEST(ErrorText, FileErrorsKeepTheirDomain)
+{
+    QTemporaryDir dir;
+    QFile missing(dir.filePath(QStringLiteral("missing.txt")));
+    clearLastFileError();
+    ASSERT_FALSE(missing.open(QIODevice::ReadOnly));
+#ifdef Q_OS_WIN
+    EXPECT_EQ(errorCodeOf(lastFileError(EIO)), (ErrorCode{ErrorDomain::windows, 2}));  // ERROR_FILE_NOT_FOUND
+#else
+    EXPECT_EQ(errorCodeOf(lastFileError(EIO)), (ErrorCode{ErrorDomain::posix, ENOENT}));
+#endif
+    // A call that left no code gets the fallback, never a code from before it.
+    clearLastFileError();
+    EXPECT_EQ(errorCodeOf(lastFileError(EIO)), (ErrorCode{ErrorDomain::posix, EIO}));
+
+    EXPECT_EQ(errorCodeOf(std::error_code(EACCES, std::generic_category())), (ErrorCode{ErrorDomain::posix, EACCES}));
+#ifdef Q_OS_WIN
+    EXPECT_EQ(errorCodeOf(std::error_code(5, std::system_category())), (ErrorCode{ErrorDomain::windows, 5}));
+#else
+    EXPECT_EQ(errorCodeOf(std::error_code(EIO, std::system_category())), (ErrorCode{ErrorDomain::posix, EIO}));
+#endif
+    EXPECT_EQ(errorCodeOf(std::make_error_code(std::io_errc::stream)).domain, ErrorDomain::none);
+}
+
+}
 }
 }

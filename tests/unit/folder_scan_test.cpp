@@ -37,9 +37,10 @@ TEST_F(FolderScan, WalksTheTreeNewestFirstWithoutLinksOrMetadata)
         QStringList relPaths;
         for (const auto& entry : result.entries) {
             relPaths << entry.relPath;
-            EXPECT_EQ(entry.fullPath, dir.path() + '/' + entry.relPath);
+            EXPECT_EQ(entry.fullPath, dir.path() + '/' + QString(entry.relPath).replace(u'\\', u'/'));
         }
-        EXPECT_EQ(relPaths, (QStringList{"sub/deeper/new.bin", "sub/middle.txt", ".dovetrail2", "sub/.dovetrail",
+        // In the service's form, with backslashes.
+        EXPECT_EQ(relPaths, (QStringList{"sub\\deeper\\new.bin", "sub\\middle.txt", ".dovetrail2", "sub\\.dovetrail",
                                          "old.txt"}));
         ASSERT_EQ(result.entries.size(), 5u);
         EXPECT_EQ(result.entries[0].sizeBytes, 5);

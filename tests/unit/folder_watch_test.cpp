@@ -3,6 +3,7 @@
 #include "support/test_home.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -59,11 +60,16 @@ TEST_F(FolderWatch, BurstOfChangesGivesOneRescan)
     EXPECT_EQ(home->folderWatchSubscription->directories(), QStringList{dir.path()});
 
     // Ten files within half a second, the loop turning in between as it would for a copy.
+    QElapsedTimer sinceLastWrite;
     for (int i = 0; i < 10; ++i) {
         writeFile(dir.filePath(QStringLiteral("f%1.txt").arg(i)), "x");
+        sinceLastWrite.start();
         settle(40ms);
     }
     ASSERT_TRUE(waitUntil([&] { return scans() >= 1; }));
+    // The scan waited out the quiet time after the last change (Qt's coarse timers may fire up to
+    // 5 % early).
+    EXPECT_GE(sinceLastWrite.elapsed(), 760);
     EXPECT_EQ(home->localFiles.size(), 10u);
     settle(1500ms);
     EXPECT_EQ(scans(), 1);

@@ -1,9 +1,11 @@
 #include "core/app_error.h"
+#include "service/error_text.h"
 #include "service/json_readers.h"
 #include "service/sync_group.h"
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <limits>
 #include <optional>
 
@@ -38,6 +40,37 @@ TEST(JsonReaders, ReadIntAcceptsIntegersAndDecimalTextsOnly)
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(readInt(json(text)), expected) << text;
+}
+
+TEST(JsonReaders, SyntaxErrorSaysWhereButQuotesNothingOfTheAnswer)
+{
+    const QString token = QStringLiteral("dvt-Leak-Check-5Yw8");
+    const QString notJson = QStringLiteral("FormatException: the answer is not valid JSON");
+    const std::pair<QString, QString> cases[] = {
+        // The parser's own message would quote the token as the text it last read.
+        {QStringLiteral(R"({"member": {"id": 1}, "token": "%1)").arg(token), notJson + " (syntax error at byte 52)"},
+        {QStringLiteral(R"({"token": "%1"}x)").arg(token), notJson + " (syntax error at byte 33; expected end of input)"},
+        {QStringLiteral(R"({"token": "%1", "member": {"id": 1})").arg(token),
+         notJson + " (syntax error at byte 53; expected '}')"},
+        {QStringLiteral(R"({"token": "%1", "size_bytes": 1e99999})").arg(token), notJson},
+        {QStringLiteral("<!DOCTYPE html><html><body><h1>Bad Gateway</h1></body></html>"),
+         notJson + " (syntax error at byte 1)"},
+        {QString(), notJson + " (syntax error at byte 1; expected '[', '{', or a literal)"},
+    };
+    for (const auto& [body, expected] : cases) {
+        SCOPED_TRACE(body.toStdString());
+        QString message;
+        try {
+            (void)parseJson(body);
+            ADD_FAILURE() << "parsed";
+        } catch (const FormatError&) {
+            message = userErrorMessage(std::current_exception());
+        }
+        EXPECT_EQ(message, expected);
+        EXPECT_FALSE(message.contains(token));
+        for (qsizetype i = 0; i + 6 <= body.size(); ++i)
+            EXPECT_FALSE(message.contains(body.mid(i, 6))) << message.toStdString();
+    }
 }
 
 TEST(JsonReaders, ReadListPayloadFindsTheWrappedList)

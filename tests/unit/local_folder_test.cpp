@@ -58,7 +58,7 @@ TEST_F(LocalFolder, ScanReplacesTheListAndPrunesTheSelection)
 
     const auto entries = runTask(home.scanFolder());
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].relPath, QStringLiteral("d/b.txt"));
+    EXPECT_EQ(entries[0].relPath, QStringLiteral("d\\b.txt"));
     EXPECT_EQ(home.localFiles.size(), 2u);
     EXPECT_EQ(home.localStorageUsedBytes(), 30);
     EXPECT_EQ(home.selectedSyncedPaths, QSet<QString>{QStringLiteral("a.txt")});
@@ -125,7 +125,7 @@ TEST_F(LocalFolder, ManifestSurvivesSaveAndLoad)
     const auto entries = runTask(home.scanFolder());
     const LocalSyncManifest built = home.buildLocalSyncManifest(entries);
     ASSERT_EQ(built.size(), 2u);
-    EXPECT_NE(built.find(QStringLiteral("x/y.txt")), nullptr);
+    EXPECT_NE(built.find(QStringLiteral("x\\y.txt")), nullptr);
 
     EXPECT_TRUE(runTask(home.loadLocalSyncManifest()).empty());
     t.now = QDateTime(QDate(2026, 3, 1), QTime(9, 15, 2, 123), Qt::UTC);

@@ -17,10 +17,9 @@
 namespace dovetrail::test {
 namespace {
 
-// "docs" + the platform's separator + "b.txt": the relative path the scan gives.
-const QString nativeDocsB = QStringLiteral("docs") + nativePathSeparator + QStringLiteral("b.txt");
-const QString foreignDocsB = QStringLiteral("docs") + QChar(nativePathSeparator == u'/' ? u'\\' : u'/')
-                             + QStringLiteral("b.txt");
+// docs/b.txt as the service names it, on every platform, and with the other separator.
+const QString docsB = QStringLiteral("docs\\b.txt");
+const QString slashDocsB = QStringLiteral("docs/b.txt");
 
 // An owner of a group with a registered sync folder, and a local folder holding a.txt and docs/b.txt.
 class ServerCleanup : public testing::Test {
@@ -76,11 +75,11 @@ TEST_F(ServerCleanup, DeletesWhatIsNotLocalWhoeverUploadedIt)
 {
     addRemote(QStringLiteral("a.txt"));
     const qint64 old = addRemote(QStringLiteral("old.txt"), lee);
-    addRemote(nativeDocsB);
+    addRemote(docsB);
     addRemote(QStringLiteral("gone/c.txt"));
     clean();
 
-    EXPECT_EQ(remotePaths(), (QStringList{"a.txt", nativeDocsB}));
+    EXPECT_EQ(remotePaths(), (QStringList{"a.txt", docsB}));
     ASSERT_EQ(t.view.confirmations.size(), 1u);
     const ConfirmationRequest& asked = t.view.confirmations[0];
     EXPECT_EQ(asked.title, QStringLiteral("서버 파일 정리"));
@@ -112,8 +111,8 @@ TEST_F(ServerCleanup, MatchesRelativePathsExactly)
         QStringList kept;
     };
     const std::vector<Case> cases{
-        {"nothing missing", {"a.txt", nativeDocsB}, {"a.txt", nativeDocsB}},
-        {"separator and case", {foreignDocsB, nativeDocsB, "DOCS/b.txt", "A.txt", "a.txt "}, {nativeDocsB}},
+        {"nothing missing", {"a.txt", docsB}, {"a.txt", docsB}},
+        {"separator and case", {slashDocsB, docsB, "DOCS\\b.txt", "A.txt", "a.txt "}, {docsB}},
         {"blank paths", {"", "   ", "a.txt"}, {"a.txt"}},
     };
     for (const Case& c : cases) {
@@ -231,7 +230,7 @@ TEST_F(ServerCleanup, WithoutServerFolderOrLocalFolderNothingIsDeleted)
 TEST_F(ServerCleanup, AFolderNotReadWholeDeletesNothing)
 {
     addRemote(QStringLiteral("a.txt"));
-    addRemote(nativeDocsB);
+    addRemote(docsB);
     addRemote(QStringLiteral("old.txt"));
     const QStringList before = remotePaths();
     const QByteArray docs = QFile::encodeName(dir.filePath(QStringLiteral("docs")));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace dovetrail::test {
 namespace {
 
@@ -128,12 +130,43 @@ TEST(StorageUsage, FileListFallbackReadsSizesTolerantly)
                                                    {"size_bytes": 7}])")
                                      .arg(kim)
                                      .toUtf8()));
-    runTask(f.state().refreshAccountStorageUsageFromFileList());
-    runTask(f.state().refreshGroupStorageUsageFromFileList());
+    runTask(f.state().refreshAccountStorageUsageFromFileList(f.state().syncContext()));
+    runTask(f.state().refreshGroupStorageUsageFromFileList(f.state().syncContext()));
     EXPECT_EQ(f.state().accountUsedBytes, 30);
     EXPECT_EQ(f.state().accountFileCount, 3);
     EXPECT_EQ(f.state().groupUsedBytes, 37);
     EXPECT_EQ(f.state().groupFileCount, 4);
+}
+
+TEST(StorageUsage, FileListSumsStopAtTheLimitsOf64Bits)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    struct Case {
+        const char* sizes[3];
+        qint64 sum;
+    };
+    // 2^62 twice and one more byte: the sum passes 2^63 - 1, and a later small file leaves it there.
+    const Case cases[] = {
+        {{"4611686018427387904", "4611686018427387905", "7"}, max},
+        {{R"("4611686018427387904")", R"("4611686018427387904")", R"("1")"}, max},
+        {{"-4611686018427387904", "-4611686018427387905", "-7"}, min},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sizes[0]);
+        StorageFixture f;
+        QByteArray listing = "[";
+        for (const char* size : c.sizes)
+            listing += QStringLiteral(R"({"size_bytes": %1, "uploader_member_id": %2},)").arg(size).arg(f.kim).toUtf8();
+        listing.back() = ']';
+        f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), answer(listing));
+        runTask(f.state().refreshAccountStorageUsageFromFileList(f.state().syncContext()));
+        runTask(f.state().refreshGroupStorageUsageFromFileList(f.state().syncContext()));
+        EXPECT_EQ(f.state().accountUsedBytes, c.sum);
+        EXPECT_EQ(f.state().accountFileCount, 3);
+        EXPECT_EQ(f.state().groupUsedBytes, c.sum);
+        EXPECT_EQ(f.state().groupFileCount, 3);
+    }
 }
 
 TEST(StorageUsage, FailingFileListLogsAndKeepsTheFigures)
@@ -178,8 +211,8 @@ TEST(StorageUsage, NothingIsRequestedWithoutMemberOrSyncFolder)
     f.state().memberId.reset();
     f.state().syncFolderId = 50;
     runTask(f.state().refreshStorageUsage());
-    runTask(f.state().refreshAccountStorageUsageFromFileList());
-    runTask(f.state().refreshGroupStorageUsageFromFileList());
+    runTask(f.state().refreshAccountStorageUsageFromFileList(f.state().syncContext()));
+    runTask(f.state().refreshGroupStorageUsageFromFileList(f.state().syncContext()));
     EXPECT_TRUE(f.requests().empty());
 }
 

@@ -62,11 +62,11 @@ protected:
 TEST_F(SyncNow, FirstSyncUploadsEverythingAndTheSecondNothing)
 {
     sync();
-    EXPECT_EQ(remotePaths(), (QStringList{"a.txt", "docs/b.txt", "docs/c.bin"}));
+    EXPECT_EQ(remotePaths(), (QStringList{"a.txt", "docs\\b.txt", "docs\\c.bin"}));
     const auto first = uploads();
     ASSERT_EQ(first.size(), 3u);
     // Newest first, with the query in the service's order and the raw bytes as the body.
-    EXPECT_EQ(first[0].queryValue(QStringLiteral("relative_path")), QStringLiteral("docs/c.bin"));
+    EXPECT_EQ(first[0].queryValue(QStringLiteral("relative_path")), QStringLiteral("docs\\c.bin"));
     std::vector<QString> keys;
     for (const auto& [key, value] : first[0].query)
         keys.push_back(key);
@@ -104,7 +104,7 @@ TEST_F(SyncNow, ChangesThatUploadAgainAndOnesThatDoNot)
     writeFile(path("docs/b.txt"), "bravo!", QDateTime::currentDateTime());
     sync();
     ASSERT_EQ(uploads().size(), 1u);
-    EXPECT_EQ(uploads()[0].queryValue(QStringLiteral("relative_path")), QStringLiteral("docs/b.txt"));
+    EXPECT_EQ(uploads()[0].queryValue(QStringLiteral("relative_path")), QStringLiteral("docs\\b.txt"));
 }
 
 TEST_F(SyncNow, RefusedUploadIsLoggedAndTheRestGoesOn)
@@ -113,7 +113,7 @@ TEST_F(SyncNow, RefusedUploadIsLoggedAndTheRestGoesOn)
                         {Fault::Kind::Status, 500, R"({"detail": "disk quota"})", "application/json", {}, 1});
     sync();
     EXPECT_EQ(remotePaths().size(), 2);
-    EXPECT_TRUE(state().activityLog.contains(QStringLiteral("09:05  파일 업로드 실패: docs/c.bin disk quota")));
+    EXPECT_TRUE(state().activityLog.contains(QStringLiteral("09:05  파일 업로드 실패: docs\\c.bin disk quota")));
     EXPECT_FALSE(t.temp.store->getString(DesktopHomeState::uploadRecordKey(folderId, path("docs/c.bin"))).has_value());
     EXPECT_TRUE(t.temp.store->getString(DesktopHomeState::uploadRecordKey(folderId, path("a.txt"))).has_value());
     EXPECT_TRUE(QFile::exists(path(".dovetrail/manifest.json")));
@@ -129,7 +129,7 @@ TEST_F(SyncNow, UnreadableFileIsReportedWithThePermissionHint)
         WithoutFileOverride asUser;
         sync();
     }
-    EXPECT_EQ(remotePaths(), (QStringList{"docs/b.txt", "docs/c.bin"}));
+    EXPECT_EQ(remotePaths(), (QStringList{"docs\\b.txt", "docs\\c.bin"}));
     const QString log = state().activityLog.join('\n');
     EXPECT_TRUE(log.contains(QStringLiteral("파일 읽기 실패: a.txt 권한 오류: "))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("권한 안내: ")));

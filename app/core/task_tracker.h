@@ -1,0 +1,44 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace dovetrail {
+
+// Counts the coroutines of one owner that are still running, so that the owner waits for the
+// last of them before its memory goes: a coroutine resumed after that would write to freed
+// memory. Each coroutine takes a hold first thing and keeps it until it ends.
+class TaskTracker {
+public:
+    class Hold {
+    public:
+        explicit Hold(std::shared_ptr<int> running);
+        Hold(Hold&& other) noexcept = default;
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        Hold& operator=(Hold&&) = delete;
+        ~Hold();
+
+    private:
+        std::shared_ptr<int> running_;
+    };
+
+    Hold hold() const { return Hold(running_); }
+    int running() const { return *running_; }
+
+    // Runs a task that nobody awaits, under a hold; whatever it throws goes to onFailure.
+    void start(QCoro::Task<> task, std::function<void(std::exception_ptr)> onFailure);
+
+    // Turns the event loop (user input left waiting) until no task runs. A task still running
+    // at the deadline would resume into freed memory later, so that ends the program.
+    void drain(std::chrono::milliseconds deadline = std::chrono::minutes(2)) const;
+
+private:
+    std::shared_ptr<int> running_ = std::make_shared<int>(0);
+};
+
+}

@@ -1,0 +1,47 @@
+#include "service/service_access.h"
+
+#include "core/cancellation.h"
+#include "core/operation_stop.h"
+#include "core/worker.h"
+#include "service/json_readers.h"
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace dovetrail {
+
+QUrl ServiceAccess::uri(const QString& path) const
+{
+    if (baseUrlError)
+        std::rethrow_exception(baseUrlError);
+    return QUrl(baseUrl + path);
+}
+
+void ServiceAccess::requireOpen() const
+{
+    if (cancellation && cancellation->isCancelled())
+        throw OperationCancelled();
+    if (session && session->ended)
+        throw SessionEndedError();
+}
+
+QCoro::Task<ApiResponse> ServiceAccess::send(ApiRequest request) const
+{
+    requireOpen();
+    co_return co_await sendApiRequest(network, std::move(request), cancellation);
+}
+
+QCoro::Task<nlohmann::json> ServiceAccess::getJson(QString path, QueryItems query) const
+{
+    ApiRequest request{"GET", withQuery(uri(path), query), jsonHeaders, {}, timeouts.listing};
+    const ApiResponse response = co_await send(std::move(request));
+    requireSuccess(response);
+    // A file listing of a large folder takes a quarter of a second to read, which the window
+    // would otherwise stand still for. Handed back by pointer: a copy of the tree is not free.
+    const auto parsed =
+        co_await onWorker([response] { return std::make_shared<nlohmann::json>(parseJson(response.text())); });
+    co_return std::move(*parsed);
+}
+
+}

@@ -1,0 +1,133 @@
+// Relative paths as the service keeps them, with the backslash, on every platform: what one member
+// downloads, another platform's member finds unchanged, and nothing is uploaded or deleted twice.
+#include "core/desktop_home_state.h"
+#include "support/fake_service.h"
+#include "support/file_tree.h"
+#include "support/run_task.h"
+#include "support/test_home.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace dovetrail::test {
+namespace {
+
+const QString brief = QStringLiteral("공유\\brief.txt");
+
+// Kim, owner of a group whose server folder holds a nested file Lee uploaded from Windows.
+class ServicePathForm : public testing::Test {
+protected:
+    ServicePathForm()
+    {
+        kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+        lee = service.addMember(QStringLiteral("lee"), QStringLiteral("pw"));
+        const qint64 group = service.addGroup(QStringLiteral("Team"),
+                                              {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}});
+        enterGroupFolder(state(), service, kim, group, folderId);
+        state().localFolderPath = dir.path();
+        state().groupMembers = {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}};
+        t.view.confirmationAnswer = true;
+        service.addFile(folderId, brief, lee, "brief from lee");
+    }
+
+    DesktopHomeState& state() { return *t.home; }
+    QString path(const QString& relative) const { return dir.filePath(relative); }
+    std::size_t requestCount(const QString& method) const
+    {
+        std::size_t count = 0;
+        for (const RecordedRequest& request : service.requests())
+            count += request.method == method;
+        return count;
+    }
+    QStringList remotePaths() const
+    {
+        QStringList paths;
+        for (const FakeFile& file : service.model().files)
+            paths << file.relativePath;
+        return paths;
+    }
+    void download() { runTask(state().downloadRemoteFilesToLocal()); }
+
+    static constexpr qint64 folderId = 50;
+    FakeService service;
+    qint64 kim = 0;
+    qint64 lee = 0;
+    QTemporaryDir dir;
+    TestHome t{service};
+};
+
+TEST_F(ServicePathForm, DownloadedFolderSyncsAndCleansUpAsUnchanged)
+{
+    download();
+    EXPECT_EQ(readFile(path(QStringLiteral("공유/brief.txt"))), "brief from lee");
+    ASSERT_EQ(state().localFiles.size(), 1u);
+    EXPECT_EQ(state().localFiles[0].relPath, brief);
+
+    service.clearRequests();
+    runTask(state().syncNow());
+    EXPECT_EQ(requestCount(QStringLiteral("PUT")), 0u);
+
+    runTask(state().cleanRemoteFilesMissingLocally());
+    EXPECT_EQ(requestCount(QStringLiteral("DELETE")), 0u);
+    EXPECT_EQ(remotePaths(), QStringList{brief});
+}
+
+TEST_F(ServicePathForm, NewNestedFileIsUploadedUnderItsServicePath)
+{
+    writeFile(path(QStringLiteral("공유/new.txt")), "new");
+    runTask(state().syncNow());
+    const auto uploads = service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files"));
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].queryValue(QStringLiteral("relative_path")), QStringLiteral("공유\\new.txt"));
+}
+
+// Two server paths that name one local file (possible only through a client that sent "/") are
+// not both written there: the service's own form wins and the other is reported, not counted.
+TEST_F(ServicePathForm, TwoServerPathsForOneLocalFileDownloadOnce)
+{
+    service.addFile(folderId, QStringLiteral("공유/brief.txt"), kim, "brief sent with a slash");
+    download();
+    EXPECT_EQ(readFile(path(QStringLiteral("공유/brief.txt"))), "brief from lee");
+    const QStringList& lines = state().activityLog;
+    EXPECT_TRUE(lines.contains(QStringLiteral("09:05  서버 파일 내려받기 실패: 공유/brief.txt 같은 로컬 파일로 내려받는 "
+                                              "다른 서버 파일이 있어 건너뛰었습니다: ")
+                               + brief))
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.first(), QStringLiteral("09:05  서버 기준 내려받기 완료: 1개"));
+}
+
+TEST_F(ServicePathForm, LocalNameWithABackslashIsLeftOutWithOneLine)
+{
+    writeFile(path(QStringLiteral("plain.txt")), "plain");
+    writeFile(path(QStringLiteral("odd\\name.txt")), "odd");
+    runTask(state().syncNow());
+    const auto uploads = service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files"));
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].queryValue(QStringLiteral("relative_path")), QStringLiteral("plain.txt"));
+    const QStringList skipped = state().activityLog.filter(QStringLiteral("동기화 제외"));
+    EXPECT_EQ(skipped, QStringList{QStringLiteral("09:05  동기화 제외 1개: 이름에 \\ 문자가 있어 서버 경로로 쓸 수 "
+                                                  "없습니다: ")
+                                   + path(QStringLiteral("odd\\name.txt"))});
+}
+
+// A manifest an earlier build wrote on Linux keys nested files with "/": they still count as
+// synced, and the manifest is written again in the one form.
+TEST_F(ServicePathForm, ManifestWithSlashKeysIsReadAndRewritten)
+{
+    writeFile(path(QStringLiteral("docs/b.txt")), "bravo");
+    runTask(state().syncNow());
+    const QString manifestPath = path(QStringLiteral(".dovetrail/manifest.json"));
+    QByteArray manifest = readFile(manifestPath);
+    ASSERT_TRUE(manifest.contains(R"("docs\\b.txt")")) << manifest.toStdString();
+    writeFile(manifestPath, manifest.replace(R"("docs\\b.txt")", R"("docs/b.txt")"));
+
+    service.clearRequests();
+    runTask(state().syncNow());
+    EXPECT_EQ(requestCount(QStringLiteral("PUT")), 0u);
+    EXPECT_TRUE(readFile(manifestPath).contains(R"("docs\\b.txt")"));
+}
+
+}
+}
