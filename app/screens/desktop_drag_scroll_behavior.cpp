@@ -7,14 +7,17 @@
 
 namespace dovetrail {
 
-DesktopDragScrollBehavior::DesktopDragScrollBehavior(QAbstractScrollArea* area) : QObject(area), area_(area)
+DesktopDragScrollBehavior::DesktopDragScrollBehavior(QAbstractScrollArea* area)
+    : QObject(area), area_(area), viewport_(area->viewport())
 {
-    area_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
 }
 
 bool DesktopDragScrollBehavior::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != area_->viewport())
+    // The kept viewport, not area_->viewport(): the viewport still sends events while the area,
+    // half destroyed, deletes it.
+    if (watched != viewport_)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

@@ -23,6 +23,7 @@ protected:
 
 private:
     QAbstractScrollArea* area_;
+    QObject* viewport_;
     std::optional<QPoint> pressAt_;
     int startValue_ = 0;
     bool dragging_ = false;
