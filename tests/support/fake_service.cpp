@@ -443,6 +443,17 @@ qint64 FakeService::addFile(qint64 folderId, const QString& relativePath, qint64
     return file.id;
 }
 
+QStringList FakeService::relativePaths(qint64 folderId) const
+{
+    std::lock_guard lock(impl_->mutex);
+    QStringList paths;
+    for (const FakeFile& file : impl_->model.files)
+        if (file.folderId == folderId)
+            paths << file.relativePath;
+    paths.sort();
+    return paths;
+}
+
 void FakeService::setListShape(ListShape shape)
 {
     std::lock_guard lock(impl_->mutex);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -156,6 +157,8 @@ public:
     qint64 addGroup(const QString& name, std::map<qint64, QString> roles, std::optional<qint64> parentId = {});
     // Adds a file to a sync folder (a group's syncFolderId), returns its id.
     qint64 addFile(qint64 folderId, const QString& relativePath, qint64 uploaderId, const QByteArray& bytes);
+    // The relative paths of a sync folder's files, sorted.
+    QStringList relativePaths(qint64 folderId) const;
 
     void setListShape(ListShape shape);
     void setNumbersAsText(bool asText);

@@ -2,7 +2,6 @@
 // with: another group or folder chosen meanwhile, a sign-out and the controller's end never
 // redirect it.
 #include "core/desktop_home_state.h"
-#include "core/operation_stop.h"
 #include "core/preference_store.h"
 #include "support/fake_service.h"
 #include "support/file_tree.h"
@@ -66,15 +65,6 @@ protected:
 
     DesktopHomeState& state() { return *t.home; }
     SyncGroup groupB() const { return {teamB, QStringLiteral("Team B"), folderB, {}}; }
-    QStringList remotePaths(qint64 folderId) const
-    {
-        QStringList paths;
-        for (const FakeFile& file : service.model().files)
-            if (file.folderId == folderId)
-                paths << file.relativePath;
-        paths.sort();
-        return paths;
-    }
     std::vector<RecordedRequest> requests(const QString& method) const
     {
         std::vector<RecordedRequest> found;
@@ -142,14 +132,14 @@ TEST_F(OperationContext, CleanUpKeepsItsFolderWhenAnotherIsPickedDuringTheScan)
     const auto deleted = requests(QStringLiteral("DELETE"));
     ASSERT_EQ(deleted.size(), 1u);
     EXPECT_EQ(deleted[0].path, QStringLiteral("/sync/files/%1").arg(gone));
-    EXPECT_EQ(remotePaths(folderA), (QStringList{"a.txt", "docs\\b.txt"}));
+    EXPECT_EQ(service.relativePaths(folderA), (QStringList{"a.txt", "docs\\b.txt"}));
 }
 
 TEST_F(OperationContext, CleanUpKeepsItsGroupWhenAnotherIsChosen)
 {
     chooseGroupBDuring(state().cleanRemoteFilesMissingLocally());
-    EXPECT_EQ(remotePaths(folderA), (QStringList{"a.txt", "docs\\b.txt"}));
-    EXPECT_EQ(remotePaths(folderB), (QStringList{"docs\\y.txt", "x.txt"}));
+    EXPECT_EQ(service.relativePaths(folderA), (QStringList{"a.txt", "docs\\b.txt"}));
+    EXPECT_EQ(service.relativePaths(folderB), (QStringList{"docs\\y.txt", "x.txt"}));
 }
 
 TEST_F(OperationContext, SyncNowKeepsItsGroupWhenAnotherIsChosen)
@@ -183,14 +173,14 @@ TEST_F(OperationContext, SelectedFileDeletionKeepsItsGroupWhenAnotherIsChosen)
     runTask(state().refreshRemoteFiles());
     state().setSyncedFileSelected(QStringLiteral("a.txt"), true);
     chooseGroupBDuring(state().deleteSelectedSyncedFiles());
-    EXPECT_EQ(remotePaths(folderA), (QStringList{"docs\\b.txt", "gone.txt"}));
+    EXPECT_EQ(service.relativePaths(folderA), (QStringList{"docs\\b.txt", "gone.txt"}));
     EXPECT_TRUE(hasManifest(dirA));
 
     // Folder B's manifest was never written for it, so its new file is still to be uploaded.
     EXPECT_FALSE(hasManifest(dirB));
     service.clearRequests();
     runTask(state().syncNow());
-    EXPECT_TRUE(remotePaths(folderB).contains(QStringLiteral("new-in-b.txt")));
+    EXPECT_TRUE(service.relativePaths(folderB).contains(QStringLiteral("new-in-b.txt")));
 }
 
 // What an operation did before the sign-out stays done; it sends nothing more and says so once.
@@ -206,7 +196,7 @@ TEST_F(OperationContext, SignOutStopsTheUploadsAtTheNextOne)
 
     const auto uploads = requests(QStringLiteral("PUT"));
     ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_TRUE(remotePaths(folderA).contains(*uploads[0].queryValue(QStringLiteral("relative_path"))));
+    EXPECT_TRUE(service.relativePaths(folderA).contains(*uploads[0].queryValue(QStringLiteral("relative_path"))));
     EXPECT_EQ(state().activityLog.filter(QStringLiteral("로그아웃되어")), QStringList{stopLine});
     EXPECT_EQ(state().activityLog.first(), stopLine);
     EXPECT_FALSE(state().busy);

@@ -41,13 +41,6 @@ protected:
             count += request.method == method;
         return count;
     }
-    QStringList remotePaths() const
-    {
-        QStringList paths;
-        for (const FakeFile& file : service.model().files)
-            paths << file.relativePath;
-        return paths;
-    }
     void download() { runTask(state().downloadRemoteFilesToLocal()); }
 
     static constexpr qint64 folderId = 50;
@@ -71,7 +64,7 @@ TEST_F(ServicePathForm, DownloadedFolderSyncsAndCleansUpAsUnchanged)
 
     runTask(state().cleanRemoteFilesMissingLocally());
     EXPECT_EQ(requestCount(QStringLiteral("DELETE")), 0u);
-    EXPECT_EQ(remotePaths(), QStringList{brief});
+    EXPECT_EQ(service.relativePaths(folderId), QStringList{brief});
 }
 
 TEST_F(ServicePathForm, NewNestedFileIsUploadedUnderItsServicePath)
