@@ -7,6 +7,7 @@
 //   files                  how many files the service holds
 #include "bench/bench_support.h"
 #include "support/fake_service.h"
+#include "sync/path_rules.h"
 
 #include <QCoreApplication>
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
         model.groups.front().syncFolderId = folder;
         model.files.reserve(size_t(arguments.files) + 1);
         for (int i = 0; i < arguments.files; ++i)
-            model.files.push_back({model.nextId++, folder, bench::treeRelativePath(i), member, {}, {}});
+            model.files.push_back({model.nextId++, folder, serviceRelativePath(bench::treeRelativePath(i)), member, {}, {}});
         if (arguments.fileBytes > 0) {
             fileId = model.nextId++;
             model.files.push_back({fileId, folder, QStringLiteral("large.bin"), member,

@@ -5,6 +5,7 @@
 #include "core/worker.h"
 #include "sync/file_operations.h"
 #include "sync/file_signature.h"
+#include "sync/path_rules.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,8 +33,9 @@ LocalSyncManifest sampleManifest(const QString& folder)
     manifest.reserve(entryCount);
     const FileTime base = std::chrono::sys_days(std::chrono::year(2026) / 1 / 1);
     for (int i = 0; i < entryCount; ++i) {
-        const QString relPath = treeRelativePath(i);
-        const LocalFileEntry entry{relPath, folder + QLatin1Char('/') + relPath, i % 200,
+        const QString nativePath = treeRelativePath(i);
+        const QString relPath = serviceRelativePath(nativePath);
+        const LocalFileEntry entry{relPath, folder + QLatin1Char('/') + nativePath, i % 200,
                                    base + std::chrono::microseconds((i * 2654435761LL) % 86400000000LL)};
         manifest.set(relPath, localFileSignature(entry));
     }
