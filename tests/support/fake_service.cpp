@@ -493,12 +493,12 @@ std::vector<RecordedRequest> FakeService::requests() const
     return impl_->log;
 }
 
-std::vector<RecordedRequest> FakeService::requests(const QString& method, const QString& path) const
+std::vector<RecordedRequest> FakeService::requests(const QString& method, const std::optional<QString>& path) const
 {
     std::lock_guard lock(impl_->mutex);
     std::vector<RecordedRequest> matching;
     for (const auto& request : impl_->log) {
-        if (request.method == method && request.path == path)
+        if (request.method == method && (!path || request.path == *path))
             matching.push_back(request);
     }
     return matching;

@@ -169,7 +169,8 @@ public:
     void releaseHeld();
 
     std::vector<RecordedRequest> requests() const;
-    std::vector<RecordedRequest> requests(const QString& method, const QString& path) const;
+    // Those of this method, to this exact path or to any.
+    std::vector<RecordedRequest> requests(const QString& method, const std::optional<QString>& path) const;
     void clearRequests();
 
 private:

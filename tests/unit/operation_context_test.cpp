@@ -65,14 +65,6 @@ protected:
 
     DesktopHomeState& state() { return *t.home; }
     SyncGroup groupB() const { return {teamB, QStringLiteral("Team B"), folderB, {}}; }
-    std::vector<RecordedRequest> requests(const QString& method) const
-    {
-        std::vector<RecordedRequest> found;
-        for (const RecordedRequest& request : service.requests())
-            if (request.method == method)
-                found.push_back(request);
-        return found;
-    }
     static bool hasManifest(const QTemporaryDir& dir)
     {
         return QFile::exists(dir.filePath(QStringLiteral(".dovetrail/manifest.json")));
@@ -129,7 +121,7 @@ TEST_F(OperationContext, CleanUpKeepsItsFolderWhenAnotherIsPickedDuringTheScan)
     pickDone.release();
     cleaning.result();
 
-    const auto deleted = requests(QStringLiteral("DELETE"));
+    const auto deleted = service.requests(QStringLiteral("DELETE"), {});
     ASSERT_EQ(deleted.size(), 1u);
     EXPECT_EQ(deleted[0].path, QStringLiteral("/sync/files/%1").arg(gone));
     EXPECT_EQ(service.relativePaths(folderA), (QStringList{"a.txt", "docs\\b.txt"}));
@@ -146,7 +138,7 @@ TEST_F(OperationContext, SyncNowKeepsItsGroupWhenAnotherIsChosen)
 {
     writeFile(dirB.filePath(QStringLiteral("new-in-b.txt")), "not yet synced");
     chooseGroupBDuring(state().syncNow());
-    const auto uploads = requests(QStringLiteral("PUT"));
+    const auto uploads = service.requests(QStringLiteral("PUT"), {});
     ASSERT_EQ(uploads.size(), 2u);
     for (const RecordedRequest& upload : uploads)
         EXPECT_EQ(upload.queryValue(QStringLiteral("folder_id")), QString::number(folderA));
@@ -189,12 +181,12 @@ TEST_F(OperationContext, SignOutStopsTheUploadsAtTheNextOne)
     writeFile(dirA.filePath(QStringLiteral("c.txt")), "charlie");
     service.injectFault(QStringLiteral("PUT"), QStringLiteral("/sync/files"), {Fault::Kind::Hold, 0, {}, {}, {}, 1});
     StartedTask<void> syncing = startBusy([](DesktopHomeState& home) { return home.syncNow(); });
-    ASSERT_TRUE(waitUntil([&] { return requests(QStringLiteral("PUT")).size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return service.requests(QStringLiteral("PUT"), {}).size() == 1; }));
     signOut();
     service.releaseHeld();
     syncing.result();
 
-    const auto uploads = requests(QStringLiteral("PUT"));
+    const auto uploads = service.requests(QStringLiteral("PUT"), {});
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_TRUE(service.relativePaths(folderA).contains(*uploads[0].queryValue(QStringLiteral("relative_path"))));
     EXPECT_EQ(state().activityLog.filter(QStringLiteral("로그아웃되어")), QStringList{stopLine});

@@ -34,13 +34,6 @@ protected:
 
     DesktopHomeState& state() { return *t.home; }
     QString path(const QString& relative) const { return dir.filePath(relative); }
-    std::size_t requestCount(const QString& method) const
-    {
-        std::size_t count = 0;
-        for (const RecordedRequest& request : service.requests())
-            count += request.method == method;
-        return count;
-    }
     void download() { runTask(state().downloadRemoteFilesToLocal()); }
 
     static constexpr qint64 folderId = 50;
@@ -60,10 +53,10 @@ TEST_F(ServicePathForm, DownloadedFolderSyncsAndCleansUpAsUnchanged)
 
     service.clearRequests();
     runTask(state().syncNow());
-    EXPECT_EQ(requestCount(QStringLiteral("PUT")), 0u);
+    EXPECT_EQ(service.requests(QStringLiteral("PUT"), {}).size(), 0u);
 
     runTask(state().cleanRemoteFilesMissingLocally());
-    EXPECT_EQ(requestCount(QStringLiteral("DELETE")), 0u);
+    EXPECT_EQ(service.requests(QStringLiteral("DELETE"), {}).size(), 0u);
     EXPECT_EQ(service.relativePaths(folderId), QStringList{brief});
 }
 
@@ -118,7 +111,7 @@ TEST_F(ServicePathForm, ManifestWithSlashKeysIsReadAndRewritten)
 
     service.clearRequests();
     runTask(state().syncNow());
-    EXPECT_EQ(requestCount(QStringLiteral("PUT")), 0u);
+    EXPECT_EQ(service.requests(QStringLiteral("PUT"), {}).size(), 0u);
     EXPECT_TRUE(readFile(manifestPath).contains(R"("docs\\b.txt")"));
 }
 
