@@ -53,6 +53,9 @@ int runDesktopHost(int argc, char** argv, const std::function<std::optional<Host
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dovetrail"));
     QApplication::setOrganizationName(QStringLiteral("Dovetrail"));
+    // The installed launcher entry the window belongs to: its icon and name in task bars, and
+    // the application id on Wayland.
+    QApplication::setDesktopFileName(QStringLiteral("app.dovetrail.Desktop"));
     // The window's close only hides it while the tray icon exists; the window decides when the
     // program ends.
     QApplication::setQuitOnLastWindowClosed(false);
