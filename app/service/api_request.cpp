@@ -231,9 +231,7 @@ bool DesktopHomeState::showsGroupOf(const SyncContext& context) const
 
 QUrl DesktopHomeState::apiUri(const QString& path)
 {
-    const QString baseUrl = normalizeRemoteApiBaseUrl(apiBaseUrlInput.text());
-    apiBaseUrlInput.setText(baseUrl);
-    return QUrl(baseUrl + path);
+    return serviceAccess().uri(path);
 }
 
 ApiHeaders DesktopHomeState::headers() const
