@@ -1,0 +1,278 @@
+#include "windows/directory_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dovetrail::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Event = DirectoryWatch::Event;
+using namespace std::chrono_literals;
+
+constexpr auto patience = 20s;
+
+void writeFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// What a watch reported, for waiting on from the test's thread.
+class EventLog {
+public:
+    void add(Event event)
+    {
+        std::lock_guard lock(mutex_);
+        events_.push_back(event);
+        arrived_.notify_all();
+    }
+
+    // Waits until at least count events have arrived; false on the time-out.
+    bool waitForCount(size_t count)
+    {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, patience, [&] { return events_.size() >= count; });
+    }
+
+    bool waitFor(Event event)
+    {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, patience, [&] { return std::find(events_.begin(), events_.end(), event) != events_.end(); });
+    }
+
+    size_t count()
+    {
+        std::lock_guard lock(mutex_);
+        return events_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<Event> events_;
+};
+
+// A fresh folder of its own for each test, removed afterwards.
+class DirectoryWatchTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        wchar_t temp[MAX_PATH];
+        ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+        root_ = fs::path(temp) / (L"dovetrail-watch-" + std::to_wstring(GetCurrentProcessId()) + L"-"
+                                  + std::to_wstring(GetTickCount64()));
+        folder_ = root_ / L"folder";
+        fs::create_directories(folder_);
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    fs::path root_;
+    fs::path folder_;
+};
+
+TEST_F(DirectoryWatchTest, ReportsAFileRewrittenInPlaceAndOneDeepBelow)
+{
+    writeFile(folder_ / L"same.txt", "aaaa");
+    const fs::path deep = folder_ / L"one" / L"two" / L"three";
+    fs::create_directories(deep);
+
+    EventLog log;
+    DirectoryWatch watch([&](Event event) { log.add(event); });
+    ASSERT_EQ(watch.start(folder_.wstring()), 0u);
+    // Wine follows a directory that existed before the watch only once something opened it, as
+    // the sync's scan does; Windows needs no such help.
+    for (const auto& entry : fs::recursive_directory_iterator(folder_))
+        (void)entry;
+
+    {
+        std::fstream file(folder_ / L"same.txt", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(0);
+        file << "bbbb";
+    }
+    ASSERT_TRUE(log.waitFor(Event::Changed));
+    EXPECT_EQ(fs::file_size(folder_ / L"same.txt"), 4u);
+
+    const size_t before = log.count();
+    writeFile(deep / L"\uD30C\uC77C.txt", "deep");
+    EXPECT_TRUE(log.waitForCount(before + 1));
+}
+
+TEST_F(DirectoryWatchTest, MovesToTheFolderGivenLast)
+{
+    const fs::path other = root_ / L"other";
+    fs::create_directories(other);
+    EventLog log;
+    DirectoryWatch watch([&](Event event) { log.add(event); });
+    ASSERT_EQ(watch.start(folder_.wstring()), 0u);
+    ASSERT_EQ(watch.start(other.wstring()), 0u);
+
+    writeFile(other / L"new.txt", "x");
+    EXPECT_TRUE(log.waitFor(Event::Changed));
+}
+
+TEST_F(DirectoryWatchTest, RefusesAMissingFolderAndAFile)
+{
+    DirectoryWatch watch([](Event) {});
+    EXPECT_NE(watch.start((root_ / L"missing").wstring()), 0u);
+    writeFile(root_ / L"plain.txt", "x");
+    EXPECT_NE(watch.start((root_ / L"plain.txt").wstring()), 0u);
+}
+
+TEST_F(DirectoryWatchTest, KeepsReportingAfterABurst)
+{
+    EventLog log;
+    DirectoryWatch watch([&](Event event) { log.add(event); });
+    ASSERT_EQ(watch.start(folder_.wstring()), 0u);
+
+    for (int i = 0; i < 500; ++i)
+        writeFile(folder_ / (L"burst-" + std::to_wstring(i % 50) + L".txt"), std::string(size_t(i % 300), 'z'));
+    ASSERT_TRUE(log.waitForCount(1));
+
+    for (int round = 0; round < 3; ++round) {
+        const size_t before = log.count();
+        writeFile(folder_ / (L"later-" + std::to_wstring(round) + L".txt"), "later");
+        ASSERT_TRUE(log.waitForCount(before + 1)) << round;
+    }
+}
+
+TEST_F(DirectoryWatchTest, ReportsTheFolderMovedAwayAsGone)
+{
+    writeFile(folder_ / L"file.txt", "content");
+    EventLog log;
+    DirectoryWatch watch([&](Event event) { log.add(event); });
+    ASSERT_EQ(watch.start(folder_.wstring()), 0u);
+
+    fs::rename(folder_, root_ / L"moved");
+    EXPECT_TRUE(log.waitFor(Event::Gone));
+}
+
+// Windows reports the deleted folder itself; Wine keeps a deleted folder that is still open
+// until its last handle closes and reports only its contents, so what is checked here is that
+// the watch never stands in the way of a deletion.
+TEST_F(DirectoryWatchTest, LetsTheFolderBeDeleted)
+{
+    fs::create_directories(folder_ / L"sub");
+    writeFile(folder_ / L"sub" / L"file.txt", "content");
+    EventLog log;
+    DirectoryWatch watch([&](Event event) { log.add(event); });
+    ASSERT_EQ(watch.start(folder_.wstring()), 0u);
+
+    std::error_code error;
+    fs::remove_all(folder_, error);
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_TRUE(log.waitForCount(1));
+    watch.stop();
+    EXPECT_FALSE(fs::exists(folder_));
+}
+
+TEST_F(DirectoryWatchTest, StopsPromptlyWhenIdleAndStaysSilent)
+{
+    std::atomic<bool> stopped = false;
+    std::atomic<int> late = 0;
+    DirectoryWatch watch([&](Event) { late += stopped ? 1 : 0; });
+    ASSERT_EQ(watch.start(folder_.wstring()), 0u);
+
+    const auto began = std::chrono::steady_clock::now();
+    watch.stop();
+    stopped = true;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+    watch.stop();
+
+    // A second watch on the same folder sees the change, so the first had its chance to report.
+    EventLog log;
+    DirectoryWatch witness([&](Event event) { log.add(event); });
+    ASSERT_EQ(witness.start(folder_.wstring()), 0u);
+    writeFile(folder_ / L"after-stop.txt", "x");
+    ASSERT_TRUE(log.waitFor(Event::Changed));
+    EXPECT_EQ(late, 0);
+}
+
+// stop() waits for a callback that is running; none starts after it returned.
+TEST_F(DirectoryWatchTest, StopWaitsForTheRunningCallback)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inCallback = false;
+    bool release = false;
+    std::atomic<bool> stopReturned = false;
+    std::atomic<int> late = 0;
+    DirectoryWatch watch([&](Event) {
+        if (stopReturned)
+            ++late;
+        std::unique_lock lock(mutex);
+        inCallback = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        inCallback = false;
+    });
+    ASSERT_EQ(watch.start(folder_.wstring()), 0u);
+    writeFile(folder_ / L"first.txt", "x");
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, patience, [&] { return inCallback; }));
+    }
+
+    std::thread stopper([&] {
+        watch.stop();
+        stopReturned = true;
+    });
+    writeFile(folder_ / L"second.txt", "x");
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(stopReturned);
+        release = true;
+        changed.notify_all();
+    }
+    stopper.join();
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(inCallback);
+    EXPECT_EQ(late, 0);
+}
+
+TEST_F(DirectoryWatchTest, DestroysSafelyWhileChangesArrive)
+{
+    std::atomic<bool> writing = true;
+    std::thread writer([&] {
+        for (int i = 0; writing; ++i)
+            writeFile(folder_ / (L"stream-" + std::to_wstring(i % 20) + L".txt"), std::to_string(i));
+    });
+    std::atomic<bool> destroyed = false;
+    std::atomic<int> late = 0;
+    for (int round = 0; round < 5; ++round) {
+        EventLog log;
+        destroyed = false;
+        {
+            DirectoryWatch watch([&](Event event) {
+                late += destroyed ? 1 : 0;
+                log.add(event);
+            });
+            ASSERT_EQ(watch.start(folder_.wstring()), 0u);
+            ASSERT_TRUE(log.waitForCount(1)) << round;
+        }
+        destroyed = true;
+    }
+    writing = false;
+    writer.join();
+    EXPECT_EQ(late, 0);
+}
+
+}
+}
