@@ -7,15 +7,50 @@
 #include <QWindow>
 
 #ifdef Q_OS_WIN
+#include "screens/desktop_title_bar.h"
 #include "windows/frame_theme.h"
+#include "windows/native_frame.h"
+
+#include <QtMath>
 
 #include <windows.h>
 #endif
 
 namespace dovetrail {
 
+#ifdef Q_OS_WIN
+namespace {
+
+// Physical pixels from the client area's top to the bottom of the application's title bar.
+int captionHeightOf(const QWidget* window)
+{
+    const auto* bar = window->findChild<const DesktopTitleBar*>();
+    if (!bar || !bar->isVisible())
+        return 0;
+    return qRound(bar->mapTo(window, QPoint(0, bar->height())).y() * window->devicePixelRatioF());
+}
+
+// Whether a client point (physical pixels) is on one of the title bar's controls. Its move area
+// (logo and name) and the gaps between the controls are the caption.
+bool isCaptionControl(const QWidget* window, POINT point)
+{
+    const auto* bar = window->findChild<const DesktopTitleBar*>();
+    if (!bar)
+        return false;
+    const qreal ratio = window->devicePixelRatioF();
+    const QPoint logical(qFloor(point.x / ratio), qFloor(point.y / ratio));
+    const QWidget* hit = bar->childAt(bar->mapFrom(window, logical));
+    return hit && hit != bar->moveArea() && !bar->moveArea()->isAncestorOf(hit);
+}
+
+}
+#endif
+
 ViewHostWindow::ViewHostWindow(QIcon icon) : icon_(std::move(icon))
 {
+    // Kept on Windows too, where OpenWindow gives the frame's styles back: with the hint Qt takes
+    // the whole window for its client area, as the native frame makes it; without it Qt 6.4 works
+    // out frame margins from the styles and places the content off by them.
     setWindowFlag(Qt::FramelessWindowHint);
 }
 
@@ -30,7 +65,11 @@ bool ViewHostWindow::OpenWindow(const QString& title, QPoint origin, QSize size)
     if (!winId() || !windowHandle())
         return false;
 #ifdef Q_OS_WIN
-    ApplyFrameTheme(reinterpret_cast<HWND>(winId()));
+    const auto handle = reinterpret_cast<HWND>(winId());
+    nativeFrame_ = std::make_unique<NativeFrame>([this] { return captionHeightOf(this); },
+                                                 [this](POINT point) { return isCaptionControl(this, point); });
+    NativeFrame::applyStyles(handle);
+    ApplyFrameTheme(handle);
 #endif
     return true;
 }
@@ -94,6 +133,12 @@ bool ViewHostWindow::nativeEvent(const QByteArray& eventType, void* message, qin
     const auto* msg = static_cast<const MSG*>(message);
     if (msg->message == WM_DWMCOLORIZATIONCOLORCHANGED)
         ApplyFrameTheme(msg->hwnd);
+    if (nativeFrame_) {
+        if (const auto answer = nativeFrame_->handleMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam)) {
+            *result = *answer;
+            return true;
+        }
+    }
     return QWidget::nativeEvent(eventType, message, result);
 }
 #endif

@@ -8,6 +8,9 @@
 namespace dovetrail {
 
 class TrayIcon;
+#ifdef Q_OS_WIN
+class NativeFrame;
+#endif
 
 // The program's main window. It has no system frame (the application draws its own title bar)
 // and is created hidden; the application's start-up sizes and shows it. While the tray icon
@@ -50,6 +53,9 @@ private:
     bool exitOnDestroy_ = false;
     bool exitRequested_ = false;
     bool trayIconAdded_ = false;
+#ifdef Q_OS_WIN
+    std::unique_ptr<NativeFrame> nativeFrame_;
+#endif
 };
 
 }
