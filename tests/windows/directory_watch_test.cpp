@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,7 +228,11 @@ TEST_F(DirectoryWatchTest, StopWaitsForTheRunningCallback)
     writeFile(folder_ / L"first.txt", "x");
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, patience, [&] { return inCallback; }));
+        if (!changed.wait_for(lock, patience, [&] { return inCallback; })) {
+            // A callback arriving later must not block the watch's destruction.
+            release = true;
+            FAIL() << "no change reported";
+        }
     }
 
     std::thread stopper([&] {
@@ -249,9 +254,9 @@ TEST_F(DirectoryWatchTest, StopWaitsForTheRunningCallback)
 
 TEST_F(DirectoryWatchTest, DestroysSafelyWhileChangesArrive)
 {
-    std::atomic<bool> writing = true;
-    std::thread writer([&] {
-        for (int i = 0; writing; ++i)
+    // Stopped and joined however the test ends.
+    std::jthread writer([&](std::stop_token stop) {
+        for (int i = 0; !stop.stop_requested(); ++i)
             writeFile(folder_ / (L"stream-" + std::to_wstring(i % 20) + L".txt"), std::to_string(i));
     });
     std::atomic<bool> destroyed = false;
@@ -269,7 +274,7 @@ TEST_F(DirectoryWatchTest, DestroysSafelyWhileChangesArrive)
         }
         destroyed = true;
     }
-    writing = false;
+    writer.request_stop();
     writer.join();
     EXPECT_EQ(late, 0);
 }
