@@ -1,10 +1,12 @@
 // The folder scan on a tree of 100 directories x 1,000 files plus 1,000 files in the metadata
 // directory: the entries with their signatures, sorted newest first, against find printing
 // each file's size, time and path; a tree ten times as large against the first; the memory the
-// scanned entries add; and the longest gap of the UI event loop while the controller scans.
+// scanned entries add; the longest gap of the UI event loop while the controller scans; and the
+// time the folder watch takes to watch every directory of the larger tree.
 #include "bench/bench_support.h"
 #include "sync/file_signature.h"
 #include "sync/folder_scan.h"
+#include "sync/folder_watch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <functional>
 
 #include <malloc.h>
 
@@ -52,9 +55,9 @@ double findBaseline(const QString& folder)
                         QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")});
 }
 
-// The longest time in milliseconds between two turns of the event loop (a 1 ms timer) while the
-// controller scans its folder.
-double longestGapMs(DesktopHomeState& home)
+// The longest time in milliseconds between two turns of the event loop (a 1 ms timer) while
+// work runs it.
+double longestGapMs(const std::function<void()>& work)
 {
     QElapsedTimer clock;
     clock.start();
@@ -70,8 +73,7 @@ double longestGapMs(DesktopHomeState& home)
     });
     tick.start();
     last = clock.nsecsElapsed();
-    // What the caller does with the entries afterwards (here: let them go) is not the scan's.
-    const std::vector<LocalFileEntry> entries = awaitTask(home.scanFolder());
+    work();
     longest = std::max(longest, clock.nsecsElapsed() - last);
     return double(longest) / 1e6;
 }
@@ -96,8 +98,12 @@ int run()
     const double bytesPerEntry = double(residentBytes() - before) / double(home.localFiles.size());
 
     std::vector<double> gaps;
-    for (int run = 0; run < runs; ++run)
-        gaps.push_back(longestGapMs(home));
+    for (int run = 0; run < runs; ++run) {
+        gaps.push_back(longestGapMs([&] {
+            // What the caller does with the entries afterwards (here: let them go) is not the scan's.
+            const std::vector<LocalFileEntry> entries = awaitTask(home.scanFolder());
+        }));
+    }
 
     note("scan against find ...");
     const auto expected = std::size_t(smallTree.fileCount());
@@ -127,6 +133,23 @@ int run()
         linearRatios.push_back(largeScans.back() / smallScans.back());
     }
 
+    note("arming the folder watch on the 1,000-directory tree ...");
+    // The folder, its 1,000 directories and the metadata directory.
+    const std::size_t directories = std::size_t(largeTree.directories) + 2;
+    std::vector<double> armings, armingGaps;
+    for (int run = 0; run < runs; ++run) {
+        NativeFolderWatch watch(FolderWatchSettings().directoryLimit);
+        QElapsedTimer timer;
+        armingGaps.push_back(longestGapMs([&] {
+            timer.start();
+            if (!watch.arm(large.path()))
+                throw std::runtime_error("cannot watch " + large.path().toStdString());
+            while (watch.watchedDirectories() < directories)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            armings.push_back(seconds(timer.nsecsElapsed()));
+        }));
+    }
+
     const double scanRatio = median(scanRatios);
     const double linearRatio = median(linearRatios);
     const double gap = *std::max_element(gaps.begin(), gaps.end());
@@ -143,8 +166,12 @@ int run()
     std::printf("longest UI event-loop gap while the controller scans 100,000 files (worst of %d): %.1f ms, "
                 "median %.1f ms (limit %.0f)\n",
                 runs, gap, median(gaps), gapLimitMs);
+    const double armingGap = *std::max_element(armingGaps.begin(), armingGaps.end());
+    std::printf("folder watch armed on the 1,000-directory tree (1,001,000 files), %zu directories watched (median of "
+                "%d): %.1f ms on a worker; longest UI event-loop gap meanwhile (worst) %.1f ms (limit %.0f)\n",
+                directories, runs, median(armings) * 1e3, armingGap, gapLimitMs);
     const bool within = scanRatio <= scanLimit && linearRatio <= linearLimit && bytesPerEntry <= bytesPerEntryLimit
-                        && gap <= gapLimitMs;
+                        && gap <= gapLimitMs && armingGap <= gapLimitMs;
     return within ? 0 : 1;
 }
 

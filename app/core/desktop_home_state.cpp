@@ -16,9 +16,12 @@ DesktopHomeState::DesktopHomeState(HomeServices services, QObject* parent)
       apiBaseUrlInput(QString::fromUtf8(buildConfig::defaultApiBaseUrl)),
       apiKeyInput(QString::fromUtf8(buildConfig::builtinApiKey)),
       folderStatusMessage(QStringLiteral("그룹을 선택하면 로컬 폴더 파일을 표시합니다.")),
-      services_(std::move(services))
+      services_(std::move(services)),
+      folderWatch_(services_.folderWatch)
 {
     notices_.setView(services_.view);
+    connect(&folderWatch_, &FolderWatch::report, this, &DesktopHomeState::log);
+    connect(&folderWatch_, &FolderWatch::rescanRequested, this, &DesktopHomeState::rescanInBackground);
 }
 
 DesktopHomeState::~DesktopHomeState()
@@ -42,9 +45,7 @@ void DesktopHomeState::dispose()
     for (TextInput* input : {&apiBaseUrlInput, &apiKeyInput, &loginIdInput, &passwordInput, &passwordConfirmInput,
                              &nicknameInput, &emailInput})
         input->disconnect();
-    folderWatchSubscription.reset();
-    scanDebounceTimer.reset();
-    periodicScanTimer.reset();
+    folderWatch_.stop();
     notices_.setView(nullptr);
     cancellation_.cancel();
 }

@@ -11,16 +11,15 @@
 #include "service/service_access.h"
 #include "service/sync_group.h"
 #include "sync/local_file_entry.h"
+#include "sync/folder_watch.h"
 #include "sync/local_sync_manifest.h"
 #include "sync/remote_file_entry.h"
 #include "sync/sync_context.h"
 
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -39,12 +38,6 @@ namespace dovetrail {
 class HomeView;
 class PreferenceStore;
 
-// The folder watch's timing. The product's values; tests shorten them.
-struct FolderWatchIntervals {
-    std::chrono::milliseconds debounce{800};
-    std::chrono::milliseconds periodic{30000};
-};
-
 // What the controller needs from its surroundings; tests pass their own.
 struct HomeServices {
     std::shared_ptr<PreferenceStore> preferences;
@@ -54,7 +47,7 @@ struct HomeServices {
     Environment environment = Environment::system();
     PackageInfoSource packageInfo = builtPackageInfo;
     RequestTimeouts timeouts;
-    FolderWatchIntervals folderWatch;
+    FolderWatchSettings folderWatch;
 };
 
 // The one controller: it owns every piece of state the screens show and runs every
@@ -204,9 +197,11 @@ public:
     void setSyncedFileSelected(const QString& relPath, bool selected);
     void clearSelectedSyncedFiles();
 
-    // Folder watch and background rescan (sync/folder_watch.cpp)
+    // Folder watch and background rescan (sync/background_rescan.cpp)
+    // Moves the watch and the periodic rescan to the folder to use now.
     QCoro::Task<> startAsyncFolderSync();
     void scheduleAsyncFolderScan();
+    const FolderWatch& folderWatch() const { return folderWatch_; }
 
     // Files dropped onto the window (sync/drop_import.cpp)
     QCoro::Task<> importDroppedFiles(QStringList paths);
@@ -241,9 +236,6 @@ public:
     std::vector<SyncGroup> groups;
     std::vector<SyncGroupMember> groupMembers;
     QSet<QString> selectedSyncedPaths;
-    std::unique_ptr<QFileSystemWatcher> folderWatchSubscription;
-    std::unique_ptr<QTimer> scanDebounceTimer;
-    std::unique_ptr<QTimer> periodicScanTimer;
     bool loggedIn = false;
     bool registerMode = false;
     bool busy = false;
@@ -294,8 +286,11 @@ private:
         bool wholeFolderRead = false;
     };
     QCoro::Task<FolderScan> scanLocalFolder(QString folder);
+    // The folder watch's rescan, which nobody awaits (sync/background_rescan.cpp).
+    void rescanInBackground();
 
     HomeServices services_;
+    FolderWatch folderWatch_;
     NoticeQueue notices_;
     TaskTracker tasks_;
     Cancellation cancellation_;

@@ -1,56 +1,73 @@
-#include "core/desktop_home_state.h"
+#include "sync/folder_watch.h"
+
+#include <QFileInfo>
 
 namespace dovetrail {
 
-namespace {
-
-const QString watchErrorPrefix = QStringLiteral("비동기 동기화 감시 오류: ");
-
-// The background rescan; its list is not needed, the scan updates the file list itself.
-QCoro::Task<> rescanInBackground(DesktopHomeState* home)
+QString folderWatchErrorPrefix()
 {
-    co_await home->scanFolder();
+    return QStringLiteral("비동기 동기화 감시 오류: ");
 }
 
+FolderWatch::FolderWatch(FolderWatchSettings settings, QObject* parent)
+    : QObject(parent), settings_(settings), native_(settings.directoryLimit)
+{
+    debounce_.setSingleShot(true);
+    // A coarse timer may fire 5 % early; the quiet time is a promise to programs still writing.
+    debounce_.setTimerType(Qt::PreciseTimer);
+    connect(&debounce_, &QTimer::timeout, this, &FolderWatch::rescanRequested);
+    periodic_.setInterval(settings_.periodic);
+    connect(&periodic_, &QTimer::timeout, this, &FolderWatch::onPeriodicTick);
+    connect(&native_, &NativeFolderWatch::changed, this, &FolderWatch::requestRescan);
+    connect(&native_, &NativeFolderWatch::gone, this, [this] {
+        emit report(folderWatchErrorPrefix()
+                    + QStringLiteral("감시 중인 폴더가 삭제되었거나 옮겨졌습니다. 폴더가 다시 생기면 감시를 다시 시작합니다: ")
+                    + folder_);
+        requestRescan();
+    });
+    connect(&native_, &NativeFolderWatch::limitReached, this, [this](std::size_t watched, const QString& first) {
+        emit report(QStringLiteral("비동기 동기화 감시 제한: 폴더 %1개까지만 바로 감시하고, 나머지 하위 폴더의 변경은 "
+                                   "주기적 다시 스캔으로 찾습니다. 감시하지 않는 첫 폴더: ")
+                        .arg(watched)
+                    + first);
+    });
 }
 
-QCoro::Task<> DesktopHomeState::startAsyncFolderSync()
+void FolderWatch::start(const QString& folder)
 {
-    const auto hold = holdTask();
-    // Destroying the watcher and the timer cancels them at once; a pending debounce still fires.
-    folderWatchSubscription.reset();
-    periodicScanTimer.reset();
-    const QString folder = co_await ensureSharedFolder();
-    // Disposed meanwhile: nothing may be watched or rescanned any more.
-    if (!attached_)
-        co_return;
-
-    auto watcher = std::make_unique<QFileSystemWatcher>();
-    connect(watcher.get(), &QFileSystemWatcher::directoryChanged, this, [this] { scheduleAsyncFolderScan(); });
-    // The watcher has no error signal; a folder it cannot watch is its one error.
-    if (!watcher->addPath(folder))
-        log(watchErrorPrefix + QStringLiteral("Cannot watch directory, path = '") + folder + u'\'');
-    folderWatchSubscription = std::move(watcher);
-
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(services_.folderWatch.periodic);
-    connect(timer.get(), &QTimer::timeout, this, [this] { scheduleAsyncFolderScan(); });
-    timer->start();
-    periodicScanTimer = std::move(timer);
-
-    log(QStringLiteral("비동기 동기화 감시 시작: ") + folder);
+    stop();
+    folder_ = folder;
+    if (!native_.arm(folder_))
+        emit report(folderWatchErrorPrefix() + QStringLiteral("Cannot watch directory, path = '") + folder_ + u'\'');
+    periodic_.start();
+    emit report(startedLine());
 }
 
-void DesktopHomeState::scheduleAsyncFolderScan()
+void FolderWatch::stop()
 {
-    if (!scanDebounceTimer) {
-        scanDebounceTimer = std::make_unique<QTimer>();
-        scanDebounceTimer->setSingleShot(true);
-        connect(scanDebounceTimer.get(), &QTimer::timeout, this,
-                [this] { spawn(rescanInBackground(this), watchErrorPrefix); });
-    }
-    // Restarting the one-shot timer cancels the pending scan and arms a new one.
-    scanDebounceTimer->start(services_.folderWatch.debounce);
+    native_.disarm();
+    periodic_.stop();
+    debounce_.stop();
+    folder_.clear();
+}
+
+void FolderWatch::requestRescan()
+{
+    // Restarting the one-shot timer drops the pending request and arms a new one.
+    debounce_.start(settings_.debounce);
+}
+
+QString FolderWatch::startedLine() const
+{
+    return QStringLiteral("비동기 동기화 감시 시작: ") + folder_;
+}
+
+void FolderWatch::onPeriodicTick()
+{
+    // A folder that failed to be watched, or was deleted or moved, is watched again once it is back.
+    if (!native_.armed() && QFileInfo(folder_).isDir() && native_.arm(folder_))
+        emit report(startedLine());
+    requestRescan();
 }
 
 }

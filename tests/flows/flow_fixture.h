@@ -111,7 +111,7 @@ protected:
 
     // Builds and shows the window. The folder watch waits long enough by default that no
     // background rescan changes the status line under a test; a test of the watch passes its own.
-    void open(FolderWatchIntervals watch = {10min, 10min})
+    void open(FolderWatchSettings watch = {10min, 10min})
     {
         HomeServices services;
         services.preferences = store.store;

@@ -3,11 +3,14 @@
 #include "support/test_home.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 namespace dovetrail::test {
 namespace {
@@ -16,11 +19,13 @@ using namespace std::chrono_literals;
 
 const QString scanDoneLine = QStringLiteral("폴더 스캔 완료: ");
 const QString watchStartLine = QStringLiteral("비동기 동기화 감시 시작: ");
+const QString watchGoneLine = QStringLiteral(
+    "비동기 동기화 감시 오류: 감시 중인 폴더가 삭제되었거나 옮겨졌습니다. 폴더가 다시 생기면 감시를 다시 시작합니다: ");
 
 // A selected group whose folder is a temporary directory, watched with the given timing.
-class FolderWatch : public testing::Test {
+class FolderWatching : public testing::Test {
 protected:
-    void start(FolderWatchIntervals intervals, const QString& folder)
+    void start(FolderWatchSettings intervals, const QString& folder)
     {
         if (!home) {
             HomeServices services = t.services();
@@ -33,12 +38,22 @@ protected:
         runTask(home->startAsyncFolderSync());
     }
 
-    int scans() const
+    int scans() const { return linesWith(scanDoneLine); }
+
+    int linesWith(const QString& text) const
     {
         int count = 0;
         for (const QString& line : home->activityLog)
-            count += line.contains(scanDoneLine) ? 1 : 0;
+            count += line.contains(text) ? 1 : 0;
         return count;
+    }
+
+    std::optional<qint64> listedSize(const QString& relPath) const
+    {
+        for (const LocalFileEntry& entry : home->localFiles)
+            if (entry.relPath == relPath)
+                return entry.sizeBytes;
+        return std::nullopt;
     }
 
     // Turns the event loop for this long, so that anything due in it happens.
@@ -53,11 +68,12 @@ protected:
     DesktopHomeState* home = nullptr;
 };
 
-TEST_F(FolderWatch, BurstOfChangesGivesOneRescan)
+TEST_F(FolderWatching, BurstOfChangesGivesOneRescan)
 {
     start({800ms, 1h}, dir.path());
     EXPECT_EQ(home->activityLog.first(), QStringLiteral("09:05  ") + watchStartLine + dir.path());
-    EXPECT_EQ(home->folderWatchSubscription->directories(), QStringList{dir.path()});
+    EXPECT_TRUE(home->folderWatch().armed());
+    EXPECT_EQ(home->folderWatch().folder(), dir.path());
 
     // Ten files within half a second, the loop turning in between as it would for a copy.
     QElapsedTimer sinceLastWrite;
@@ -67,34 +83,135 @@ TEST_F(FolderWatch, BurstOfChangesGivesOneRescan)
         settle(40ms);
     }
     ASSERT_TRUE(waitUntil([&] { return scans() >= 1; }));
-    // The scan waited out the quiet time after the last change (Qt's coarse timers may fire up to
-    // 5 % early).
-    EXPECT_GE(sinceLastWrite.elapsed(), 760);
+    // The scan waited out the quiet time after the last change.
+    EXPECT_GE(sinceLastWrite.elapsed(), 800);
     EXPECT_EQ(home->localFiles.size(), 10u);
     settle(1500ms);
     EXPECT_EQ(scans(), 1);
 }
 
-TEST_F(FolderWatch, PeriodicRescanFindsChangesBelowTheFolder)
+TEST_F(FolderWatching, ThousandWritesAcrossTheTreeGiveOneRescan)
 {
-    writeFile(dir.filePath(QStringLiteral("sub/a.txt")), "a");
-    start({50ms, 300ms}, dir.path());
-    ASSERT_TRUE(waitUntil([&] { return home->localFiles.size() == 1; }));
-
-    // The watch sees only the folder's own entries; the timer finds the rest.
-    writeFile(dir.filePath(QStringLiteral("sub/b.txt")), "b");
-    ASSERT_TRUE(waitUntil([&] { return home->localFiles.size() == 2; }));
-    // Without any change the rescans go on.
-    const int before = scans();
-    EXPECT_TRUE(waitUntil([&] { return scans() >= before + 2; }));
+    for (int d = 0; d < 10; ++d)
+        QDir(dir.path()).mkpath(QStringLiteral("d%1/e").arg(d));
+    start({800ms, 1h}, dir.path());
+    ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == 21; }));
+    for (int i = 0; i < 1000; ++i) {
+        writeFile(dir.filePath(QStringLiteral("d%1/e/f%2.txt").arg(i % 10).arg(i)), "x");
+        // The events reach the watch in several batches, as they would while a copy runs.
+        if (i % 100 == 99)
+            settle(1ms);
+    }
+    ASSERT_TRUE(waitUntil([&] { return scans() >= 1; }));
+    EXPECT_EQ(home->localFiles.size(), 1000u);
+    settle(1500ms);
+    EXPECT_EQ(scans(), 1);
 }
 
-TEST_F(FolderWatch, RestartMovesTheWatchToTheNewFolder)
+// Each change below is seen within the quiet time, with no periodic rescan to find it.
+TEST_F(FolderWatching, EditsAnywhereInTheTreeAreSeen)
+{
+    writeFile(dir.filePath(QStringLiteral("top.txt")), "1234");
+    writeFile(dir.filePath(QStringLiteral("a/b/c/deep.txt")), "1234");
+    start({50ms, 1h}, dir.path());
+    // The directories below the folder are watched by a walk that runs after the start.
+    ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == 4; }));
+
+    QTemporaryDir outside;
+    writeFile(outside.filePath(QStringLiteral("moved/in.txt")), "x");
+    const struct {
+        const char* what;
+        QString relPath;
+        // Done, and its own rescan let run, before the file is written.
+        std::function<bool()> prepare;
+    } cases[] = {
+        {"a file rewritten in place", QStringLiteral("top.txt"), {}},
+        {"a file three directories down", QStringLiteral("a\\b\\c\\deep.txt"), {}},
+        {"a file in a directory made after the watch started", QStringLiteral("new\\inner\\made.txt"),
+         [&] { return QDir(dir.path()).mkpath(QStringLiteral("new/inner")); }},
+        {"a file in a directory moved in from outside", QStringLiteral("moved\\in.txt"),
+         [&] { return QDir().rename(outside.filePath(QStringLiteral("moved")), dir.filePath(QStringLiteral("moved"))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.prepare) {
+            ASSERT_TRUE(c.prepare());
+            settle(200ms);
+        }
+        // Opened for writing and overwritten: no entry of the directory is created or removed.
+        QFile file(dir.filePath(QString(c.relPath).replace(u'\\', u'/')));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0123456789");
+        file.close();
+        EXPECT_TRUE(waitUntil([&] { return listedSize(c.relPath) == 10; }));
+    }
+    EXPECT_EQ(home->folderWatch().watchedDirectories(), 7u);
+}
+
+TEST_F(FolderWatching, PeriodicRescanGoesOnWithoutChanges)
+{
+    start({50ms, 300ms}, dir.path());
+    ASSERT_TRUE(waitUntil([&] { return scans() >= 2; }));
+}
+
+TEST_F(FolderWatching, FolderDeletedOrMovedIsReportedAndWatchedAgainWhenBack)
+{
+    const QString folder = dir.filePath(QStringLiteral("group"));
+    const struct {
+        const char* what;
+        std::function<bool()> takeAway;
+    } cases[] = {
+        {"deleted", [&] { return QDir(folder).removeRecursively(); }},
+        {"moved", [&] { return QDir().rename(folder, dir.filePath(QStringLiteral("elsewhere"))); }},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+        start({50ms, 500ms}, folder);
+        ASSERT_TRUE(home->folderWatch().armed());
+        ASSERT_TRUE(c.takeAway());
+        ASSERT_TRUE(waitUntil([&] { return linesWith(watchGoneLine + folder) == round; }));
+        EXPECT_FALSE(home->folderWatch().armed());
+
+        // Back again: the next periodic tick watches it, and its changes are seen again.
+        const int startsBefore = linesWith(watchStartLine + folder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(waitUntil([&] { return home->folderWatch().armed(); }));
+        EXPECT_EQ(linesWith(watchStartLine + folder), startsBefore + 1);
+        settle(100ms);
+        EXPECT_EQ(linesWith(watchGoneLine + folder), round);
+    }
+}
+
+TEST_F(FolderWatching, DirectoryLimitLeavesTheRestToThePeriodicRescanWithOneLine)
+{
+    for (const char* sub : {"a/x", "b", "c", "d"})
+        QDir(dir.path()).mkpath(QString::fromLatin1(sub));
+    HomeServices services = t.services();
+    services.folderWatch = {50ms, 300ms, 3};
+    t.home = std::make_unique<DesktopHomeState>(services);
+    home = t.home.get();
+    home->selectedGroupId = 42;
+    home->localFolderPath = dir.path();
+    runTask(home->startAsyncFolderSync());
+
+    const QString limitLine = QStringLiteral("비동기 동기화 감시 제한: 폴더 3개까지만 바로 감시하고");
+    ASSERT_TRUE(waitUntil([&] { return linesWith(limitLine) == 1; }));
+    EXPECT_EQ(home->folderWatch().watchedDirectories(), 3u);
+    // More directories later add no line; what the watch misses, the periodic rescan finds.
+    writeFile(dir.filePath(QStringLiteral("e/f/g.txt")), "g");
+    ASSERT_TRUE(waitUntil([&] { return listedSize(QStringLiteral("e\\f\\g.txt")).has_value(); }));
+    EXPECT_EQ(linesWith(limitLine), 1);
+}
+
+TEST_F(FolderWatching, RestartMovesTheWatchToTheNewFolder)
 {
     start({100ms, 1h}, dir.path());
     start({100ms, 1h}, other.path());
     EXPECT_EQ(home->activityLog.first(), QStringLiteral("09:05  ") + watchStartLine + other.path());
-    EXPECT_EQ(home->folderWatchSubscription->directories(), QStringList{other.path()});
+    EXPECT_EQ(home->folderWatch().folder(), other.path());
 
     writeFile(dir.filePath(QStringLiteral("old.txt")), "old");
     settle(600ms);
@@ -106,34 +223,34 @@ TEST_F(FolderWatch, RestartMovesTheWatchToTheNewFolder)
     EXPECT_EQ(home->localFiles[0].relPath, QStringLiteral("new.txt"));
 }
 
-TEST_F(FolderWatch, FailureToResolveTheFolderReachesTheCallerWithTheWatchStopped)
+TEST_F(FolderWatching, FailureToResolveTheFolderReachesTheCallerWithTheWatchStopped)
 {
     start({100ms, 1h}, dir.path());
     home->selectedGroupId.reset();
     EXPECT_ANY_THROW(runTask(home->startAsyncFolderSync()));
-    EXPECT_EQ(home->folderWatchSubscription, nullptr);
-    EXPECT_EQ(home->periodicScanTimer, nullptr);
+    EXPECT_FALSE(home->folderWatch().armed());
+    EXPECT_FALSE(home->folderWatch().running());
 }
 
-TEST_F(FolderWatch, DisposeStopsEverything)
+TEST_F(FolderWatching, DisposeStopsEverything)
 {
     start({1s, 200ms}, dir.path());
     writeFile(dir.filePath(QStringLiteral("a.txt")), "a");
-    ASSERT_TRUE(waitUntil([&] { return home->scanDebounceTimer && home->scanDebounceTimer->isActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return home->folderWatch().rescanPending(); }));
 
     // A restart still resolving its folder when the controller goes starts nothing afterwards.
     QCoro::Task<> restart = home->startAsyncFolderSync();
     home->dispose();
     runTask(std::move(restart));
-    EXPECT_EQ(home->folderWatchSubscription, nullptr);
-    EXPECT_EQ(home->scanDebounceTimer, nullptr);
-    EXPECT_EQ(home->periodicScanTimer, nullptr);
+    const auto stopped = [&] {
+        const FolderWatch& watch = home->folderWatch();
+        return !watch.armed() && !watch.running() && !watch.rescanPending();
+    };
+    EXPECT_TRUE(stopped());
 
     writeFile(dir.filePath(QStringLiteral("b.txt")), "b");
     settle(1500ms);
-    EXPECT_EQ(home->folderWatchSubscription, nullptr);
-    EXPECT_EQ(home->scanDebounceTimer, nullptr);
-    EXPECT_EQ(home->periodicScanTimer, nullptr);
+    EXPECT_TRUE(stopped());
     EXPECT_TRUE(home->localFiles.empty());
 }
 

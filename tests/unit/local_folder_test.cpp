@@ -108,8 +108,8 @@ TEST_F(LocalFolder, PickedFolderIsSavedScannedAndWatched)
     EXPECT_EQ(home.localFolderPath, chosen.path());
     EXPECT_EQ(t.temp.store->getString(QStringLiteral("group_42_folder_path")), chosen.path());
     EXPECT_EQ(home.localFiles.size(), 2u);
-    ASSERT_NE(home.folderWatchSubscription, nullptr);
-    EXPECT_EQ(home.folderWatchSubscription->directories(), QStringList{chosen.path()});
+    EXPECT_TRUE(home.folderWatch().armed());
+    EXPECT_EQ(home.folderWatch().folder(), chosen.path());
     EXPECT_EQ(home.activityLog.first(),
               QStringLiteral("09:05  로컬 폴더 변경: ") + chosen.path() + QStringLiteral(" (2개 파일)"));
     EXPECT_EQ(home.activityLog.at(1), QStringLiteral("09:05  비동기 동기화 감시 시작: ") + chosen.path());
