@@ -12,8 +12,9 @@ class TrayIcon;
 class NativeFrame;
 #endif
 
-// The program's main window. It has no system frame (the application draws its own title bar)
-// and is created hidden; the application's start-up sizes and shows it. While the tray icon
+// The program's main window. The application draws its own title bar in place of the system's
+// caption (on Windows the window keeps the system's resize border, system menu, snapping and
+// taskbar behaviour through NativeFrame) and is created hidden; the application's start-up sizes and shows it. While the tray icon
 // exists, closing the window (its own close button, Alt+F4, the system menu: all arrive as a
 // close event) only hides it, and the program goes on; the tray menu's exit command ends it.
 class ViewHostWindow : public QWidget {
