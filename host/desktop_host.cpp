@@ -2,6 +2,7 @@
 
 #include "app_icon.h"
 #include "screens/app_entry.h"
+#include "single_instance.h"
 #include "view_host_window.h"
 
 #include <QApplication>
@@ -66,9 +67,14 @@ int runDesktopHost(int argc, char** argv, const std::function<std::optional<Host
     std::optional<HostConfiguration> configuration = configure();
     if (!configuration || !configuration->network)
         return 1;
+    // Two clients on one preference store and one folder would overwrite each other's work.
+    SingleInstance instance(singleInstanceServerName(configuration->instanceName));
+    if (!instance.claim())
+        return 0;
     ViewHostWindow window(icon);
     if (!window.OpenWindow(configuration->title, QPoint(10, 10), QSize(1280, 720)))
         return 1;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, &ViewHostWindow::restore);
     qInstallMessageHandler(defaultMessageHandler);
     window.AddTrayIcon(configuration->title);
     window.setExitOnDestroy(true);

@@ -92,6 +92,7 @@ std::optional<HostConfiguration> configureSandbox()
     configuration.network = std::make_unique<dovetrail::SandboxNetworkManager>(arguments->port, cas);
     configuration.environment = dovetrail::sandboxEnvironment(home);
     configuration.title = QStringLiteral("Dovetrail Desktop (sandbox)");
+    configuration.instanceName = QStringLiteral("dovetrail-sandbox");
     std::fprintf(stderr, "dovetrail_sandbox: %s, data in %s\n", qPrintable(dovetrail::sandboxBaseUrl(arguments->port)),
                  qPrintable(arguments->dataDirectory));
     return configuration;
