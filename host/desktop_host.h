@@ -21,6 +21,8 @@ struct HostConfiguration {
     // The program's name in its single-instance socket: programs with different names run side
     // by side, a second start of one brings the first to the front.
     QString instanceName = QStringLiteral("dovetrail-desktop");
+    // Whether the tray menu offers starting the program when the user signs in.
+    bool offersStartAtLogin = true;
 };
 
 // The host's whole run: creates the QApplication, asks configure for the configuration (the

@@ -372,6 +372,22 @@ QString AppStrings::signUpTitle() const
              QStringLiteral("创建账号"));
 }
 
+QString AppStrings::startAtLogin() const
+{
+    return t(QStringLiteral("Start when I sign in to the computer"),
+             QStringLiteral("コンピューターにサインインしたときに起動"),
+             QStringLiteral("컴퓨터에 로그인하면 시작"),
+             QStringLiteral("登录电脑时启动"));
+}
+
+QString AppStrings::startAtLoginFailed() const
+{
+    return t(QStringLiteral("Starting at sign-in could not be changed"),
+             QStringLiteral("サインイン時の起動を変更できませんでした"),
+             QStringLiteral("로그인 시 시작 설정을 바꾸지 못했습니다"),
+             QStringLiteral("无法更改登录时启动设置"));
+}
+
 QString AppStrings::syncing() const
 {
     return t(QStringLiteral("Syncing"),

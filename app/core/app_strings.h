@@ -60,6 +60,8 @@ public:
     QString showPassword() const;
     QString signUp() const;
     QString signUpTitle() const;
+    QString startAtLogin() const;
+    QString startAtLoginFailed() const;
     QString syncing() const;
     QString syncNow() const;
     QString termsNotice() const;
