@@ -76,6 +76,14 @@ QString AppStrings::companyName() const
              QStringLiteral("Quorvane 有限公司"));
 }
 
+QString AppStrings::copy() const
+{
+    return t(QStringLiteral("Copy"),
+             QStringLiteral("コピー"),
+             QStringLiteral("복사"),
+             QStringLiteral("复制"));
+}
+
 QString AppStrings::downloadFromServer() const
 {
     return t(QStringLiteral("Download from server"),

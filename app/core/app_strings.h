@@ -23,6 +23,7 @@ public:
     QString cleanServer() const;
     QString clearSelection() const;
     QString companyName() const;
+    QString copy() const;
     QString downloadFromServer() const;
     QString dragFiles() const;
     QString dropToAdd() const;
