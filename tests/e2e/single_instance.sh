@@ -11,12 +11,13 @@ source "$(dirname "$0")/virtual_display.sh"
 source "$(dirname "$0")/private_session.sh"
 start_private_session
 timeout=120
-pids=()
+# The programs started here and not yet reaped: only these are ended at the exit.
+declare -A live=()
 trayer_pid=
 
 cleanup() {
     local pid
-    for pid in "${pids[@]}"; do
+    for pid in "${!live[@]}"; do
         kill "$pid" 2>/dev/null
     done
     [[ -n $trayer_pid ]] && kill "$trayer_pid" 2>/dev/null
@@ -43,7 +44,7 @@ window_hidden() { [[ -z $(main_window_of "$1") ]]; }
 start_program() {
     "$program" >"$work/$1.log" 2>&1 &
     started=$!
-    pids+=("$started")
+    live[$started]=1
 }
 # Waits for a started program to end and checks its exit code.
 expect_exit() {
@@ -51,11 +52,13 @@ expect_exit() {
     wait_for "program $pid to end" "$timeout" eval "! running $pid" || fail "program $pid did not end"
     wait "$pid"
     local status=$?
+    unset "live[$pid]"
     ((status == expected)) || fail "program $pid ended with exit code $status, expected $expected"
 }
 stop_program() {
     kill "$1" 2>/dev/null
     wait "$1" 2>/dev/null
+    unset "live[$1]"
 }
 
 start_virtual_display "$work" || fail "no virtual display"
@@ -94,6 +97,7 @@ killed=$started
 wait_for "the main window" "$timeout" window_shown "$killed" || fail "the window did not appear"
 kill -KILL "$killed"
 wait "$killed" 2>/dev/null
+unset "live[$killed]"
 socket="$XDG_RUNTIME_DIR/dovetrail-desktop-$(id -u)"
 [[ -S $socket ]] || fail "the killed instance left no socket at $socket to take over"
 start_program after-kill
