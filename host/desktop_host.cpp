@@ -2,11 +2,16 @@
 
 #include "app_icon.h"
 #include "screens/app_entry.h"
+#include "screens/desktop_home.h"
+#include "screens/dovetrail_desktop_app.h"
+#include "single_instance.h"
+#include "start_at_login.h"
 #include "view_host_window.h"
 
 #include <QApplication>
 
 #include <cstdlib>
+#include <memory>
 
 #ifdef Q_OS_WIN
 #include "windows/command_line.h"
@@ -66,9 +71,20 @@ int runDesktopHost(int argc, char** argv, const std::function<std::optional<Host
     std::optional<HostConfiguration> configuration = configure();
     if (!configuration || !configuration->network)
         return 1;
+    // Two clients on one preference store and one folder would overwrite each other's work.
+    SingleInstance instance(singleInstanceServerName(configuration->instanceName));
+    if (!instance.claim())
+        return 0;
+    // Made before the window, so the tray menu's item never outlives it.
+    std::unique_ptr<StartAtLogin> startAtLogin;
+    if (configuration->offersStartAtLogin) {
+        startAtLogin = std::make_unique<StartAtLogin>(QCoreApplication::applicationFilePath());
+        StartAtLogin::offer(startAtLogin.get());
+    }
     ViewHostWindow window(icon);
     if (!window.OpenWindow(configuration->title, QPoint(10, 10), QSize(1280, 720)))
         return 1;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, &ViewHostWindow::restore);
     qInstallMessageHandler(defaultMessageHandler);
     window.AddTrayIcon(configuration->title);
     window.setExitOnDestroy(true);
@@ -76,7 +92,17 @@ int runDesktopHost(int argc, char** argv, const std::function<std::optional<Host
     HomeServices services;
     services.network = configuration->network.get();
     services.environment = std::move(configuration->environment);
-    startApplication(window, std::move(services), configuration->preferencesPath, hostArguments());
+    DovetrailDesktopApp& root
+        = startApplication(window, std::move(services), configuration->preferencesPath, hostArguments());
+    if (startAtLogin) {
+        startAtLogin->attachStore(root.home().state().services().preferences);
+        // The change was asked for from the tray, maybe with the window hidden: it comes to the
+        // front to show why the change did not happen.
+        QObject::connect(startAtLogin.get(), &StartAtLogin::failed, &window, [&window, &root](const QString& message) {
+            window.restore();
+            root.home().state().showUserMessage(message, true);
+        });
+    }
     return application.exec();
 }
 

@@ -18,11 +18,17 @@ struct HostConfiguration {
     QString preferencesPath;
     // The main window's provisional title and the tray icon's tooltip.
     QString title = QStringLiteral("Dovetrail Desktop");
+    // The program's name in its single-instance socket: programs with different names run side
+    // by side, a second start of one brings the first to the front.
+    QString instanceName = QStringLiteral("dovetrail-desktop");
+    // Whether the tray menu offers starting the program when the user signs in.
+    bool offersStartAtLogin = true;
 };
 
 // The host's whole run: creates the QApplication, asks configure for the configuration (the
 // application exists by then; none ends the program with exit code 1, configure having said why),
-// opens the hidden main window and the tray icon, starts the application in the window and runs
+// hands over to an instance of the program already running for the user (exit code 0), opens
+// the hidden main window and the tray icon, starts the application in the window and runs
 // the event loop. Returns the process exit code.
 int runDesktopHost(int argc, char** argv, const std::function<std::optional<HostConfiguration>()>& configure);
 

@@ -1,5 +1,8 @@
 #include "tray_icon.h"
 
+#include "core/app_locale.h"
+#include "start_at_login.h"
+
 namespace dovetrail {
 
 QString trayToolTip(const QString& title)
@@ -16,6 +19,8 @@ TrayIcon::TrayIcon(const QIcon& icon, const QString& title, QObject* parent)
 {
     icon_.setToolTip(trayToolTip(title));
     connect(menu_.addAction(QStringLiteral("열기")), &QAction::triggered, this, &TrayIcon::openChosen);
+    if (StartAtLogin* setting = StartAtLogin::offered())
+        addStartAtLoginItem(*setting);
     menu_.addSeparator();
     connect(menu_.addAction(QStringLiteral("종료")), &QAction::triggered, this, &TrayIcon::exitChosen);
     icon_.setContextMenu(&menu_);
@@ -33,6 +38,22 @@ bool TrayIcon::add()
 void TrayIcon::remove()
 {
     icon_.hide();
+}
+
+void TrayIcon::addStartAtLoginItem(StartAtLogin& setting)
+{
+    startAtLogin_ = menu_.addAction(currentAppStrings().startAtLogin());
+    startAtLogin_->setCheckable(true);
+    startAtLogin_->setChecked(setting.registered());
+    // The entry may have been added or removed outside the program since the menu last opened.
+    connect(&menu_, &QMenu::aboutToShow, this, [this, &setting] { startAtLogin_->setChecked(setting.registered()); });
+    connect(startAtLogin_, &QAction::triggered, this, [this, &setting](bool on) {
+        setting.setRegistered(on);
+        // A failed change leaves the item as the system has it, not as it was clicked.
+        startAtLogin_->setChecked(setting.registered());
+    });
+    connect(&appLocaleNotifier(), &AppLocaleNotifier::changed, startAtLogin_,
+            [this] { startAtLogin_->setText(currentAppStrings().startAtLogin()); });
 }
 
 void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)

@@ -6,6 +6,8 @@
 
 namespace dovetrail {
 
+class StartAtLogin;
+
 // The tooltip for a title: the notification area keeps at most 127 UTF-16 units, so longer
 // titles are cut there (before a surrogate pair rather than through it).
 QString trayToolTip(const QString& title);
@@ -13,6 +15,8 @@ QString trayToolTip(const QString& title);
 // The notification-area icon with its menu: "열기", a separator, "종료". A double click on the
 // icon or "열기" asks for the window, "종료" for the end of the program; a single click does
 // nothing. The menu opens at the pointer on a right click or the keyboard's context request.
+// Where the host offers starting at sign-in (StartAtLogin::offered()), a checkable item for it
+// follows "열기", in the language in effect, checked as the system has it registered.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +26,8 @@ public:
     bool add();
     void remove();
     const QMenu& menu() const { return menu_; }
+    // The start-at-sign-in item, none where it is not offered.
+    QAction* startAtLoginItem() const { return startAtLogin_; }
 
 signals:
     void openChosen();
@@ -29,9 +35,11 @@ signals:
 
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
+    void addStartAtLoginItem(StartAtLogin& setting);
 
     QMenu menu_;
     QSystemTrayIcon icon_;
+    QAction* startAtLogin_ = nullptr;
 };
 
 }

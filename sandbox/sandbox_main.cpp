@@ -92,6 +92,10 @@ std::optional<HostConfiguration> configureSandbox()
     configuration.network = std::make_unique<dovetrail::SandboxNetworkManager>(arguments->port, cas);
     configuration.environment = dovetrail::sandboxEnvironment(home);
     configuration.title = QStringLiteral("Dovetrail Desktop (sandbox)");
+    configuration.instanceName = QStringLiteral("dovetrail-sandbox");
+    // Started by ./dev run beside its service, the sandbox would meet no service at sign-in, and
+    // it never writes into the user's own autostart folder or Run key.
+    configuration.offersStartAtLogin = false;
     std::fprintf(stderr, "dovetrail_sandbox: %s, data in %s\n", qPrintable(dovetrail::sandboxBaseUrl(arguments->port)),
                  qPrintable(arguments->dataDirectory));
     return configuration;

@@ -84,19 +84,28 @@ void setAppLocale(const AppLocale& locale, PreferenceStore& store)
     store.setString(QStringLiteral("language_code"), locale.languageCode);
 }
 
-QStringList fontFallbackForLocale(const std::optional<AppLocale>& locale)
+QStringList fontFallbackForLocale(const std::optional<AppLocale>& locale, const QStringList& systemLanguages)
 {
     const QString kr = QStringLiteral("NotoSansKR");
     const QString jp = QStringLiteral("NotoSansJP");
     const QString sc = QStringLiteral("NotoSansSC");
     const QString arial = QStringLiteral("Arial");
-    const QString code = locale ? locale->languageCode : QString();
+    QString code = resolveLanguageCode(locale, systemLanguages);
+    // English has no Han characters of its own: those in group and file names take the forms of
+    // the system's language.
+    if (code == QLatin1String("en"))
+        code = resolveLanguageCode(std::nullopt, systemLanguages);
     if (code == QLatin1String("ja"))
         return {jp, kr, sc, arial};
     if (code == QLatin1String("zh"))
         return {sc, kr, jp, arial};
     // Korean order for Korean, English and anything else.
     return {kr, jp, sc, arial};
+}
+
+QStringList fontFallbackForLocale(const std::optional<AppLocale>& locale)
+{
+    return fontFallbackForLocale(locale, QLocale::system().uiLanguages());
 }
 
 QString fontFamilyForLocale(const std::optional<AppLocale>& locale)

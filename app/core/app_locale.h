@@ -59,7 +59,9 @@ AppStrings currentAppStrings();
 void setAppLocale(const AppLocale& locale, PreferenceStore& store);
 
 // The primary family first, then fallbacks that keep every script of the four languages
-// printable whatever language is chosen.
+// printable whatever language is chosen. Without a chosen locale, or with English, the system's
+// languages decide, so Han characters on a Japanese or Chinese system take that language's forms.
+QStringList fontFallbackForLocale(const std::optional<AppLocale>& locale, const QStringList& systemLanguages);
 QStringList fontFallbackForLocale(const std::optional<AppLocale>& locale);
 QString fontFamilyForLocale(const std::optional<AppLocale>& locale);
 

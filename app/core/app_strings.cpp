@@ -76,6 +76,14 @@ QString AppStrings::companyName() const
              QStringLiteral("Quorvane 有限公司"));
 }
 
+QString AppStrings::copy() const
+{
+    return t(QStringLiteral("Copy"),
+             QStringLiteral("コピー"),
+             QStringLiteral("복사"),
+             QStringLiteral("复制"));
+}
+
 QString AppStrings::downloadFromServer() const
 {
     return t(QStringLiteral("Download from server"),
@@ -370,6 +378,22 @@ QString AppStrings::signUpTitle() const
              QStringLiteral("アカウント作成"),
              QStringLiteral("회원가입"),
              QStringLiteral("创建账号"));
+}
+
+QString AppStrings::startAtLogin() const
+{
+    return t(QStringLiteral("Start when I sign in to the computer"),
+             QStringLiteral("コンピューターにサインインしたときに起動"),
+             QStringLiteral("컴퓨터에 로그인하면 시작"),
+             QStringLiteral("登录电脑时启动"));
+}
+
+QString AppStrings::startAtLoginFailed() const
+{
+    return t(QStringLiteral("Starting at sign-in could not be changed"),
+             QStringLiteral("サインイン時の起動を変更できませんでした"),
+             QStringLiteral("로그인 시 시작 설정을 바꾸지 못했습니다"),
+             QStringLiteral("无法更改登录时启动设置"));
 }
 
 QString AppStrings::syncing() const

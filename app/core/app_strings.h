@@ -23,6 +23,7 @@ public:
     QString cleanServer() const;
     QString clearSelection() const;
     QString companyName() const;
+    QString copy() const;
     QString downloadFromServer() const;
     QString dragFiles() const;
     QString dropToAdd() const;
@@ -60,6 +61,8 @@ public:
     QString showPassword() const;
     QString signUp() const;
     QString signUpTitle() const;
+    QString startAtLogin() const;
+    QString startAtLoginFailed() const;
     QString syncing() const;
     QString syncNow() const;
     QString termsNotice() const;

@@ -16,6 +16,8 @@ inline const QString memberId = QStringLiteral("member_id");
 inline const QString groupId = QStringLiteral("group_id");
 inline const QString apiToken = QStringLiteral("api_token");
 inline const QString userLabel = QStringLiteral("user_label");
+// Mirrors whether the program is registered to start at sign-in; what is registered decides.
+inline const QString startAtLogin = QStringLiteral("start_at_login");
 }
 
 // The saved base URL when it is still acceptable, otherwise the default endpoint. Never fails.

@@ -69,6 +69,23 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QToolTip { color: @text; background: white; border: 1px solid @line; padding: 4px 6px; }
 QDialog { background: @surface; }
+QHeaderView { background: @surface; border: none; }
+QHeaderView::section {
+    background: @surface; color: @text; border: none; border-right: 1px solid @line;
+    border-bottom: 1px solid @line; padding: 5px 8px; font-weight: 600;
+}
+QFileDialog QTreeView, QFileDialog QListView {
+    background: white; border: 1px solid @line; border-radius: 4px;
+    selection-background-color: @tint; selection-color: @text;
+}
+QFileDialog QComboBox { background: white; border: 1px solid @line; border-radius: 4px; padding: 5px 8px; }
+QFileDialog QLineEdit { padding: 6px 8px; }
+QFileDialog QLineEdit:focus { padding: 5px 7px; }
+QFileDialog QPushButton { background: white; color: @accent; border: 1px solid @line; padding: 7px 16px; min-width: 64px; }
+QFileDialog QPushButton:hover { background: @tint; }
+QFileDialog QPushButton:default { background: @accent; color: white; border: none; }
+QFileDialog QPushButton:default:hover { background: @secondary; }
+QFileDialog QPushButton:disabled { background: transparent; color: @disabled; border: 1px solid #E7E3DB; }
 )");
     const std::pair<const char*, QRgb> colors[] = {
         {"@bg", palette::pageBackground}, {"@text", palette::text},         {"@muted", palette::muted},

@@ -5,6 +5,9 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace dovetrail {
 
 DesktopDragScrollBehavior::DesktopDragScrollBehavior(QAbstractScrollArea* area)
@@ -33,9 +36,17 @@ bool DesktopDragScrollBehavior::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (!pressAt_ || !(mouse->buttons() & Qt::LeftButton))
             return false;
-        const int dy = mouse->position().toPoint().y() - pressAt_->y();
-        if (!dragging_ && std::abs(dy) < QApplication::startDragDistance())
-            return false;
+        const QPoint moved = mouse->position().toPoint() - *pressAt_;
+        const int dy = moved.y();
+        if (!dragging_) {
+            if (std::max(std::abs(moved.x()), std::abs(dy)) < QApplication::startDragDistance())
+                return false;
+            if (std::abs(moved.x()) > std::abs(dy)) {
+                // Sideways: the rest of this press belongs to the list.
+                pressAt_.reset();
+                return false;
+            }
+        }
         dragging_ = true;
         area_->verticalScrollBar()->setValue(startValue_ - dy);
         return true;

@@ -4,6 +4,7 @@
 #include "screens/app_theme.h"
 #include "screens/desktop_home.h"
 #include "screens/theme_transition.h"
+#include "screens/toolkit_translation.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@ DovetrailDesktopApp::DovetrailDesktopApp(HomeServices services, QWidget* parent)
     // The theme comes first, so the screens are built with their final font.
     wrapPlatformDesign(*this, appLocaleNotifier().value());
     QLocale::setDefault(QLocale(languageInEffect()));
+    applyToolkitTranslation(languageInEffect());
     home_ = new DesktopHome(std::move(services), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -31,6 +33,7 @@ void DovetrailDesktopApp::applyLocale()
     animateThemeChange(*this, [this] {
         wrapPlatformDesign(*this, appLocaleNotifier().value());
         QLocale::setDefault(QLocale(languageInEffect()));
+        applyToolkitTranslation(languageInEffect());
         home_->rebuild();
     });
 }

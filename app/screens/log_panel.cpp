@@ -1,5 +1,6 @@
 #include "screens/log_panel.h"
 
+#include "core/app_locale.h"
 #include "core/desktop_home_state.h"
 #include "screens/app_theme.h"
 #include "screens/desktop_drag_scroll_behavior.h"
@@ -8,14 +9,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStackedLayout>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dovetrail {
@@ -67,7 +73,7 @@ QString lineText(const QModelIndex& index)
 
 }
 
-LogLineDelegate::LogLineDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+LogLineDelegate::LogLineDelegate(LogListView* view) : QStyledItemDelegate(view), view_(view) {}
 
 QSize LogLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -86,7 +92,16 @@ void LogLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QTextLayout layout(lineText(index), lineFont(option.font));
     layOut(layout, area.width());
     painter->setPen(QColor::fromRgb(palette::text));
-    layout.draw(painter, area.topLeft());
+    QList<QTextLayout::FormatRange> selections;
+    if (const auto selected = view_->selectionIn(index)) {
+        QTextLayout::FormatRange range;
+        range.start = selected->first;
+        range.length = selected->second;
+        range.format.setBackground(QColor::fromRgb(palette::accent));
+        range.format.setForeground(Qt::white);
+        selections << range;
+    }
+    layout.draw(painter, area.topLeft(), selections);
     if (index.row() + 1 < index.model()->rowCount()) {
         painter->setPen(QColor::fromRgb(palette::line));
         painter->drawLine(option.rect.left() + sidePadding, option.rect.bottom(), option.rect.right() - sidePadding,
@@ -104,6 +119,7 @@ LogListView::LogListView(QWidget* parent) : QListView(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setResizeMode(QListView::Adjust);
     new DesktopDragScrollBehavior(this);
+    viewport()->setCursor(Qt::IBeamCursor);
 }
 
 QString LogListView::markedText() const
@@ -114,6 +130,127 @@ QString LogListView::markedText() const
     for (const QModelIndex& index : marked)
         lines << index.data().toString();
     return lines.join(QLatin1Char('\n'));
+}
+
+QString LogListView::selectedText() const
+{
+    const auto selected = selectionIn(textLine_);
+    if (!selected)
+        return {};
+    return textLine_.data().toString().mid(selected->first, selected->second);
+}
+
+QString LogListView::copyText() const
+{
+    const QString selected = selectedText();
+    return selected.isEmpty() ? markedText() : selected;
+}
+
+std::optional<std::pair<int, int>> LogListView::selectionIn(const QModelIndex& index) const
+{
+    if (!textLine_.isValid() || index != textLine_ || anchor_ == cursor_)
+        return std::nullopt;
+    return std::pair(std::min(anchor_, cursor_), std::abs(cursor_ - anchor_));
+}
+
+int LogListView::textPositionAt(const QModelIndex& index, QPoint point) const
+{
+    const QRect area = textArea(visualRect(index));
+    QTextLayout layout(lineText(index), lineFont(font()));
+    layOut(layout, area.width());
+    const QPointF inside = point - area.topLeft();
+    if (inside.y() < 0)
+        return 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (inside.y() < line.y() + line.height())
+            return line.xToCursor(inside.x());
+    }
+    return static_cast<int>(layout.text().size());
+}
+
+void LogListView::selectText(const QModelIndex& index, int anchor, int cursor)
+{
+    const QPersistentModelIndex previous = textLine_;
+    textLine_ = index;
+    anchor_ = anchor;
+    cursor_ = cursor;
+    if (previous.isValid())
+        viewport()->update(visualRect(previous));
+    if (textLine_.isValid())
+        viewport()->update(visualRect(textLine_));
+}
+
+void LogListView::copyToClipboard() const
+{
+    if (const QString text = copyText(); !text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void LogListView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    if (event->button() == Qt::LeftButton) {
+        pressAt_ = at;
+        const int position = index.isValid() ? textPositionAt(index, at) : 0;
+        selectText(index, position, position);
+    } else if (index != textLine_) {
+        // A right click on another line copies that line, not the text selected elsewhere.
+        selectText({}, 0, 0);
+    }
+    QListView::mousePressEvent(event);
+}
+
+void LogListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !pressAt_) {
+        QListView::mouseMoveEvent(event);
+        return;
+    }
+    // Past the drag distance only sideways drags get here (the others scroll the list), so the
+    // text selection starts where the scrolling would have.
+    const QPoint at = event->position().toPoint();
+    const QPoint moved = at - *pressAt_;
+    if (!selectionIn(textLine_) && std::max(std::abs(moved.x()), std::abs(moved.y())) < QApplication::startDragDistance())
+        return;
+    if (textLine_.isValid())
+        selectText(textLine_, anchor_, textPositionAt(textLine_, at));
+}
+
+void LogListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    pressAt_.reset();
+    QListView::mouseReleaseEvent(event);
+}
+
+void LogListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !index.isValid()) {
+        QListView::mouseDoubleClickEvent(event);
+        return;
+    }
+    // The word under the pointer, as text fields select it.
+    const QString text = index.data().toString();
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    words.setPosition(std::min(textPositionAt(index, event->position().toPoint()), static_cast<int>(text.size())));
+    if (!words.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem))
+        words.toPreviousBoundary();
+    const qsizetype start = words.position();
+    const qsizetype end = words.toNextBoundary();
+    if (start >= 0 && end > start)
+        selectText(index, static_cast<int>(start), static_cast<int>(end));
+}
+
+void LogListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = menu->addAction(currentAppStrings().copy(), this, &LogListView::copyToClipboard);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(!copyText().isEmpty());
+    menu->popup(event->globalPos());
 }
 
 void LogListView::resizeEvent(QResizeEvent* event)
@@ -128,8 +265,7 @@ void LogListView::resizeEvent(QResizeEvent* event)
 void LogListView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
-        if (const QString text = markedText(); !text.isEmpty())
-            QApplication::clipboard()->setText(text);
+        copyToClipboard();
         return;
     }
     QListView::keyPressEvent(event);

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QWidget>
+
+#include <optional>
+#include <utility>
 
 class QLabel;
 class QStackedLayout;
@@ -13,22 +17,27 @@ namespace dovetrail {
 class DesktopHomeState;
 class Panel;
 
+class LogListView;
+
 // Paints one activity line with a small gap above and below and a thin line between entries;
-// lines with line breaks and long lines wrap within the list's width.
+// lines with line breaks and long lines wrap within the list's width. The part of a line
+// selected as text is drawn highlighted.
 class LogLineDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit LogLineDelegate(QListView* view);
+    explicit LogLineDelegate(LogListView* view);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    QListView* view_;
+    LogListView* view_;
 };
 
 // The log's lines as a list whose lines can be marked (click, Shift or Ctrl with a click, Ctrl+A)
-// and copied (Ctrl+C, all marked lines); it scrolls by dragging too.
+// and copied (Ctrl+C, all marked lines). Dragging sideways across a line selects part of its
+// text, dragging up or down scrolls. The context menu's "Copy" and Ctrl+C copy the selected
+// text, else the marked lines.
 class LogListView : public QListView {
     Q_OBJECT
 public:
@@ -36,10 +45,32 @@ public:
 
     // The marked lines, in list order, one a line.
     QString markedText() const;
+    // The part of a line selected as text; empty when none is.
+    QString selectedText() const;
+    // What Ctrl+C and "Copy" put on the clipboard: the selected text, else the marked lines.
+    QString copyText() const;
+    // The selected text's start and length within the line at index, none outside that line.
+    std::optional<std::pair<int, int>> selectionIn(const QModelIndex& index) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // The text position in the line at index nearest to a point of the viewport.
+    int textPositionAt(const QModelIndex& index, QPoint point) const;
+    void selectText(const QModelIndex& index, int anchor, int cursor);
+    void copyToClipboard() const;
+
+    QPersistentModelIndex textLine_;
+    int anchor_ = 0;
+    int cursor_ = 0;
+    std::optional<QPoint> pressAt_;
 };
 
 // The activity page: its fixed Korean title over the log's lines, newest first, or a placeholder

@@ -1,5 +1,5 @@
 // Renders the sign-in screen, the signed-in shell (both pages, wide and narrow), the password
-// dialog and a notice in Korean and in English to PNG files, to look at them by eye:
+// dialog, the folder picker and a notice in Korean and in English to PNG files, to look at them by eye:
 //     render_screens [output folder [language codes...]]   (default: /tmp/dovetrail-render ko en)
 #include "core/app_locale.h"
 #include "core/credential_protector.h"
@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -127,6 +128,14 @@ void renderLanguage(const QString& code, const QString& folder, const std::share
     dialog.show();
     settle();
     save(dialog, folder, QStringLiteral("forgot-password-") + code);
+
+    auto choosing = root->home().chooseFolder(QStringLiteral("Folder"), QStringLiteral("/usr"));
+    settle(600);
+    if (QFileDialog* picker = root->home().folderDialog()) {
+        save(*picker, folder, QStringLiteral("folder-picker-") + code);
+        picker->reject();
+        settle();
+    }
 }
 
 }

@@ -6,9 +6,14 @@
 #include "screens/desktop_home.h"
 #include "screens/dovetrail_desktop_app.h"
 #include "screens/theme_transition.h"
+#include "screens/toolkit_translation.h"
 #include "support/run_task.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QPushButton>
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -20,7 +25,11 @@ namespace {
 
 class AppEntry : public testing::Test {
 protected:
-    void TearDown() override { appLocaleNotifier().setValue(std::nullopt); }
+    void TearDown() override
+    {
+        appLocaleNotifier().setValue(std::nullopt);
+        applyToolkitTranslation(QStringLiteral("en"));
+    }
 
     DovetrailDesktopApp& start(const std::optional<QString>& savedLanguage)
     {
@@ -84,6 +93,31 @@ TEST_F(AppEntry, LanguageChangeRedrawsWithoutLosingTheController)
     EXPECT_EQ(controller->loginIdInput.text(), QStringLiteral("kim"));
     EXPECT_EQ(controller->activityLog.size(), 1);
     EXPECT_EQ(controller->services().preferences->getString(prefKeys::languageCode), QStringLiteral("en"));
+}
+
+TEST_F(AppEntry, ToolkitTextsFollowTheInterfaceLanguage)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* code : {"ko", "ja", "zh"}) {
+        const QString file = folder + QLatin1Char('/') + toolkitTranslationName(QString::fromLatin1(code)) + ".qm";
+        if (!QFile::exists(file))
+            GTEST_SKIP() << file.toStdString() << " is not installed (Debian: qt6-translations-l10n)";
+    }
+    DovetrailDesktopApp& root = start(QStringLiteral("ko"));
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel, &root);
+    QPushButton* cancel = buttons.button(QDialogButtonBox::Cancel);
+    EXPECT_EQ(cancel->text(), QStringLiteral("취소"));
+
+    const std::pair<const char*, QString> changes[] = {
+        {"ja", QStringLiteral("キャンセル")},
+        {"zh", QStringLiteral("取消")},
+        {"en", QStringLiteral("Cancel")},
+        {"ko", QStringLiteral("취소")},
+    };
+    for (const auto& [code, text] : changes) {
+        setAppLocale(AppLocale{QString::fromLatin1(code)}, *root.home().state().services().preferences);
+        EXPECT_TRUE(waitUntil([&] { return cancel->text() == text; })) << code << ": " << cancel->text().toStdString();
+    }
 }
 
 }

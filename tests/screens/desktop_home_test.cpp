@@ -16,15 +16,24 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRawFont>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace dovetrail::test {
 namespace {
@@ -193,6 +202,63 @@ TEST_F(HomeWindow, EveryLanguageDrawsItsScriptWithRealGlyphs)
                 EXPECT_TRUE(raw.supportsCharacter(ch)) << language.code << " " << raw.familyName().toStdString();
         }
     }
+}
+
+// The contrast ratio of two colours as WCAG defines it, from 1 (same) to 21 (black on white).
+double contrastRatio(QColor a, QColor b)
+{
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The most frequent colour of an image (its background) and the one that stands out most from it
+// (its text).
+std::pair<QColor, QColor> backgroundAndText(const QImage& image)
+{
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    const QColor background = QColor::fromRgb(
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first);
+    QColor text = background;
+    for (const auto& [rgb, count] : counts) {
+        if (contrastRatio(QColor::fromRgb(rgb), background) > contrastRatio(text, background))
+            text = QColor::fromRgb(rgb);
+    }
+    return {background, text};
+}
+
+TEST_F(HomeWindow, FolderPickerHeaderTextStandsOutFromItsBackground)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("reports")));
+    auto choosing = home().chooseFolder(QStringLiteral("Folder"), folder.path());
+    ASSERT_TRUE(waitUntil([&] { return home().folderDialog() && home().folderDialog()->isVisible(); }));
+    QFileDialog* dialog = home().folderDialog();
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr) << "the picker is not the toolkit's own dialog";
+    dialog->setViewMode(QFileDialog::Detail);
+    QHeaderView* header = details->header();
+    ASSERT_TRUE(waitUntil([&] { return header->isVisible() && header->sectionSize(0) > 60; }));
+
+    // The first column's title, left of its sort mark, as the dialog shows it on screen.
+    const QPoint origin = header->mapTo(dialog, QPoint(header->sectionViewportPosition(0), 0));
+    const QImage title = dialog->grab(QRect(origin, QSize(header->sectionSize(0) - 30, header->height()))).toImage();
+    const auto [background, text] = backgroundAndText(title);
+    EXPECT_GE(contrastRatio(background, text), 4.5)
+        << "text " << text.name().toStdString() << " on " << background.name().toStdString();
+    EXPECT_GT(background.lightness(), 200) << background.name().toStdString();
+
+    dialog->reject();
+    EXPECT_TRUE(waitUntil([&] { return choosing.isReady(); }));
 }
 
 }

@@ -2,7 +2,9 @@
 #include "screens/screen_fixture.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -72,6 +74,118 @@ TEST_F(Activity, DraggingTheListWithTheMouseScrollsIt)
     }
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, start - QPoint(0, 200));
     EXPECT_EQ(bar->value(), std::min(200, bar->maximum()));
+}
+
+// Presses at from, moves sideways in steps to to, releases there.
+void dragAcross(QWidget* viewport, QPoint from, QPoint to)
+{
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step) {
+        const QPointF at = from + (to - from) * step / 10.0;
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+}
+
+// Opens the list's context menu at a point of the viewport and returns it (it stays open).
+QMenu* openContextMenu(LogListView* list, QPoint at)
+{
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+    QMenu* menu = nullptr;
+    waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; });
+    return menu;
+}
+
+class ActivityText : public Activity {
+protected:
+    ActivityText()
+    {
+        for (const char* line : {"first line of the log", "uploaded reports/2024/summary.pdf to the group folder"})
+            state().log(QString::fromLatin1(line));
+        settle();
+        list = panel.list();
+        row = list->visualRect(list->model()->index(0, 0));
+        fullLine = list->model()->index(0, 0).data().toString();
+    }
+    ~ActivityText() override
+    {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+
+    LogListView* list = nullptr;
+    QRect row;
+    QString fullLine;
+};
+
+TEST_F(ActivityText, DraggingSidewaysSelectsPartOfALineWithoutScrolling)
+{
+    QApplication::clipboard()->clear();
+    // From before the text's first character to the middle of the row.
+    dragAcross(list->viewport(), QPoint(row.left() + 2, row.center().y()), QPoint(row.center().x(), row.center().y() + 3));
+
+    const QString selected = list->selectedText();
+    EXPECT_FALSE(selected.isEmpty());
+    EXPECT_LT(selected.size(), fullLine.size());
+    EXPECT_TRUE(fullLine.startsWith(selected)) << selected.toStdString();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), selected);
+
+    // A plain click ends the text selection: Ctrl+C copies the marked line whole again.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(list->selectedText().isEmpty());
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), fullLine);
+}
+
+TEST_F(ActivityText, DoubleClickSelectsAWord)
+{
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(second.right() - 30, second.center().y()));
+    // Past the end of "09:05  first line of the log": its last word.
+    EXPECT_EQ(list->selectedText(), QStringLiteral("log"));
+}
+
+TEST_F(ActivityText, ContextMenuCopiesTheSelectionElseTheWholeLine)
+{
+    dragAcross(list->viewport(), QPoint(row.left() + 2, row.center().y()), row.center());
+    const QString selected = list->selectedText();
+    ASSERT_FALSE(selected.isEmpty());
+
+    QMenu* menu = openContextMenu(list, row.center());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction* copy = menu->actions().first();
+    EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
+    copy->trigger();
+    menu->close();
+    EXPECT_EQ(QApplication::clipboard()->text(), selected);
+
+    // On another line, with nothing selected there, the line itself is copied.
+    const QRect other = list->visualRect(list->model()->index(1, 0));
+    menu = openContextMenu(list, other.center());
+    ASSERT_NE(menu, nullptr);
+    menu->actions().first()->trigger();
+    menu->close();
+    EXPECT_EQ(QApplication::clipboard()->text(), list->model()->index(1, 0).data().toString());
+}
+
+TEST_F(ActivityText, ContextMenuSpeaksTheInterfaceLanguage)
+{
+    const std::pair<const char*, QString> texts[] = {
+        {"ko", QStringLiteral("복사")}, {"ja", QStringLiteral("コピー")}, {"zh", QStringLiteral("复制")}};
+    for (const auto& [code, text] : texts) {
+        appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(code)});
+        QMenu* menu = openContextMenu(list, row.center());
+        ASSERT_NE(menu, nullptr) << code;
+        EXPECT_EQ(menu->actions().first()->text(), text);
+        menu->close();
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
 }
 
 }
