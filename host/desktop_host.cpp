@@ -77,16 +77,14 @@ int runDesktopHost(int argc, char** argv, const std::function<std::optional<Host
         return 0;
     // Made before the window, so the tray menu's item never outlives it.
     std::unique_ptr<StartAtLogin> startAtLogin;
-    if (configuration->offersStartAtLogin) {
+    if (configuration->offersStartAtLogin)
         startAtLogin = std::make_unique<StartAtLogin>(QCoreApplication::applicationFilePath());
-        StartAtLogin::offer(startAtLogin.get());
-    }
     ViewHostWindow window(icon);
     if (!window.OpenWindow(configuration->title, QPoint(10, 10), QSize(1280, 720)))
         return 1;
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, &ViewHostWindow::restore);
     qInstallMessageHandler(defaultMessageHandler);
-    window.AddTrayIcon(configuration->title);
+    window.AddTrayIcon(configuration->title, startAtLogin.get());
     window.setExitOnDestroy(true);
 
     HomeServices services;

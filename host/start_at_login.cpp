@@ -20,8 +20,6 @@ namespace dovetrail {
 
 namespace {
 
-StartAtLogin* offeredInstance = nullptr;
-
 #ifdef Q_OS_WIN
 const std::wstring runValueName = L"Dovetrail";
 #endif
@@ -30,21 +28,7 @@ const std::wstring runValueName = L"Dovetrail";
 
 StartAtLogin::StartAtLogin(QString executable, QObject* parent) : QObject(parent), executable_(std::move(executable)) {}
 
-StartAtLogin::~StartAtLogin()
-{
-    if (offeredInstance == this)
-        offeredInstance = nullptr;
-}
-
-StartAtLogin* StartAtLogin::offered()
-{
-    return offeredInstance;
-}
-
-void StartAtLogin::offer(StartAtLogin* startAtLogin)
-{
-    offeredInstance = startAtLogin;
-}
+StartAtLogin::~StartAtLogin() = default;
 
 bool StartAtLogin::registered() const
 {
@@ -58,7 +42,7 @@ bool StartAtLogin::registered() const
 bool StartAtLogin::setRegistered(bool on)
 {
 #ifdef Q_OS_WIN
-    const std::wstring command = L"\"" + QDir::toNativeSeparators(executable_).toStdWString() + L"\"";
+    const std::wstring command = runAtLoginCommand(QDir::toNativeSeparators(executable_).toStdWString());
     const unsigned long code = setRunAtLogin(runValueName, command, on);
     const std::optional<QString> reason
         = code == 0 ? std::nullopt : std::optional(QStringLiteral("%1 (%2)").arg(qt_error_string(int(code))).arg(code));

@@ -18,10 +18,6 @@ public:
     explicit StartAtLogin(QString executable, QObject* parent = nullptr);
     ~StartAtLogin() override;
 
-    // The one the tray menu offers; none where the program offers no such item.
-    static StartAtLogin* offered();
-    static void offer(StartAtLogin* startAtLogin);
-
     bool registered() const;
     // Registers or removes the start. A failure changes nothing and is reported through failed();
     // returns whether it succeeded.

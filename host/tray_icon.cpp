@@ -14,13 +14,13 @@ QString trayToolTip(const QString& title)
     return title.left(cut);
 }
 
-TrayIcon::TrayIcon(const QIcon& icon, const QString& title, QObject* parent)
+TrayIcon::TrayIcon(const QIcon& icon, const QString& title, StartAtLogin* startAtLogin, QObject* parent)
     : QObject(parent), icon_(icon)
 {
     icon_.setToolTip(trayToolTip(title));
     connect(menu_.addAction(QStringLiteral("열기")), &QAction::triggered, this, &TrayIcon::openChosen);
-    if (StartAtLogin* setting = StartAtLogin::offered())
-        addStartAtLoginItem(*setting);
+    if (startAtLogin)
+        addStartAtLoginItem(*startAtLogin);
     menu_.addSeparator();
     connect(menu_.addAction(QStringLiteral("종료")), &QAction::triggered, this, &TrayIcon::exitChosen);
     icon_.setContextMenu(&menu_);

@@ -15,12 +15,13 @@ QString trayToolTip(const QString& title);
 // The notification-area icon with its menu: "열기", a separator, "종료". A double click on the
 // icon or "열기" asks for the window, "종료" for the end of the program; a single click does
 // nothing. The menu opens at the pointer on a right click or the keyboard's context request.
-// Where the host offers starting at sign-in (StartAtLogin::offered()), a checkable item for it
-// follows "열기", in the language in effect, checked as the system has it registered.
+// Given a start-at-sign-in setting, a checkable item for it follows "열기", in the language in
+// effect, checked as the system has it registered; the setting must outlive the icon.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    TrayIcon(const QIcon& icon, const QString& title, QObject* parent = nullptr);
+    TrayIcon(const QIcon& icon, const QString& title, StartAtLogin* startAtLogin = nullptr,
+             QObject* parent = nullptr);
 
     // Shows the icon when the desktop has a notification area; returns whether it did.
     bool add();

@@ -74,12 +74,12 @@ bool ViewHostWindow::OpenWindow(const QString& title, QPoint origin, QSize size)
     return true;
 }
 
-bool ViewHostWindow::AddTrayIcon(const QString& title)
+bool ViewHostWindow::AddTrayIcon(const QString& title, StartAtLogin* startAtLogin)
 {
     // The icon is added once, and not again after it was removed.
     if (!windowHandle() || tray_)
         return trayIconAdded_;
-    auto tray = std::make_unique<TrayIcon>(icon_, title);
+    auto tray = std::make_unique<TrayIcon>(icon_, title, startAtLogin);
     if (!tray->add())
         return false;
     connect(tray.get(), &TrayIcon::openChosen, this, &ViewHostWindow::restore);

@@ -7,6 +7,7 @@
 
 namespace dovetrail {
 
+class StartAtLogin;
 class TrayIcon;
 #ifdef Q_OS_WIN
 class NativeFrame;
@@ -26,9 +27,10 @@ public:
     // Creates the native window, hidden, at the origin and size in logical units (the screen's
     // scale applies). Returns whether the window exists.
     bool OpenWindow(const QString& title, QPoint origin, QSize size);
-    // Puts the application icon with the title as its tooltip into the notification area.
-    // Returns whether the icon was added; without it, closing the window ends the program.
-    bool AddTrayIcon(const QString& title);
+    // Puts the application icon with the title as its tooltip into the notification area, its
+    // menu offering startAtLogin when given (it must outlive the window). Returns whether the icon
+    // was added; without it, closing the window ends the program.
+    bool AddTrayIcon(const QString& title, StartAtLogin* startAtLogin = nullptr);
 
     // Ending the window ends the event loop with exit code 0.
     void setExitOnDestroy(bool exit) { exitOnDestroy_ = exit; }

@@ -44,12 +44,10 @@ protected:
         savedConfigHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
         appLocaleNotifier().setValue(AppLocale{QStringLiteral("en")});
-        StartAtLogin::offer(&setting);
         QObject::connect(&setting, &StartAtLogin::failed, [this](const QString& message) { failures << message; });
     }
     ~StartAtLoginItem() override
     {
-        StartAtLogin::offer(nullptr);
         appLocaleNotifier().setValue(std::nullopt);
         qputenv("XDG_CONFIG_HOME", savedConfigHome);
     }
@@ -73,7 +71,7 @@ TEST_F(StartAtLoginItem, IsOffByDefaultAndLabelledInTheLanguageInEffect)
 {
     const auto store = openStore();
     setting.attachStore(store);
-    TrayIcon tray(appIcon(), QStringLiteral("Dovetrail Desktop"));
+    TrayIcon tray(appIcon(), QStringLiteral("Dovetrail Desktop"), &setting);
     QAction* item = tray.startAtLoginItem();
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isCheckable());
@@ -101,7 +99,7 @@ TEST_F(StartAtLoginItem, CheckingWritesAValidEntryAndUncheckingRemovesIt)
 {
     const auto store = openStore();
     setting.attachStore(store);
-    TrayIcon tray(appIcon(), QStringLiteral("Dovetrail Desktop"));
+    TrayIcon tray(appIcon(), QStringLiteral("Dovetrail Desktop"), &setting);
     QAction* item = tray.startAtLoginItem();
     ASSERT_NE(item, nullptr);
 
@@ -140,10 +138,9 @@ TEST_F(StartAtLoginItem, ChoiceSurvivesARestart)
 
     // The next run: a new setting, tray and store on the same files.
     StartAtLogin next(executable);
-    StartAtLogin::offer(&next);
     const auto store = openStore();
     next.attachStore(store);
-    TrayIcon tray(appIcon(), QStringLiteral("Dovetrail Desktop"));
+    TrayIcon tray(appIcon(), QStringLiteral("Dovetrail Desktop"), &next);
     ASSERT_NE(tray.startAtLoginItem(), nullptr);
     EXPECT_TRUE(tray.startAtLoginItem()->isChecked());
     EXPECT_EQ(store->getBool(prefKeys::startAtLogin), true);
@@ -157,7 +154,7 @@ TEST_F(StartAtLoginItem, StalePreferenceIsCorrectedToWhatIsRegistered)
     }
     const auto store = openStore();
     setting.attachStore(store);
-    TrayIcon tray(appIcon(), QStringLiteral("Dovetrail Desktop"));
+    TrayIcon tray(appIcon(), QStringLiteral("Dovetrail Desktop"), &setting);
     EXPECT_FALSE(tray.startAtLoginItem()->isChecked());
     EXPECT_EQ(store->getBool(prefKeys::startAtLogin), false);
 
@@ -176,7 +173,7 @@ TEST_F(StartAtLoginItem, FailedWriteLeavesTheItemUncheckedAndSaysWhy)
     blocker.close();
     const auto store = openStore();
     setting.attachStore(store);
-    TrayIcon tray(appIcon(), QStringLiteral("Dovetrail Desktop"));
+    TrayIcon tray(appIcon(), QStringLiteral("Dovetrail Desktop"), &setting);
 
     tray.startAtLoginItem()->trigger();
     EXPECT_FALSE(tray.startAtLoginItem()->isChecked());
