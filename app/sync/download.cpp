@@ -6,22 +6,15 @@
 #include "sync/file_download.h"
 #include "sync/file_operations.h"
 #include "sync/path_rules.h"
-#include "sync/safe_local_path.h"
+#include "sync/reconcile.h"
 
 #include <nlohmann/json.hpp>
-
-#include <QHash>
 
 #include <optional>
 
 namespace dovetrail {
 
 namespace {
-
-struct ListedFile {
-    qint64 id = 0;
-    QString relPath;
-};
 
 // A listing item that names a file to fetch: an object whose "id" reads as a decimal integer
 // and whose "relative_path" is not blank.
@@ -35,52 +28,6 @@ std::optional<ListedFile> listedFile(const nlohmann::json& item)
     if (!fileId)
         return std::nullopt;
     return ListedFile{*fileId, jsonTextForm(*path)};
-}
-
-// A listed file and where it goes; a file whose target another listed file takes is left out,
-// so one local file is never written twice in one download with different content.
-struct PlannedFile {
-    ListedFile file;
-    QString target;
-    std::optional<QString> takenBy;
-};
-
-// Windows names are the same file whatever their case.
-QString targetKey(const QString& target)
-{
-#ifdef Q_OS_WIN
-    return target.toCaseFolded();
-#else
-    return target;
-#endif
-}
-
-// Several server paths can lead to one local file (a\b.txt and a/b.txt, or names that differ only
-// in characters made safe). The one whose path is exactly the local file's own takes it; else
-// the first listed.
-std::vector<PlannedFile> planDownloads(const nlohmann::json& listing, const QString& folder)
-{
-    std::vector<PlannedFile> plan;
-    for (const nlohmann::json& item : listing) {
-        if (const std::optional<ListedFile> file = listedFile(item))
-            plan.push_back({*file, safeLocalPathForRelativePath(folder, file->relPath), std::nullopt});
-    }
-    const auto exact = [&folder](const PlannedFile& planned) {
-        return serviceRelativePath(relativePath(folder, planned.target)) == planned.file.relPath;
-    };
-    QHash<QString, std::size_t> owners;
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        const QString key = targetKey(plan[i].target);
-        const auto owner = owners.constFind(key);
-        if (owner == owners.cend() || (!exact(plan[*owner]) && exact(plan[i])))
-            owners.insert(key, i);
-    }
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        const std::size_t owner = owners.value(targetKey(plan[i].target));
-        if (owner != i)
-            plan[i].takenBy = plan[owner].file.relPath;
-    }
-    return plan;
 }
 
 QString sameTargetReason(const QString& other)
@@ -142,8 +89,13 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
     co_await onWorker([directory = localSyncMetaDirectory(folder)] { removeLeftoverPartFiles(directory); });
     try {
         const nlohmann::json listing = co_await fetchRemoteListing(context, *context.folderId);
+        std::vector<ListedFile> listed;
+        for (const nlohmann::json& item : listing) {
+            if (std::optional<ListedFile> file = listedFile(item))
+                listed.push_back(std::move(*file));
+        }
         int count = 0;
-        for (const PlannedFile& planned : planDownloads(listing, folder)) {
+        for (const PlannedDownload& planned : planDownloads(listed, folder)) {
             const ListedFile& file = planned.file;
             std::optional<QString> refusal;
             if (planned.takenBy) {

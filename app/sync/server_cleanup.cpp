@@ -5,6 +5,7 @@
 #include "service/api_request.h"
 #include "service/error_text.h"
 #include "service/json_readers.h"
+#include "sync/reconcile.h"
 #include "sync/remote_file_delete.h"
 
 #include <nlohmann/json.hpp>
@@ -14,12 +15,6 @@
 namespace dovetrail {
 
 namespace {
-
-// A listing item the clean-up can act on.
-struct ListedFile {
-    qint64 fileId = 0;
-    QString relPath;
-};
 
 // None for an item without a usable id or relative path. An item that is not an object makes
 // the whole listing unusable.
@@ -98,15 +93,19 @@ QCoro::Task<int> DesktopHomeState::deleteRemoteFilesMissingLocally(SyncContext c
         localPaths.insert(entry.relPath);
     try {
         const nlohmann::json listing = co_await fetchRemoteListing(context, *context.folderId);
-        int count = 0;
+        // The whole listing is read before anything is deleted: a listing found malformed part of
+        // the way through deletes nothing.
+        std::vector<ListedFile> listed;
         for (const nlohmann::json& item : listing) {
-            const std::optional<ListedFile> file = listedFile(item);
-            if (!file || localPaths.contains(file->relPath))
-                continue;
+            if (std::optional<ListedFile> file = listedFile(item))
+                listed.push_back(std::move(*file));
+        }
+        int count = 0;
+        for (const ListedFile& file : remoteFilesMissingLocally(listed, localPaths)) {
             const ApiResponse response = co_await service.send(remoteFileDeleteRequest(
-                service.uri(remoteFilePath(file->fileId)), member, service.jsonHeaders, service.timeouts.listing));
+                service.uri(remoteFilePath(file.id)), member, service.jsonHeaders, service.timeouts.listing));
             if (!response.succeeded()) {
-                log(QStringLiteral("서버 파일 삭제 실패: ") + file->relPath + QLatin1Char(' ')
+                log(QStringLiteral("서버 파일 삭제 실패: ") + file.relPath + QLatin1Char(' ')
                     + apiErrorMessage(response));
                 continue;
             }

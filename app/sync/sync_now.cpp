@@ -4,6 +4,7 @@
 #include "service/error_text.h"
 #include "sync/file_signature.h"
 #include "sync/file_upload.h"
+#include "sync/reconcile.h"
 
 #include <QFileInfo>
 
@@ -14,30 +15,6 @@ namespace {
 QString uploadRecordPrefix(qint64 folderId)
 {
     return QStringLiteral("uploaded_file_%1_").arg(folderId);
-}
-
-// Files whose signature differs from the last sync's, and files the server does not list.
-std::vector<LocalFileEntry> changedEntries(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& stored,
-                                           const LocalSyncManifest& current, const QSet<QString>& onServer)
-{
-    std::vector<LocalFileEntry> changed;
-    for (const LocalFileEntry& entry : local) {
-        const QString* before = stored.find(entry.relPath);
-        const QString* now = current.find(entry.relPath);
-        if (!before || !now || *before != *now || !onServer.contains(entry.relPath))
-            changed.push_back(entry);
-    }
-    return changed;
-}
-
-QSet<QString> missingPaths(const std::vector<LocalFileEntry>& local, const QSet<QString>& onServer)
-{
-    QSet<QString> missing;
-    for (const LocalFileEntry& entry : local) {
-        if (!onServer.contains(entry.relPath))
-            missing.insert(entry.relPath);
-    }
-    return missing;
 }
 
 }
@@ -110,7 +87,9 @@ QCoro::Task<int> DesktopHomeState::uploadChangedFiles(SyncContext context, std::
     for (const LocalFileEntry& entry : changed) {
         const QString signature = localFileSignature(entry);
         const QString key = uploadRecordKey(folderId, entry.fullPath);
-        if (!missing.contains(entry.relPath) && records.value(entry.fullPath) == signature)
+        const auto record = records.constFind(entry.fullPath);
+        if (!needsUpload(signature, missing.contains(entry.relPath),
+                         record == records.cend() ? std::nullopt : std::optional(*record)))
             continue;
         if (!QFileInfo::exists(entry.fullPath))
             continue;

@@ -1,0 +1,86 @@
+#include "sync/reconcile.h"
+
+#include "sync/path_rules.h"
+#include "sync/safe_local_path.h"
+
+#include <QHash>
+
+namespace dovetrail {
+
+namespace {
+
+// Windows names are the same file whatever their case.
+QString targetKey(const QString& target)
+{
+#ifdef Q_OS_WIN
+    return target.toCaseFolded();
+#else
+    return target;
+#endif
+}
+
+}
+
+std::vector<LocalFileEntry> changedEntries(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& stored,
+                                           const LocalSyncManifest& current, const QSet<QString>& onServer)
+{
+    std::vector<LocalFileEntry> changed;
+    for (const LocalFileEntry& entry : local) {
+        const QString* before = stored.find(entry.relPath);
+        const QString* now = current.find(entry.relPath);
+        if (!before || !now || *before != *now || !onServer.contains(entry.relPath))
+            changed.push_back(entry);
+    }
+    return changed;
+}
+
+QSet<QString> missingPaths(const std::vector<LocalFileEntry>& local, const QSet<QString>& onServer)
+{
+    QSet<QString> missing;
+    for (const LocalFileEntry& entry : local) {
+        if (!onServer.contains(entry.relPath))
+            missing.insert(entry.relPath);
+    }
+    return missing;
+}
+
+bool needsUpload(const QString& signature, bool missingOnServer, const std::optional<QString>& record)
+{
+    return missingOnServer || record != signature;
+}
+
+std::vector<ListedFile> remoteFilesMissingLocally(const std::vector<ListedFile>& listed, const QSet<QString>& localPaths)
+{
+    std::vector<ListedFile> missing;
+    for (const ListedFile& file : listed) {
+        if (!localPaths.contains(file.relPath))
+            missing.push_back(file);
+    }
+    return missing;
+}
+
+std::vector<PlannedDownload> planDownloads(const std::vector<ListedFile>& listed, const QString& folder)
+{
+    std::vector<PlannedDownload> plan;
+    plan.reserve(listed.size());
+    for (const ListedFile& file : listed)
+        plan.push_back({file, safeLocalPathForRelativePath(folder, file.relPath), std::nullopt});
+    const auto exact = [&folder](const PlannedDownload& planned) {
+        return serviceRelativePath(relativePath(folder, planned.target)) == planned.file.relPath;
+    };
+    QHash<QString, std::size_t> owners;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const QString key = targetKey(plan[i].target);
+        const auto owner = owners.constFind(key);
+        if (owner == owners.cend() || (!exact(plan[*owner]) && exact(plan[i])))
+            owners.insert(key, i);
+    }
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const std::size_t owner = owners.value(targetKey(plan[i].target));
+        if (owner != i)
+            plan[i].takenBy = plan[owner].file.relPath;
+    }
+    return plan;
+}
+
+}

@@ -1,0 +1,138 @@
+#include "sync/reconcile.h"
+
+#include "support/qt_printers.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace dovetrail {
+namespace {
+
+LocalFileEntry entry(const QString& relPath)
+{
+    return LocalFileEntry{relPath, QStringLiteral("/f/") + relPath, 1, {}};
+}
+
+QStringList paths(const std::vector<LocalFileEntry>& entries)
+{
+    QStringList result;
+    for (const LocalFileEntry& e : entries)
+        result << e.relPath;
+    return result;
+}
+
+LocalSyncManifest manifest(std::initializer_list<std::pair<const char*, const char*>> items)
+{
+    LocalSyncManifest result;
+    for (const auto& [path, signature] : items)
+        result.set(QString::fromUtf8(path), QString::fromUtf8(signature));
+    return result;
+}
+
+// One file a case: what the last sync recorded, what it is now, whether the server lists it.
+TEST(Reconcile, SyncNowCandidates)
+{
+    const struct {
+        const char* what;
+        std::optional<const char*> stored;
+        bool onServer;
+        bool changed;
+    } cases[] = {
+        {"unchanged and listed", "s1", true, false},
+        {"edited since the last sync", "s0", true, true},
+        {"never synced", std::nullopt, true, true},
+        {"unchanged but gone from the server", "s1", false, true},
+        {"new and not on the server", std::nullopt, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = QStringLiteral("docs\\a.txt");
+        const std::vector<LocalFileEntry> local{entry(path)};
+        LocalSyncManifest stored;
+        if (c.stored)
+            stored.set(path, QString::fromUtf8(*c.stored));
+        const QSet<QString> onServer = c.onServer ? QSet<QString>{path} : QSet<QString>{};
+        EXPECT_EQ(changedEntries(local, stored, manifest({{"docs\\a.txt", "s1"}}), onServer).size(),
+                  c.changed ? 1u : 0u);
+        EXPECT_EQ(missingPaths(local, onServer).contains(path), !c.onServer);
+    }
+}
+
+TEST(Reconcile, SyncNowKeepsTheScansOrder)
+{
+    const std::vector<LocalFileEntry> local{entry(QStringLiteral("c")), entry(QStringLiteral("a")),
+                                            entry(QStringLiteral("b"))};
+    EXPECT_EQ(paths(changedEntries(local, {}, {}, {})), (QStringList{"c", "a", "b"}));
+}
+
+TEST(Reconcile, UploadFollowsTheServerAndTheUploadRecord)
+{
+    const struct {
+        const char* what;
+        bool missing;
+        std::optional<QString> record;
+        bool upload;
+    } cases[] = {
+        {"these contents uploaded before and listed", false, QStringLiteral("sig"), false},
+        {"these contents uploaded before but gone from the server", true, QStringLiteral("sig"), true},
+        {"other contents uploaded before", false, QStringLiteral("old"), true},
+        {"never uploaded", false, std::nullopt, true},
+        {"an empty record", false, QString(), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(needsUpload(QStringLiteral("sig"), c.missing, c.record), c.upload) << c.what;
+}
+
+TEST(Reconcile, CleanUpDeletesExactlyTheServerFilesWithoutALocalPath)
+{
+    const std::vector<ListedFile> listed{{1, QStringLiteral("keep.txt")},
+                                         {2, QStringLiteral("공유\\gone.txt")},
+                                         {3, QStringLiteral("공유\\kept.txt")},
+                                         // A separator the scan never gives: not the local file.
+                                         {4, QStringLiteral("공유/kept.txt")},
+                                         {5, QStringLiteral("KEEP.TXT")}};
+    const QSet<QString> local{QStringLiteral("keep.txt"), QStringLiteral("공유\\kept.txt")};
+    QList<qint64> deleted;
+    for (const ListedFile& file : remoteFilesMissingLocally(listed, local))
+        deleted << file.id;
+    EXPECT_EQ(deleted, (QList<qint64>{2, 4, 5}));
+    EXPECT_TRUE(remoteFilesMissingLocally({}, local).empty());
+}
+
+TEST(Reconcile, DownloadPlanGivesEachLocalFileOneServerFile)
+{
+    const QString folder = QStringLiteral("/home/u/group");
+    const struct {
+        const char* what;
+        std::vector<ListedFile> listed;
+        // Per listed file: the server path that takes its place, or none when it is fetched.
+        std::vector<std::optional<QString>> takenBy;
+    } cases[] = {
+        {"distinct files", {{1, "a.txt"}, {2, "d\\b.txt"}}, {std::nullopt, std::nullopt}},
+        {"the exact form wins though listed second",
+         {{1, "d/b.txt"}, {2, "d\\b.txt"}},
+         {QStringLiteral("d\\b.txt"), std::nullopt}},
+        {"without an exact form the first listed wins",
+         {{1, "d/b.txt"}, {2, "d//b.txt"}},
+         {std::nullopt, QStringLiteral("d/b.txt")}},
+        {"a name made safe meets the name it became",
+         {{1, "a?.txt"}, {2, "a_.txt"}},
+         {QStringLiteral("a_.txt"), std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<PlannedDownload> plan = planDownloads(c.listed, folder);
+        ASSERT_EQ(plan.size(), c.listed.size());
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            EXPECT_EQ(plan[i].file.id, c.listed[i].id);
+            EXPECT_TRUE(plan[i].target.startsWith(folder + QDir::separator()));
+            EXPECT_EQ(plan[i].takenBy, c.takenBy[i]) << i;
+        }
+    }
+}
+
+}
+}
