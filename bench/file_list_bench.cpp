@@ -2,8 +2,8 @@
 // new list, the time to repaint after a rescan replaced the list, and how many rows the view asks
 // the model for. The baseline is a default QListView over the same model, which asks for every row.
 #include "core/credential_protector.h"
-#include "core/desktop_home_state.h"
 #include "core/preference_store.h"
+#include "home/desktop_home_state.h"
 #include "screens/file_list_model.h"
 #include "screens/file_list_view.h"
 

@@ -1,8 +1,8 @@
 #include "start_at_login.h"
 
 #include "core/app_locale.h"
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
-#include "core/session.h"
 
 #include <QDir>
 

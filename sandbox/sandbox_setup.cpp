@@ -1,7 +1,7 @@
 #include "sandbox_setup.h"
 
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
-#include "core/session.h"
 #include "sandbox_address.h"
 
 #include <QDir>

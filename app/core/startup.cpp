@@ -3,8 +3,8 @@
 #include "core/app_error.h"
 #include "core/app_locale.h"
 #include "core/credential_protector.h"
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
-#include "core/session.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/home_view.h"
+#include "home/home_view.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/desktop_home_state.h"
-#include "core/home_view.h"
+#include "home/desktop_home_state.h"
+#include "home/home_view.h"
 #include "screens/confirm_dialog.h"
 #include "screens/forgot_password_dialog.h"
 

@@ -1,7 +1,7 @@
 #include "screens/desktop_nav_bar.h"
 
 #include "core/app_locale.h"
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 #include "screens/nav_button.h"
 #include "screens/palette.h"
 

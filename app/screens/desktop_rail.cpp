@@ -1,7 +1,7 @@
 #include "screens/desktop_rail.h"
 
 #include "core/app_locale.h"
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 #include "screens/account_footer.h"
 #include "screens/account_storage_gauge.h"
 #include "screens/group_tree.h"

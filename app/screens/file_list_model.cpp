@@ -1,7 +1,7 @@
 #include "screens/file_list_model.h"
 
 #include "core/app_locale.h"
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 #include "screens/byte_format.h"
 
 namespace dovetrail {

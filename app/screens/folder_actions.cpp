@@ -1,6 +1,6 @@
 #include "screens/folder_actions.h"
 
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 #include "service/error_text.h"
 
 namespace dovetrail {

@@ -1,7 +1,7 @@
 #include "screens/folder_panel.h"
 
 #include "core/app_locale.h"
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 #include "screens/app_theme.h"
 #include "screens/byte_format.h"
 #include "screens/elided_label.h"

@@ -1,6 +1,6 @@
 #include "screens/home_shell.h"
 
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 #include "screens/desktop_nav_bar.h"
 #include "screens/desktop_rail.h"
 #include "screens/log_panel.h"

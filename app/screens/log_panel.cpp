@@ -1,11 +1,11 @@
 #include "screens/log_panel.h"
 
 #include "core/app_locale.h"
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 #include "screens/app_theme.h"
 #include "screens/desktop_drag_scroll_behavior.h"
-#include "screens/panel.h"
 #include "screens/palette.h"
+#include "screens/panel.h"
 
 #include <QApplication>
 #include <QClipboard>

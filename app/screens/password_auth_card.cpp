@@ -1,7 +1,7 @@
 #include "screens/password_auth_card.h"
 
 #include "core/app_locale.h"
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 #include "screens/app_theme.h"
 #include "screens/busy_button.h"
 #include "screens/password_field.h"

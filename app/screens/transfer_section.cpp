@@ -1,7 +1,7 @@
 #include "screens/transfer_section.h"
 
 #include "core/app_locale.h"
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 #include "screens/drop_zone.h"
 #include "screens/folder_actions.h"
 #include "screens/folder_panel.h"

@@ -3,9 +3,9 @@
 //   crash_child download|manifest <work folder> <first version>
 // The local folder is <work folder>/folder, the preference store <work folder>/preferences.sqlite3.
 #include "core/credential_protector.h"
-#include "core/desktop_home_state.h"
 #include "core/preference_store.h"
 #include "crash_content.h"
+#include "home/desktop_home_state.h"
 #include "support/fake_service.h"
 #include "support/run_task.h"
 #include "support/test_home.h"

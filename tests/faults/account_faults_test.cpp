@@ -2,7 +2,7 @@
 // the file listing: each fault is reported as the product words it, and leaves the controller's
 // fields and the local files as they were.
 
-#include "core/session.h"
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "faults/fault_bench.h"
 #include "faults/product_texts.h"

@@ -2,8 +2,8 @@
 // clear nowhere the program writes: the preference store's files, the sync folder (manifest
 // included), the activity lines, standard output, standard error and Qt's messages.
 
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
-#include "core/session.h"
 #include "faults/fault_bench.h"
 #include "faults/product_texts.h"
 #include "support/file_tree.h"

@@ -2,9 +2,9 @@
 
 #include "core/app_locale.h"
 #include "core/app_strings.h"
-#include "core/desktop_home_state.h"
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
-#include "core/session.h"
+#include "home/desktop_home_state.h"
 #include "screens/account_footer.h"
 #include "screens/busy_button.h"
 #include "screens/confirm_dialog.h"

@@ -2,8 +2,8 @@
 #include "autostart_entry.h"
 #include "core/app_locale.h"
 #include "core/credential_protector.h"
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
-#include "core/session.h"
 #include "start_at_login.h"
 #include "tray_icon.h"
 

@@ -3,8 +3,8 @@
 //     render_screens [output folder [language codes...]]   (default: /tmp/dovetrail-render ko en)
 #include "core/app_locale.h"
 #include "core/credential_protector.h"
-#include "core/desktop_home_state.h"
 #include "core/preference_store.h"
+#include "home/desktop_home_state.h"
 #include "screens/desktop_home.h"
 #include "screens/dovetrail_desktop_app.h"
 #include "screens/forgot_password_dialog.h"

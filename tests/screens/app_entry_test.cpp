@@ -1,7 +1,7 @@
 #include "core/app_locale.h"
 #include "core/credential_protector.h"
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
-#include "core/session.h"
 #include "screens/app_entry.h"
 #include "screens/desktop_home.h"
 #include "screens/dovetrail_desktop_app.h"

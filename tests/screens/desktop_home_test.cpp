@@ -1,6 +1,6 @@
 #include "core/app_locale.h"
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
-#include "core/session.h"
 #include "screens/busy_button.h"
 #include "screens/desktop_home.h"
 #include "screens/desktop_window_frame.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/app_locale.h"
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 

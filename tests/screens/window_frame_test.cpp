@@ -1,5 +1,5 @@
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
-#include "core/session.h"
 #include "screens/desktop_title_bar.h"
 #include "screens/desktop_window_buttons.h"
 #include "screens/desktop_window_frame.h"

@@ -1,5 +1,5 @@
 #include "core/app_error.h"
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 #include "service/error_text.h"
 #include "support/fake_service.h"
 #include "support/file_tree.h"

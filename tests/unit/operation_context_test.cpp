@@ -1,8 +1,8 @@
 // An operation runs to its end on the member, group, server folder and local folder it started
 // with: another group or folder chosen meanwhile, a sign-out and the controller's end never
 // redirect it.
-#include "core/desktop_home_state.h"
 #include "core/preference_store.h"
+#include "home/desktop_home_state.h"
 #include "support/fake_service.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"

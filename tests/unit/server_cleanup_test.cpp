@@ -1,4 +1,4 @@
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 #include "support/fake_service.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"

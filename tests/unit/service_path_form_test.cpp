@@ -1,6 +1,6 @@
 // Relative paths as the service keeps them, with the backslash, on every platform: what one member
 // downloads, another platform's member finds unchanged, and nothing is uploaded or deleted twice.
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 #include "support/fake_service.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"

@@ -1,6 +1,7 @@
 #include "core/app_error.h"
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
-#include "core/session.h"
+#include "home/session.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 

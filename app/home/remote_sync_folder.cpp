@@ -1,7 +1,7 @@
 #include "core/app_error.h"
-#include "core/desktop_home_state.h"
 #include "core/operation_stop.h"
 #include "core/preference_store.h"
+#include "home/desktop_home_state.h"
 #include "service/api_request.h"
 #include "service/error_text.h"
 #include "service/json_readers.h"

@@ -1,5 +1,5 @@
-#include "core/desktop_home_state.h"
 #include "core/preference_store.h"
+#include "home/desktop_home_state.h"
 #include "service/api_request.h"
 #include "service/error_text.h"
 #include "sync/file_signature.h"

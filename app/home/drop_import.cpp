@@ -1,7 +1,7 @@
 #include "core/app_error.h"
-#include "core/desktop_home_state.h"
 #include "core/last_file_error.h"
 #include "core/worker.h"
+#include "home/desktop_home_state.h"
 #include "sync/default_folders.h"
 #include "sync/file_operations.h"
 #include "sync/path_rules.h"

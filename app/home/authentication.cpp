@@ -1,6 +1,6 @@
 #include "core/app_error.h"
-#include "core/desktop_home_state.h"
-#include "core/home_view.h"
+#include "home/desktop_home_state.h"
+#include "home/home_view.h"
 #include "service/api_request.h"
 #include "service/json_readers.h"
 

@@ -4,8 +4,6 @@
 
 namespace dovetrail {
 
-class PreferenceStore;
-
 // Preference keys of the settings and the session.
 namespace prefKeys {
 inline const QString languageCode = QStringLiteral("language_code");
@@ -19,8 +17,5 @@ inline const QString userLabel = QStringLiteral("user_label");
 // Mirrors whether the program is registered to start at sign-in; what is registered decides.
 inline const QString startAtLogin = QStringLiteral("start_at_login");
 }
-
-// The saved base URL when it is still acceptable, otherwise the default endpoint. Never fails.
-QString apiBaseUrlFromPrefs(const PreferenceStore& store);
 
 }

@@ -3,15 +3,15 @@
 #include "core/cancellation.h"
 #include "core/clock.h"
 #include "core/environment.h"
-#include "core/notice_queue.h"
 #include "core/package_info.h"
 #include "core/task_tracker.h"
 #include "core/text_input.h"
+#include "home/notice_queue.h"
 #include "service/api_request.h"
 #include "service/service_access.h"
 #include "service/sync_group.h"
-#include "sync/local_file_entry.h"
 #include "sync/folder_watch.h"
+#include "sync/local_file_entry.h"
 #include "sync/local_sync_manifest.h"
 #include "sync/remote_file_entry.h"
 #include "sync/sync_context.h"
@@ -81,18 +81,18 @@ public:
     QCoro::Task<> loadPackageInfo();
     NoticeQueue& notices() { return notices_; }
 
-    // Settings and session (core/session.cpp)
+    // Settings and session (session.cpp)
     QCoro::Task<> load();
     QCoro::Task<> saveSession();
     QCoro::Task<> logout();
     static QString groupFolderPathKey(qint64 groupId);
     static QString groupSyncFolderIdKey(qint64 groupId);
 
-    // The selected group's folder settings (service/group_share_settings.cpp)
+    // The selected group's folder settings (group_share_settings.cpp)
     QCoro::Task<> loadSelectedGroupShareSettings(std::shared_ptr<PreferenceStore> store = {});
     QCoro::Task<> saveSelectedGroupShareSettings(std::shared_ptr<PreferenceStore> store = {});
 
-    // Requests to the service (service/api_request.cpp)
+    // Requests to the service (service_context.cpp)
     // The base URL (normalised and written back into apiBaseUrlInput), the headers and the
     // session as they are now, for the requests of one operation.
     ServiceAccess serviceAccess();
@@ -108,14 +108,14 @@ public:
     // parsed body. A failed status throws UserError with apiErrorMessage.
     QCoro::Task<nlohmann::json> getApiJson(QString path, QueryItems query);
 
-    // Sign-in, sign-up and password reset (service/authentication.cpp)
+    // Sign-in, sign-up and password reset (authentication.cpp)
     QCoro::Task<> login();
     QString authErrorMessage(const ApiResponse& response) const;
     void toggleRegisterMode();
     QCoro::Task<> showForgotPasswordDialog();
     QCoro::Task<> requestPasswordReset(QString loginId, QString email);
 
-    // Groups and members (service/groups.cpp)
+    // Groups and members (groups.cpp)
     QCoro::Task<> refreshGroups();
     QCoro::Task<> refreshGroupDetails();
     QCoro::Task<> selectGroup(SyncGroup group);
@@ -125,7 +125,7 @@ public:
     std::optional<SyncGroupMember> currentGroupMember() const;
     bool canCleanRemoteFiles() const;
 
-    // Storage usage (service/storage_usage.cpp). Figures of a group no longer shown are dropped.
+    // Storage usage (storage_usage.cpp). Figures of a group no longer shown are dropped.
     QCoro::Task<> refreshStorageUsage();
     QCoro::Task<> refreshStorageUsage(SyncContext context);
     QCoro::Task<> refreshAccountStorageUsage(SyncContext context);
@@ -133,7 +133,7 @@ public:
     QCoro::Task<> refreshGroupStorageUsage(SyncContext context);
     QCoro::Task<> refreshGroupStorageUsageFromFileList(SyncContext context);
 
-    // Local folder and scan (sync/local_folder.cpp)
+    // Local folder and scan (local_folder.cpp)
     // The folder to use now, created if missing; the group's default folder is adopted and
     // saved when none is set. Throws UserError when no group is selected.
     QCoro::Task<QString> ensureSharedFolder();
@@ -149,7 +149,7 @@ public:
     QCoro::Task<std::vector<LocalFileEntry>> scanFolder(QString folder);
     qint64 localStorageUsedBytes() const;
 
-    // The folder's sync manifest (sync/local_sync_manifest_file.cpp)
+    // The folder's sync manifest (local_sync_manifest_file.cpp)
     QCoro::Task<QString> localSyncManifestFile();
     static QString localSyncManifestFile(const QString& folder);
     // Keyed by the entries' own relative paths.
@@ -160,7 +160,7 @@ public:
     QCoro::Task<LocalSyncManifest> loadLocalSyncManifest();
     QCoro::Task<LocalSyncManifest> loadLocalSyncManifest(QString folder);
 
-    // The server sync folder and its listing (sync/remote_sync_folder.cpp)
+    // The server sync folder and its listing (remote_sync_folder.cpp)
     // The known or newly registered folder id; none when none could be had (logged).
     QCoro::Task<std::optional<qint64>> ensureRemoteSyncFolder();
     QCoro::Task<std::optional<qint64>> ensureRemoteSyncFolder(SyncContext context);
@@ -173,7 +173,7 @@ public:
     QCoro::Task<> refreshRemoteFiles(SyncContext context, bool logErrors);
     QHash<QString, RemoteFileEntry> remoteFilesByPath() const;
 
-    // Sync now (sync/sync_now.cpp)
+    // Sync now (sync_now.cpp)
     QCoro::Task<> syncNow();
     // Uploads each changed file the server lacks or whose upload record differs; the count.
     QCoro::Task<int> uploadChangedFiles(std::vector<LocalFileEntry> changed, QSet<QString> missing);
@@ -181,39 +181,39 @@ public:
                                         QSet<QString> missing);
     static QString uploadRecordKey(qint64 folderId, const QString& fullPath);
 
-    // Download from the server (sync/download.cpp)
+    // Download from the server (download.cpp)
     QCoro::Task<> downloadRemoteFilesToLocal();
 
-    // Server clean-up (sync/server_cleanup.cpp)
+    // Server clean-up (server_cleanup.cpp)
     QCoro::Task<> cleanRemoteFilesMissingLocally();
     // Deletes the server files whose relative path is not among these local entries; the
     // count. Never fails: failures are logged.
     QCoro::Task<int> deleteRemoteFilesMissingLocally(std::vector<LocalFileEntry> entries);
     QCoro::Task<int> deleteRemoteFilesMissingLocally(SyncContext context, std::vector<LocalFileEntry> entries);
 
-    // Tick-box selection and selective deletion (sync/selected_files.cpp)
+    // Tick-box selection and selective deletion (selected_files.cpp)
     QCoro::Task<> deleteSelectedSyncedFiles();
     void toggleSyncedFileSelected(const QString& relPath);
     void setSyncedFileSelected(const QString& relPath, bool selected);
     void clearSelectedSyncedFiles();
 
-    // Folder watch and background rescan (sync/background_rescan.cpp)
+    // Folder watch and background rescan (background_rescan.cpp)
     // Moves the watch and the periodic rescan to the folder to use now.
     QCoro::Task<> startAsyncFolderSync();
     void scheduleAsyncFolderScan();
     const FolderWatch& folderWatch() const { return folderWatch_; }
 
-    // Files dropped onto the window (sync/drop_import.cpp)
+    // Files dropped onto the window (drop_import.cpp)
     QCoro::Task<> importDroppedFiles(QStringList paths);
     void setDraggingFiles(bool dragging);
 
-    // Navigation of the signed-in window (core/home_navigation.cpp)
+    // Navigation of the signed-in window (home_navigation.cpp)
     // Shows the page with this index: 1 the activity page, any other the shared-folder page.
     void selectSection(int section);
     // A group chosen in the group tree: back to the shared-folder page, then selectGroup.
     QCoro::Task<> chooseGroup(SyncGroup group);
 
-    // Links opened with the operating system (service/external_links.cpp)
+    // Links opened with the operating system (external_links.cpp)
     void contactSupport();
     void openCompanySite();
     void openExternalUrl(const QString& url);
@@ -274,19 +274,19 @@ private:
     // Logs a stop's text; a failure to turn into a notice or a log line otherwise.
     bool logIfStopped(const std::exception_ptr& error);
 
-    // Steps of the service client's operations (service/authentication.cpp)
+    // Steps of the service client's operations (authentication.cpp)
     QCoro::Task<> signIn();
     QCoro::Task<> sendPasswordReset(QString loginId, QString email);
-    // The file listing of a sync folder: a JSON array, or a failure (sync/remote_sync_folder.cpp).
+    // The file listing of a sync folder: a JSON array, or a failure (remote_sync_folder.cpp).
     QCoro::Task<nlohmann::json> fetchRemoteListing(SyncContext context, qint64 folderId);
     // What scanFolder does, also saying whether every file and directory of the folder was read
-    // (sync/local_folder.cpp).
+    // (local_folder.cpp).
     struct FolderScan {
         std::vector<LocalFileEntry> entries;
         bool wholeFolderRead = false;
     };
     QCoro::Task<FolderScan> scanLocalFolder(QString folder);
-    // The folder watch's rescan, which nobody awaits (sync/background_rescan.cpp).
+    // The folder watch's rescan, which nobody awaits (background_rescan.cpp).
     void rescanInBackground();
 
     HomeServices services_;

@@ -1,5 +1,5 @@
-#include "core/desktop_home_state.h"
 #include "core/preference_store.h"
+#include "home/desktop_home_state.h"
 #include "sync/default_folders.h"
 
 #include <algorithm>

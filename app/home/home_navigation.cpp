@@ -1,4 +1,4 @@
-#include "core/desktop_home_state.h"
+#include "home/desktop_home_state.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "core/desktop_home_state.h"
 #include "core/operation_stop.h"
 #include "core/worker.h"
+#include "home/desktop_home_state.h"
 #include "service/error_text.h"
 #include "service/json_readers.h"
 #include "sync/file_download.h"

@@ -1,6 +1,6 @@
-#include "core/notice_queue.h"
+#include "home/notice_queue.h"
 
-#include "core/home_view.h"
+#include "home/home_view.h"
 
 namespace dovetrail {
 

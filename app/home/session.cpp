@@ -1,8 +1,9 @@
-#include "core/session.h"
+#include "home/session.h"
 
 #include "build_config.h"
-#include "core/desktop_home_state.h"
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
+#include "home/desktop_home_state.h"
 #include "service/api_base_url.h"
 
 namespace dovetrail {

@@ -1,5 +1,5 @@
-#include "core/desktop_home_state.h"
 #include "core/operation_stop.h"
+#include "home/desktop_home_state.h"
 #include "service/error_text.h"
 #include "service/json_readers.h"
 

@@ -1,6 +1,6 @@
 #include "build_config.h"
-#include "core/desktop_home_state.h"
-#include "core/home_view.h"
+#include "home/desktop_home_state.h"
+#include "home/home_view.h"
 #include "service/support_mail_link.h"
 
 #include <QUrl>
