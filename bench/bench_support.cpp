@@ -2,7 +2,7 @@
 
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
-#include "support/fake_network_manager.h"
+#include "fakeservice/fake_network_manager.h"
 
 #include <QElapsedTimer>
 #include <QFile>

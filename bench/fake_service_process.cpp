@@ -6,7 +6,7 @@
 //   count METHOD PATH      how many such requests were logged
 //   files                  how many files the service holds
 #include "bench/bench_support.h"
-#include "support/fake_service.h"
+#include "fakeservice/fake_service.h"
 #include "sync/path_rules.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "dev_seed.h"
 
-#include "support/fake_routes.h"
+#include "fakeservice/fake_routes.h"
 
 #include <QDateTime>
 

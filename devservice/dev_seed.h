@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/fake_service.h"
+#include "fakeservice/fake_service.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #include "dev_seed.h"
 #include "password_hash.h"
 #include "sandbox/sandbox_address.h"
-#include "support/fake_service.h"
+#include "fakeservice/fake_service.h"
 
 #include <QDir>
 #include <QFile>

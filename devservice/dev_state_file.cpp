@@ -1,7 +1,7 @@
 #include "dev_state_file.h"
 
 #include "atomic_file.h"
-#include "support/fake_routes.h"
+#include "fakeservice/fake_routes.h"
 
 #include <QCryptographicHash>
 #include <QDir>

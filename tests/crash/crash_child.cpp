@@ -6,7 +6,7 @@
 #include "core/preference_store.h"
 #include "crash_content.h"
 #include "home/desktop_home_state.h"
-#include "support/fake_service.h"
+#include "fakeservice/fake_service.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 

@@ -26,7 +26,7 @@
 #include "screens/text_field.h"
 #include "screens/theme_transition.h"
 #include "screens/transfer_section.h"
-#include "support/fake_service.h"
+#include "fakeservice/fake_service.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"
 #include "support/test_home.h"

@@ -8,7 +8,7 @@
 #include "screens/nav_button.h"
 #include "screens/screen_fixture.h"
 #include "screens/transfer_section.h"
-#include "support/fake_service.h"
+#include "fakeservice/fake_service.h"
 
 #include <QLabel>
 #include <QPushButton>

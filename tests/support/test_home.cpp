@@ -2,7 +2,7 @@
 
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
-#include "support/fake_service.h"
+#include "fakeservice/fake_service.h"
 
 namespace dovetrail::test {
 

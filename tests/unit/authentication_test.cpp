@@ -1,5 +1,5 @@
 #include "core/preference_store.h"
-#include "support/fake_service.h"
+#include "fakeservice/fake_service.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 

@@ -1,4 +1,4 @@
-#include "support/fake_service.h"
+#include "fakeservice/fake_service.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 

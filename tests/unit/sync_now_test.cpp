@@ -1,6 +1,6 @@
 #include "core/app_error.h"
 #include "core/preference_store.h"
-#include "support/fake_service.h"
+#include "fakeservice/fake_service.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"
 #include "support/test_home.h"

@@ -1,4 +1,4 @@
-#include "support/fake_network_manager.h"
+#include "fakeservice/fake_network_manager.h"
 
 #include <QNetworkProxy>
 #include <QNetworkRequest>

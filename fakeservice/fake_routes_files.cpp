@@ -1,4 +1,4 @@
-#include "support/fake_routes.h"
+#include "fakeservice/fake_routes.h"
 
 #include <algorithm>
 #include <string>

@@ -1,7 +1,7 @@
-#include "support/fake_service.h"
+#include "fakeservice/fake_service.h"
 
-#include "support/fake_network_manager.h"
-#include "support/fake_routes.h"
+#include "fakeservice/fake_network_manager.h"
+#include "fakeservice/fake_routes.h"
 
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
