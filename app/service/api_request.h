@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/api_response.h"
+#include "service/reply_outcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,29 +50,15 @@ struct ApiRequest {
     void setJsonBody(QByteArray utf8Json);
 };
 
-// The largest answer read whole into memory (every answer but a download's content). A listing of
-// 100,000 files is about 10 MiB; a larger answer is a fault, and reading it could exhaust the memory.
-constexpr qint64 maxApiAnswerBytes = qint64(64) << 20;
-
-// Aborts the reply once its answer grows past maxApiAnswerBytes. The flag tells afterwards whether
-// that happened; pass it to requireAnswerWithinLimit.
-std::shared_ptr<bool> limitAnswerSize(QNetworkReply* reply);
-// Throws NetworkError naming the limit when the answer was aborted there.
-void requireAnswerWithinLimit(bool exceeded, const QUrl& url);
-
 // Sends the request and returns the complete response, whatever its status; redirects are
 // not followed. Throws TimeoutError when the response is not complete within the time-out
 // (the request is then aborted and a later answer ignored) and NetworkError when no
 // response arrives: the connection failed, was dropped, or the certificate was refused, or
-// when the answer grows past maxApiAnswerBytes (it is aborted there). A raised cancellation
+// when the answer grows past maxApiAnswerBytes (it is aborted there), or a success's body could
+// not be read (requireCompleteReply). A raised cancellation
 // aborts it, or keeps it from being sent, with OperationCancelled.
 QCoro::Task<ApiResponse> sendApiRequest(QNetworkAccessManager* network, ApiRequest request,
                                         const Cancellation* cancellation = nullptr);
-
-// Throws NetworkError when a finished reply has a success status and yet an error: its body broke
-// off or could not be decoded (Qt gives up on a compressed body that expands too far), so what it
-// holds is not the answer.
-void requireReadableSuccess(const QNetworkReply& reply, const QUrl& url);
 
 // Throws UserError with apiErrorMessage unless the status is from 200 to 299.
 void requireSuccess(const ApiResponse& response);

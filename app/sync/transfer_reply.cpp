@@ -3,20 +3,8 @@
 #include "core/app_error.h"
 #include "core/cancellation.h"
 #include "core/operation_stop.h"
-#include "service/api_request.h"
-
-#include <QNetworkRequest>
-#include <QSslError>
 
 namespace dovetrail {
-
-void TransferReplyDisposer::operator()(QNetworkReply* reply) const
-{
-    reply->disconnect();
-    if (!reply->isFinished())
-        reply->abort();
-    reply->deleteLater();
-}
 
 TransferWatch::TransferWatch(QNetworkReply* reply, std::chrono::milliseconds stallLimit,
                              const Cancellation* cancellation)
@@ -35,10 +23,7 @@ TransferWatch::TransferWatch(QNetworkReply* reply, std::chrono::milliseconds sta
     });
     QObject::connect(reply_, &QNetworkReply::uploadProgress, &stall_, [this] { moved(); });
     QObject::connect(reply_, &QNetworkReply::downloadProgress, &stall_, [this] { moved(); });
-    QObject::connect(reply_, &QNetworkReply::sslErrors, &stall_, [this](const QList<QSslError>& errors) {
-        for (const QSslError& error : errors)
-            certificateProblems_ << error.errorString();
-    });
+    collectCertificateProblems(reply_, &stall_, certificateProblems_);
     stall_.start(stallLimit_);
 }
 
@@ -71,17 +56,7 @@ void TransferWatch::throwIfStalled(const QString& transfer) const
 
 void TransferWatch::throwIfConnectionFailed(const QUrl& url) const
 {
-    const QNetworkReply::NetworkError error = reply_->error();
-    if (!certificateProblems_.isEmpty() || error == QNetworkReply::SslHandshakeFailedError)
-        throw NetworkError(QStringLiteral("Secure connection to %1 refused: %2")
-                               .arg(url.host(), certificateProblems_.isEmpty() ? reply_->errorString()
-                                                                               : certificateProblems_.join(u"; ")));
-    // Qt numbers the connection errors (1-99) and the proxy errors (101-199) below the
-    // content, protocol and server groups; such a reply has no complete response.
-    const bool connectionFailed = error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-    if (connectionFailed || !reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        throw NetworkError(QStringLiteral("Connection to %1 failed: %2").arg(url.host(), reply_->errorString()));
-    requireReadableSuccess(*reply_, url);
+    requireCompleteReply(*reply_, url, certificateProblems_);
 }
 
 }

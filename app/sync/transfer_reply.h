@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/reply_outcome.h"
+
 #include <QNetworkReply>
 #include <QString>
 #include <QStringList>
@@ -13,13 +15,7 @@ namespace dovetrail {
 
 class Cancellation;
 
-// Aborts a reply that is still running and deletes it once the event loop is back: a transfer
-// may end inside one of the reply's own signals, where deleting it at once is not allowed.
-struct TransferReplyDisposer {
-    void operator()(QNetworkReply* reply) const;
-};
-
-using TransferReply = std::unique_ptr<QNetworkReply, TransferReplyDisposer>;
+using TransferReply = OwnedReply;
 
 // Watches one upload or download: aborts the reply once no byte has moved for the stall limit
 // (a limit on silence, not on the whole transfer) and keeps the certificate problems that the
@@ -40,8 +36,7 @@ public:
     void throwIfCancelled() const;
     // Throws TimeoutError naming the transfer ("upload of ...") when the stall limit ended it.
     void throwIfStalled(const QString& transfer) const;
-    // Throws NetworkError when the secure connection was refused, when the connection failed or
-    // broke before the response was complete, or when a success's body could not be read.
+    // Throws NetworkError unless the reply carries a complete response (requireCompleteReply).
     void throwIfConnectionFailed(const QUrl& url) const;
 
 private:
