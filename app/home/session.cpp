@@ -19,12 +19,12 @@ QString apiBaseUrlFromPrefs(const PreferenceStore& store)
 
 QString DesktopHomeState::groupFolderPathKey(qint64 groupId)
 {
-    return QStringLiteral("group_%1_folder_path").arg(groupId);
+    return prefKeys::groupFolderPath(groupId);
 }
 
 QString DesktopHomeState::groupSyncFolderIdKey(qint64 groupId)
 {
-    return QStringLiteral("group_%1_sync_folder_id").arg(groupId);
+    return prefKeys::groupSyncFolderId(groupId);
 }
 
 QCoro::Task<> DesktopHomeState::load()

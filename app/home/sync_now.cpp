@@ -1,3 +1,4 @@
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "home/desktop_home_state.h"
 #include "service/api_request.h"
@@ -10,18 +11,9 @@
 
 namespace dovetrail {
 
-namespace {
-
-QString uploadRecordPrefix(qint64 folderId)
-{
-    return QStringLiteral("uploaded_file_%1_").arg(folderId);
-}
-
-}
-
 QString DesktopHomeState::uploadRecordKey(qint64 folderId, const QString& fullPath)
 {
-    return uploadRecordPrefix(folderId) + fullPath;
+    return prefKeys::uploadRecord(folderId, fullPath);
 }
 
 QCoro::Task<> DesktopHomeState::syncNow()
@@ -82,7 +74,7 @@ QCoro::Task<int> DesktopHomeState::uploadChangedFiles(SyncContext context, std::
     // Upload records of this folder by full path, read with one query, and only when a file is
     // to be checked against them: a large folder holds a hundred thousand records.
     const QHash<QString, QString> records =
-        changed.empty() ? QHash<QString, QString>() : store->getStringsWithPrefix(uploadRecordPrefix(folderId));
+        changed.empty() ? QHash<QString, QString>() : store->getStringsWithPrefix(prefKeys::uploadRecordPrefix(folderId));
     int count = 0;
     for (const LocalFileEntry& entry : changed) {
         const QString signature = localFileSignature(entry);
