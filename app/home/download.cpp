@@ -2,7 +2,6 @@
 #include "core/worker.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
-#include "service/json_readers.h"
 #include "sync/file_download.h"
 #include "sync/file_operations.h"
 #include "sync/path_rules.h"
@@ -15,20 +14,6 @@
 namespace dovetrail {
 
 namespace {
-
-// A listing item that names a file to fetch: an object whose "id" reads as a decimal integer
-// and whose "relative_path" is not blank.
-std::optional<ListedFile> listedFile(const nlohmann::json& item)
-{
-    const nlohmann::json* path = listedRelativePath(item);
-    if (!path)
-        return std::nullopt;
-    const nlohmann::json* id = presentEntry(item, "id");
-    const std::optional<qint64> fileId = id ? parseDecimalInt(jsonTextForm(*id)) : std::nullopt;
-    if (!fileId)
-        return std::nullopt;
-    return ListedFile{*fileId, jsonTextForm(*path)};
-}
 
 QString sameTargetReason(const QString& other)
 {
@@ -89,13 +74,8 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
     co_await onWorker([directory = localSyncMetaDirectory(folder)] { removeLeftoverPartFiles(directory); });
     try {
         const nlohmann::json listing = co_await fetchRemoteListing(context, *context.folderId);
-        std::vector<ListedFile> listed;
-        for (const nlohmann::json& item : listing) {
-            if (std::optional<ListedFile> file = listedFile(item))
-                listed.push_back(std::move(*file));
-        }
         int count = 0;
-        for (const PlannedDownload& planned : planDownloads(listed, folder)) {
+        for (const PlannedDownload& planned : planDownloads(listedFiles(listing, fetchableFile), folder)) {
             const ListedFile& file = planned.file;
             std::optional<QString> refusal;
             if (planned.takenBy) {

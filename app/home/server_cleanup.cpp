@@ -1,10 +1,8 @@
-#include "core/app_error.h"
 #include "core/operation_stop.h"
 #include "home/desktop_home_state.h"
 #include "home/home_view.h"
 #include "service/api_request.h"
 #include "service/error_text.h"
-#include "service/json_readers.h"
 #include "sync/reconcile.h"
 #include "sync/remote_file_delete.h"
 
@@ -13,26 +11,6 @@
 #include <optional>
 
 namespace dovetrail {
-
-namespace {
-
-// None for an item without a usable id or relative path. An item that is not an object makes
-// the whole listing unusable.
-std::optional<ListedFile> listedFile(const nlohmann::json& item)
-{
-    if (!item.is_object())
-        throw FormatError(QStringLiteral("FormatException: a file listing item is not a JSON object"));
-    const nlohmann::json* id = presentEntry(item, "id");
-    const nlohmann::json* path = presentEntry(item, "relative_path");
-    if (!id || !path)
-        return std::nullopt;
-    const std::optional<qint64> fileId = parseDecimalInt(jsonTextForm(*id));
-    if (!fileId)
-        return std::nullopt;
-    return ListedFile{*fileId, jsonTextForm(*path)};
-}
-
-}
 
 QCoro::Task<> DesktopHomeState::cleanRemoteFilesMissingLocally()
 {
@@ -95,11 +73,7 @@ QCoro::Task<int> DesktopHomeState::deleteRemoteFilesMissingLocally(SyncContext c
         const nlohmann::json listing = co_await fetchRemoteListing(context, *context.folderId);
         // The whole listing is read before anything is deleted: a listing found malformed part of
         // the way through deletes nothing.
-        std::vector<ListedFile> listed;
-        for (const nlohmann::json& item : listing) {
-            if (std::optional<ListedFile> file = listedFile(item))
-                listed.push_back(std::move(*file));
-        }
+        const std::vector<ListedFile> listed = listedFiles(listing, deletableFile);
         int count = 0;
         for (const ListedFile& file : remoteFilesMissingLocally(listed, localPaths)) {
             const ApiResponse response = co_await service.send(remoteFileDeleteRequest(

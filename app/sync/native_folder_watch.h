@@ -30,6 +30,9 @@ public:
     // the tree.
     std::size_t watchedDirectories() const;
 
+    // The platform's watch (native_folder_watch_backend.h).
+    class Backend;
+
 signals:
     // Something under the folder changed, or changes were lost and a rescan should find them.
     void changed();
@@ -40,7 +43,6 @@ signals:
     void limitReached(std::size_t watched, const QString& firstUnwatched);
 
 private:
-    struct Backend;
     std::unique_ptr<Backend> backend_;
 };
 

@@ -1,4 +1,4 @@
-#include "sync/native_folder_watch.h"
+#include "sync/native_folder_watch_backend.h"
 
 #include <QFile>
 #include <QFutureWatcher>
@@ -96,8 +96,10 @@ WalkResult watchBelow(const std::shared_ptr<Inotify>& inotify, std::vector<QByte
 
 }
 
-struct NativeFolderWatch::Backend {
-    Backend(NativeFolderWatch* owner, std::size_t limit) : owner(owner), limit(limit) {}
+class InotifyTreeWatch final : public NativeFolderWatch::Backend {
+public:
+    InotifyTreeWatch(NativeFolderWatch* owner, std::size_t limit) : owner(owner), limit(limit) {}
+    ~InotifyTreeWatch() override { disarm(); }
 
     NativeFolderWatch* owner;
     std::size_t limit;
@@ -113,7 +115,7 @@ struct NativeFolderWatch::Backend {
     std::unique_ptr<QFutureWatcher<WalkResult>> walk;
     bool limitReported = false;
 
-    bool arm(const QString& folder)
+    bool arm(const QString& folder) override
     {
         disarm();
         root = QFile::encodeName(folder);
@@ -133,7 +135,7 @@ struct NativeFolderWatch::Backend {
         return true;
     }
 
-    void disarm()
+    void disarm() override
     {
         if (inotify)
             inotify->cancelled = true;
@@ -269,36 +271,15 @@ struct NativeFolderWatch::Backend {
         limitReported = true;
         emit owner->limitReached(paths.size(), QFile::decodeName(firstUnwatched));
     }
+
+    bool armed() const override { return inotify != nullptr; }
+    std::size_t watchedDirectories() const override { return paths.size(); }
 };
 
-NativeFolderWatch::NativeFolderWatch(std::size_t directoryLimit, QObject* parent)
-    : QObject(parent), backend_(std::make_unique<Backend>(this, directoryLimit))
+std::unique_ptr<NativeFolderWatch::Backend> makeNativeFolderWatchBackend(NativeFolderWatch& owner,
+                                                                         std::size_t directoryLimit)
 {
-}
-
-NativeFolderWatch::~NativeFolderWatch()
-{
-    backend_->disarm();
-}
-
-bool NativeFolderWatch::arm(const QString& folder)
-{
-    return backend_->arm(folder);
-}
-
-void NativeFolderWatch::disarm()
-{
-    backend_->disarm();
-}
-
-bool NativeFolderWatch::armed() const
-{
-    return backend_->inotify != nullptr;
-}
-
-std::size_t NativeFolderWatch::watchedDirectories() const
-{
-    return backend_->paths.size();
+    return std::make_unique<InotifyTreeWatch>(&owner, directoryLimit);
 }
 
 }

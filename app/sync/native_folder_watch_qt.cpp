@@ -1,4 +1,4 @@
-#include "sync/native_folder_watch.h"
+#include "sync/native_folder_watch_backend.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -7,15 +7,17 @@ namespace dovetrail {
 
 // Where no native watch of a whole tree is built: Qt's watch of the folder's own entries; changes
 // further down are found by the periodic rescan.
-struct NativeFolderWatch::Backend {
-    Backend(NativeFolderWatch* owner, std::size_t limit) : owner(owner), limit(limit) {}
+class QtFolderWatch final : public NativeFolderWatch::Backend {
+public:
+    QtFolderWatch(NativeFolderWatch* owner, std::size_t limit) : owner(owner), limit(limit) {}
+    ~QtFolderWatch() override { disarm(); }
 
     NativeFolderWatch* owner;
     std::size_t limit;
     std::unique_ptr<QFileSystemWatcher> watcher;
     QString folder;
 
-    bool arm(const QString& path)
+    bool arm(const QString& path) override
     {
         disarm();
         folder = path;
@@ -34,34 +36,16 @@ struct NativeFolderWatch::Backend {
         return true;
     }
 
-    void disarm() { watcher.reset(); }
+    void disarm() override { watcher.reset(); }
+
+    bool armed() const override { return watcher != nullptr; }
+    std::size_t watchedDirectories() const override { return armed() ? 1 : 0; }
 };
 
-NativeFolderWatch::NativeFolderWatch(std::size_t directoryLimit, QObject* parent)
-    : QObject(parent), backend_(std::make_unique<Backend>(this, directoryLimit))
+std::unique_ptr<NativeFolderWatch::Backend> makeNativeFolderWatchBackend(NativeFolderWatch& owner,
+                                                                         std::size_t directoryLimit)
 {
-}
-
-NativeFolderWatch::~NativeFolderWatch() = default;
-
-bool NativeFolderWatch::arm(const QString& folder)
-{
-    return backend_->arm(folder);
-}
-
-void NativeFolderWatch::disarm()
-{
-    backend_->disarm();
-}
-
-bool NativeFolderWatch::armed() const
-{
-    return backend_->watcher != nullptr;
-}
-
-std::size_t NativeFolderWatch::watchedDirectories() const
-{
-    return armed() ? 1 : 0;
+    return std::make_unique<QtFolderWatch>(&owner, directoryLimit);
 }
 
 }

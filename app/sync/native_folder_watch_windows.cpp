@@ -1,4 +1,4 @@
-#include "sync/native_folder_watch.h"
+#include "sync/native_folder_watch_backend.h"
 
 #include "windows/directory_watch.h"
 
@@ -8,15 +8,17 @@ namespace dovetrail {
 
 // One subtree watch (ReadDirectoryChangesW) on a thread of its own; its reports are handed to the
 // event loop, where they count only if they belong to the watch armed now.
-struct NativeFolderWatch::Backend {
-    Backend(NativeFolderWatch* owner, std::size_t limit) : owner(owner), limit(limit) {}
+class SubtreeFolderWatch final : public NativeFolderWatch::Backend {
+public:
+    SubtreeFolderWatch(NativeFolderWatch* owner, std::size_t limit) : owner(owner), limit(limit) {}
+    ~SubtreeFolderWatch() override { disarm(); }
 
     NativeFolderWatch* owner;
     std::size_t limit;
     std::unique_ptr<DirectoryWatch> watch;
     unsigned generation = 0;
 
-    bool arm(const QString& folder)
+    bool arm(const QString& folder) override
     {
         disarm();
         const unsigned armedGeneration = ++generation;
@@ -42,42 +44,21 @@ struct NativeFolderWatch::Backend {
         emit owner->changed();
     }
 
-    void disarm()
+    void disarm() override
     {
         // Joins the watch's thread: no report of this watch is made after it.
         watch.reset();
         ++generation;
     }
+
+    bool armed() const override { return watch != nullptr; }
+    std::size_t watchedDirectories() const override { return armed() ? 1 : 0; }
 };
 
-NativeFolderWatch::NativeFolderWatch(std::size_t directoryLimit, QObject* parent)
-    : QObject(parent), backend_(std::make_unique<Backend>(this, directoryLimit))
+std::unique_ptr<NativeFolderWatch::Backend> makeNativeFolderWatchBackend(NativeFolderWatch& owner,
+                                                                         std::size_t directoryLimit)
 {
-}
-
-NativeFolderWatch::~NativeFolderWatch()
-{
-    backend_->disarm();
-}
-
-bool NativeFolderWatch::arm(const QString& folder)
-{
-    return backend_->arm(folder);
-}
-
-void NativeFolderWatch::disarm()
-{
-    backend_->disarm();
-}
-
-bool NativeFolderWatch::armed() const
-{
-    return backend_->watch != nullptr;
-}
-
-std::size_t NativeFolderWatch::watchedDirectories() const
-{
-    return armed() ? 1 : 0;
+    return std::make_unique<SubtreeFolderWatch>(&owner, directoryLimit);
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "sync/local_file_entry.h"
 #include "sync/local_sync_manifest.h"
+#include "sync/remote_file_entry.h"
 
 #include <QSet>
 #include <QString>
@@ -13,12 +14,6 @@ namespace dovetrail {
 
 // The rules that compare what the folder holds, what the last sync recorded and what the server
 // lists, and decide what an operation does to each file. Pure: no files, no requests.
-
-// A file of the server's listing, by its id and its relative path in the service's form.
-struct ListedFile {
-    qint64 id = 0;
-    QString relPath;
-};
 
 // Sync now's candidates, in the scan's order: files whose signature differs from the last sync's
 // (or that the last sync did not record) and files the server does not list.

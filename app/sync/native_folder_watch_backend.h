@@ -1,0 +1,24 @@
+#pragma once
+
+#include "sync/native_folder_watch.h"
+
+#include <cstddef>
+#include <memory>
+
+namespace dovetrail {
+
+// What each platform's source file provides behind NativeFolderWatch; it reports through the
+// owner's signals.
+class NativeFolderWatch::Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool arm(const QString& folder) = 0;
+    virtual void disarm() = 0;
+    virtual bool armed() const = 0;
+    virtual std::size_t watchedDirectories() const = 0;
+};
+
+std::unique_ptr<NativeFolderWatch::Backend> makeNativeFolderWatchBackend(NativeFolderWatch& owner,
+                                                                         std::size_t directoryLimit);
+
+}
