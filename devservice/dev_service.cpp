@@ -2,9 +2,9 @@
 
 #include "atomic_file.h"
 #include "dev_seed.h"
+#include "fakeservice/fake_service.h"
 #include "password_hash.h"
 #include "sandbox/sandbox_address.h"
-#include "fakeservice/fake_service.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
 #include "crash_content.h"
-#include "home/desktop_home_state.h"
 #include "fakeservice/fake_service.h"
+#include "home/desktop_home_state.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "home/desktop_home_state.h"
 #include "fakeservice/fake_service.h"
+#include "home/desktop_home_state.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #include "support/without_file_override.h"

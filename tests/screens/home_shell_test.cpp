@@ -1,3 +1,4 @@
+#include "fakeservice/fake_service.h"
 #include "screens/account_footer.h"
 #include "screens/account_storage_gauge.h"
 #include "screens/desktop_nav_bar.h"
@@ -8,7 +9,6 @@
 #include "screens/nav_button.h"
 #include "screens/screen_fixture.h"
 #include "screens/transfer_section.h"
-#include "fakeservice/fake_service.h"
 
 #include <QLabel>
 #include <QPushButton>

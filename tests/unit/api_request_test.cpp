@@ -1,7 +1,7 @@
 #include "core/app_error.h"
 #include "core/operation_stop.h"
-#include "service/api_request.h"
 #include "fakeservice/fake_service.h"
+#include "service/api_request.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 

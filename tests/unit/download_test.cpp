@@ -1,7 +1,7 @@
 #include "core/app_error.h"
+#include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
-#include "fakeservice/fake_service.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"
 #include "support/test_home.h"

@@ -2,8 +2,8 @@
 // with: another group or folder chosen meanwhile, a sign-out and the controller's end never
 // redirect it.
 #include "core/preference_store.h"
-#include "home/desktop_home_state.h"
 #include "fakeservice/fake_service.h"
+#include "home/desktop_home_state.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"
 #include "support/test_home.h"

@@ -1,5 +1,5 @@
-#include "home/desktop_home_state.h"
 #include "fakeservice/fake_service.h"
+#include "home/desktop_home_state.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
