@@ -7,8 +7,8 @@
 #include <QDir>
 
 #include <exception>
-#include <string>
 #include <optional>
+#include <string>
 
 #ifdef Q_OS_WIN
 #include "windows/run_at_login.h"

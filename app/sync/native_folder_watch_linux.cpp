@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <optional>
@@ -158,7 +159,13 @@ public:
     void startWalk()
     {
         notifier->setEnabled(false);
-        const std::size_t budget = paths.size() < limit ? limit - paths.size() : 0;
+        // A walk of the whole tree watches again what is watched already (its watches are kept),
+        // so only the folder's own watch is outside its budget.
+        const bool wholeTree = std::find(walkQueue.begin(), walkQueue.end(), root) != walkQueue.end();
+        if (wholeTree)
+            walkQueue = {root};
+        const std::size_t watched = wholeTree ? 1 : paths.size();
+        const std::size_t budget = watched < limit ? limit - watched : 0;
         walk = std::make_unique<QFutureWatcher<WalkResult>>();
         QObject::connect(walk.get(), &QFutureWatcherBase::finished, owner, [this] { finishWalk(); });
         walk->setFuture(QtConcurrent::run(watchBelow, inotify, std::exchange(walkQueue, {}), budget));

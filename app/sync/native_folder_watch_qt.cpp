@@ -9,11 +9,10 @@ namespace dovetrail {
 // further down are found by the periodic rescan.
 class QtFolderWatch final : public NativeFolderWatch::Backend {
 public:
-    QtFolderWatch(NativeFolderWatch* owner, std::size_t limit) : owner(owner), limit(limit) {}
+    explicit QtFolderWatch(NativeFolderWatch* owner) : owner(owner) {}
     ~QtFolderWatch() override { disarm(); }
 
     NativeFolderWatch* owner;
-    std::size_t limit;
     std::unique_ptr<QFileSystemWatcher> watcher;
     QString folder;
 
@@ -43,9 +42,9 @@ public:
 };
 
 std::unique_ptr<NativeFolderWatch::Backend> makeNativeFolderWatchBackend(NativeFolderWatch& owner,
-                                                                         std::size_t directoryLimit)
+                                                                         std::size_t)
 {
-    return std::make_unique<QtFolderWatch>(&owner, directoryLimit);
+    return std::make_unique<QtFolderWatch>(&owner);
 }
 
 }

@@ -10,11 +10,10 @@ namespace dovetrail {
 // event loop, where they count only if they belong to the watch armed now.
 class SubtreeFolderWatch final : public NativeFolderWatch::Backend {
 public:
-    SubtreeFolderWatch(NativeFolderWatch* owner, std::size_t limit) : owner(owner), limit(limit) {}
+    explicit SubtreeFolderWatch(NativeFolderWatch* owner) : owner(owner) {}
     ~SubtreeFolderWatch() override { disarm(); }
 
     NativeFolderWatch* owner;
-    std::size_t limit;
     std::unique_ptr<DirectoryWatch> watch;
     unsigned generation = 0;
 
@@ -56,9 +55,9 @@ public:
 };
 
 std::unique_ptr<NativeFolderWatch::Backend> makeNativeFolderWatchBackend(NativeFolderWatch& owner,
-                                                                         std::size_t directoryLimit)
+                                                                         std::size_t)
 {
-    return std::make_unique<SubtreeFolderWatch>(&owner, directoryLimit);
+    return std::make_unique<SubtreeFolderWatch>(&owner);
 }
 
 }
