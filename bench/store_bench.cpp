@@ -4,6 +4,7 @@
 // same settings, prepared once for all writes.
 #include "bench/bench_support.h"
 #include "core/credential_protector.h"
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
 
 #include <QCoreApplication>
@@ -27,8 +28,7 @@ constexpr qint64 existingFolderId = 40;
 
 QString recordKey(qint64 folderId, int index)
 {
-    return DesktopHomeState::uploadRecordKey(folderId,
-                                             QStringLiteral("/home/kim/Dovetrail/Bench/") + treeRelativePath(index));
+    return prefKeys::uploadRecord(folderId, QStringLiteral("/home/kim/Dovetrail/Bench/") + treeRelativePath(index));
 }
 
 QString recordValue(int index)
@@ -116,7 +116,7 @@ int run()
         QElapsedTimer timer;
         timer.start();
         const QHash<QString, QString> records
-            = store->getStringsWithPrefix(DesktopHomeState::uploadRecordKey(existingFolderId, QString()));
+            = store->getStringsWithPrefix(prefKeys::uploadRecordPrefix(existingFolderId));
         reads.push_back(seconds(timer.nsecsElapsed()));
         if (records.size() != existingRecords)
             throw std::runtime_error("the folder's records were not all read");

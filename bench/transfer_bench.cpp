@@ -3,11 +3,13 @@
 // the upload of a 1 GiB file and of 1,000 files of 4 KiB (with their upload records), each
 // against curl sending the same requests to the same service.
 #include "bench/bench_support.h"
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "service/api_request.h"
 #include "sync/file_signature.h"
-#include "sync/file_upload.h"
 #include "sync/folder_scan.h"
+#include "sync/manifest_store.h"
+#include "sync/upload_transfer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -73,7 +75,7 @@ void syncNowFigure()
     DesktopHomeState& home = *bench.home;
     // The state after a sync of every file: the service lists them and the manifest has them.
     const std::vector<LocalFileEntry> entries = awaitTask(home.scanFolder());
-    awaitTask(home.saveLocalSyncManifest(home.buildLocalSyncManifest(entries)));
+    awaitTask(home.saveLocalSyncManifest(tree.path(), buildLocalSyncManifest(entries)));
 
     note("Sync now against find ...");
     const QStringList find{QStringLiteral("find"), tree.path(), QStringLiteral("-type"), QStringLiteral("f"),
@@ -127,7 +129,7 @@ void largeUploadFigure(ServiceProcess& service, BenchHome& bench)
         QElapsedTimer timer;
         timer.start();
         const ApiResponse response
-            = awaitTask(uploadFile(bench.network, url, home.binaryHeaders(), entry.fullPath, 30s));
+            = awaitTask(uploadFile(bench.network, url, home.serviceClient().binaryHeaders, entry.fullPath, 30s));
         clients.push_back(seconds(timer.nsecsElapsed()));
         added.push_back(double(peakResidentBytes() - before) / 1048576.0);
         service.clearRequests();
@@ -191,11 +193,11 @@ void batchUploadFigure(ServiceProcess& service, BenchHome& bench)
         handshakes = 0;
         QElapsedTimer timer;
         timer.start();
-        const int uploaded = awaitTask(home.uploadChangedFiles(entries, missing));
+        const int uploaded = awaitTask(home.uploadChangedFiles(home.syncContext(), entries, missing));
         const double clientTime = seconds(timer.nsecsElapsed());
         check(uploaded == batchFiles, "the client did not upload every file");
-        check(home.services().preferences->getStringsWithPrefix(
-                  DesktopHomeState::uploadRecordKey(*home.syncFolderId, QString())).size() >= batchFiles,
+        check(home.services().preferences->getStringsWithPrefix(prefKeys::uploadRecordPrefix(*home.syncFolderId)).size()
+                  >= batchFiles,
               "the client did not keep every upload record");
         service.clearRequests();
         if (run < 0)

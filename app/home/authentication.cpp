@@ -1,58 +1,11 @@
 #include "core/app_error.h"
 #include "home/desktop_home_state.h"
 #include "home/home_view.h"
-#include "service/api_request.h"
-#include "service/json_readers.h"
-
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <utility>
 
 namespace dovetrail {
-
-namespace {
-
-const char* const platformName = "windows";
-const char* const deviceLabel = "Dovetrail Desktop";
-
-QByteArray jsonText(const nlohmann::ordered_json& body)
-{
-    return QByteArray::fromStdString(body.dump());
-}
-
-// What sign-in and sign-up answer with, read from the response body.
-struct SignInResult {
-    qint64 memberId = 0;
-    std::optional<QString> token;
-    std::optional<QString> label;
-};
-
-SignInResult readSignInResponse(const ApiResponse& response)
-{
-    const nlohmann::json value = parseJson(response.text());
-    const nlohmann::json* object = readMap(value);
-    if (!object)
-        throw FormatError(QStringLiteral("The sign-in answer is not a JSON object"));
-    const auto member = object->find("member");
-    if (member == object->end() || !member->is_object())
-        throw FormatError(QStringLiteral("The sign-in answer has no member object"));
-    const auto idEntry = member->find("id");
-    const auto id = idEntry != member->end() ? parseDecimalInt(jsonTextForm(*idEntry)) : std::nullopt;
-    if (!id)
-        throw FormatError(QStringLiteral("The sign-in answer has no integer member id"));
-    SignInResult result;
-    result.memberId = *id;
-    if (const nlohmann::json* token = presentEntry(*object, "token"))
-        result.token = jsonTextForm(*token);
-    if (const nlohmann::json* name = presentEntry(*member, "name"))
-        result.label = jsonTextForm(*name);
-    else if (const nlohmann::json* loginId = presentEntry(*member, "login_id"))
-        result.label = jsonTextForm(*loginId);
-    return result;
-}
-
-}
 
 QCoro::Task<> DesktopHomeState::login()
 {
@@ -75,26 +28,13 @@ QCoro::Task<> DesktopHomeState::login()
 QCoro::Task<> DesktopHomeState::signIn()
 {
     const auto hold = holdTask();
-    const bool signUp = registerMode;
     const QString loginId = loginIdInput.text().trimmed();
-    nlohmann::ordered_json body;
-    body["login_id"] = loginId.toStdString();
-    body["password"] = passwordInput.text().toStdString();
-    body["platform"] = platformName;
-    body["device_label"] = deviceLabel;
-    if (signUp) {
-        body["name"] = nicknameInput.text().trimmed().toStdString();
-        body["email"] = emailInput.text().trimmed().toStdString();
-    }
-    const QString path = signUp ? QStringLiteral("/auth/register") : QStringLiteral("/auth/login");
-    const ServiceAccess service = serviceAccess();
-    ApiRequest request{"POST", service.uri(path), service.jsonHeaders, {}, service.timeouts.account};
-    request.setJsonBody(jsonText(body));
-
-    const ApiResponse response = co_await service.send(std::move(request));
-    if (!response.succeeded())
-        throw UserError(authErrorMessage(response));
-    const SignInResult result = readSignInResponse(response);
+    SignInForm form{registerMode, loginId, passwordInput.text(), nicknameInput.text().trimmed(),
+                    emailInput.text().trimmed()};
+    const SignInAnswer answer = co_await serviceClient().signIn(std::move(form));
+    if (!answer.signedIn)
+        throw UserError(authErrorMessage(answer.response));
+    const SignedIn& result = *answer.signedIn;
     if (!attached_)
         co_return;
     redraw([&] {
@@ -147,29 +87,10 @@ QCoro::Task<> DesktopHomeState::requestPasswordReset(QString loginId, QString em
 QCoro::Task<> DesktopHomeState::sendPasswordReset(QString loginId, QString email)
 {
     const auto hold = holdTask();
-    const ServiceAccess service = serviceAccess();
-    const nlohmann::ordered_json body = {
-        {"login_id", loginId.toStdString()},
-        {"email", email.toStdString()},
-        {"platform", platformName},
-        {"device_label", deviceLabel},
-    };
-    ApiResponse last;
-    for (const char* path : {"/auth/password-reset", "/auth/forgot-password", "/auth/password/forgot",
-                             "/auth/reset-password/request"}) {
-        ApiRequest request{"POST", service.uri(QString::fromLatin1(path)), service.jsonHeaders, {},
-                           service.timeouts.account};
-        request.setJsonBody(jsonText(body));
-        last = co_await service.send(std::move(request));
-        if (last.succeeded()) {
-            showUserMessage(QStringLiteral("비밀번호 재설정 안내를 요청했습니다."), true);
-            co_return;
-        }
-        // 404 and 405 mean the service does not offer this path; any other status is its answer.
-        if (last.status != 404 && last.status != 405)
-            break;
-    }
-    throw UserError(apiErrorMessage(last));
+    const ApiResponse answer = co_await serviceClient().requestPasswordReset(std::move(loginId), std::move(email));
+    if (!answer.succeeded())
+        throw UserError(apiErrorMessage(answer));
+    showUserMessage(QStringLiteral("비밀번호 재설정 안내를 요청했습니다."), true);
 }
 
 }

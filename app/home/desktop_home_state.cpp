@@ -2,6 +2,7 @@
 
 #include "build_config.h"
 #include "core/operation_stop.h"
+#include "core/session_store.h"
 #include "service/error_text.h"
 
 #include <QtDebug>
@@ -17,6 +18,7 @@ DesktopHomeState::DesktopHomeState(HomeServices services, QObject* parent)
       apiKeyInput(QString::fromUtf8(buildConfig::builtinApiKey)),
       folderStatusMessage(QStringLiteral("그룹을 선택하면 로컬 폴더 파일을 표시합니다.")),
       services_(std::move(services)),
+      sessionStore_(std::make_shared<SessionStore>(services_.preferences)),
       folderWatch_(services_.folderWatch)
 {
     notices_.setView(services_.view);

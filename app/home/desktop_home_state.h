@@ -8,11 +8,12 @@
 #include "core/text_input.h"
 #include "home/notice_queue.h"
 #include "service/api_request.h"
-#include "service/service_access.h"
+#include "service/service_client.h"
 #include "service/sync_group.h"
 #include "sync/folder_watch.h"
 #include "sync/local_file_entry.h"
 #include "sync/local_sync_manifest.h"
+#include "sync/propagator.h"
 #include "sync/remote_file_entry.h"
 #include "sync/sync_context.h"
 
@@ -22,8 +23,6 @@
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <functional>
@@ -37,6 +36,7 @@ namespace dovetrail {
 
 class HomeView;
 class PreferenceStore;
+class SessionStore;
 
 // What the controller needs from its surroundings; tests pass their own.
 struct HomeServices {
@@ -53,9 +53,12 @@ struct HomeServices {
 // The one controller: it owns every piece of state the screens show and runs every
 // operation. Screens read the fields and call the operations; they never write a field.
 // Each operation is defined in the source file of its capability. An operation takes its
-// context (SyncContext, ServiceAccess) once when it starts and works on that copy; every
-// coroutine of the controller holds tasks_ while it runs, so the controller outlives them all.
-class DesktopHomeState : public QObject {
+// context (SyncContext, ServiceClient) once when it starts and works on that copy, hands the
+// work to the objects behind it (the service client, the sync's plans and their Propagator, the
+// manifest and session stores) and applies what they return. Every coroutine of the
+// controller holds tasks_ while it runs, so the controller outlives them all. It is also the
+// sink of the plans it runs: their lines go to the activity log.
+class DesktopHomeState : public QObject, public PropagationSink {
     Q_OBJECT
 public:
     explicit DesktopHomeState(HomeServices services, QObject* parent = nullptr);
@@ -77,7 +80,7 @@ public:
     TaskTracker::Hold holdTask() const { return tasks_.hold(); }
     QCoro::Task<> runBusy(std::function<QCoro::Task<>()> action);
     void showUserMessage(const QString& message, bool logToActivity = false);
-    void log(const QString& message);
+    void log(const QString& message) override;
     QCoro::Task<> loadPackageInfo();
     NoticeQueue& notices() { return notices_; }
 
@@ -85,28 +88,21 @@ public:
     QCoro::Task<> load();
     QCoro::Task<> saveSession();
     QCoro::Task<> logout();
-    static QString groupFolderPathKey(qint64 groupId);
-    static QString groupSyncFolderIdKey(qint64 groupId);
 
     // The selected group's folder settings (group_share_settings.cpp)
-    QCoro::Task<> loadSelectedGroupShareSettings(std::shared_ptr<PreferenceStore> store = {});
-    QCoro::Task<> saveSelectedGroupShareSettings(std::shared_ptr<PreferenceStore> store = {});
+    QCoro::Task<> loadSelectedGroupShareSettings();
+    QCoro::Task<> saveSelectedGroupShareSettings();
 
     // Requests to the service (service_context.cpp)
     // The base URL (normalised and written back into apiBaseUrlInput), the headers and the
     // session as they are now, for the requests of one operation.
-    ServiceAccess serviceAccess();
-    // The member, group, server folder and local folder as they are now, with serviceAccess().
+    ServiceClient serviceClient();
+    // The member, group, server folder and local folder as they are now, with serviceClient().
     SyncContext syncContext();
     // Whether the screen still shows the context's group, so its results may be shown.
     bool showsGroupOf(const SyncContext& context) const;
     // The base URL normalised (and written back into apiBaseUrlInput) followed by path.
     QUrl apiUri(const QString& path);
-    ApiHeaders headers() const;
-    ApiHeaders binaryHeaders() const;
-    // GET of apiUri(path) with the query and headers() under the listing time-out; the
-    // parsed body. A failed status throws UserError with apiErrorMessage.
-    QCoro::Task<nlohmann::json> getApiJson(QString path, QueryItems query);
 
     // Sign-in, sign-up and password reset (authentication.cpp)
     QCoro::Task<> login();
@@ -149,26 +145,17 @@ public:
     QCoro::Task<std::vector<LocalFileEntry>> scanFolder(QString folder);
     qint64 localStorageUsedBytes() const;
 
-    // The folder's sync manifest (local_sync_manifest_file.cpp)
-    QCoro::Task<QString> localSyncManifestFile();
-    static QString localSyncManifestFile(const QString& folder);
-    // Keyed by the entries' own relative paths.
-    static LocalSyncManifest buildLocalSyncManifest(const std::vector<LocalFileEntry>& entries);
-    QCoro::Task<> saveLocalSyncManifest(LocalSyncManifest manifest);
+    // The folder's sync manifest (sync_manifest.cpp)
     QCoro::Task<> saveLocalSyncManifest(QString folder, LocalSyncManifest manifest);
     // Never fails on a missing or unreadable file: it is logged and read as empty.
-    QCoro::Task<LocalSyncManifest> loadLocalSyncManifest();
     QCoro::Task<LocalSyncManifest> loadLocalSyncManifest(QString folder);
 
     // The server sync folder and its listing (remote_sync_folder.cpp)
     // The known or newly registered folder id; none when none could be had (logged).
-    QCoro::Task<std::optional<qint64>> ensureRemoteSyncFolder();
     QCoro::Task<std::optional<qint64>> ensureRemoteSyncFolder(SyncContext context);
-    QCoro::Task<std::vector<RemoteFileEntry>> fetchRemoteFileEntries(qint64 folderId, bool logErrors);
-    QCoro::Task<std::vector<RemoteFileEntry>> fetchRemoteFileEntries(SyncContext context, qint64 folderId,
-                                                                     bool logErrors);
-    QCoro::Task<QSet<QString>> fetchRemoteRelativePaths(qint64 folderId);
-    QCoro::Task<QSet<QString>> fetchRemoteRelativePaths(SyncContext context, qint64 folderId);
+    // The relative paths the context's server folder lists; none when it cannot be listed (logged).
+    QCoro::Task<QSet<QString>> fetchListedPaths(SyncContext context);
+    // Shows the listing of the context's server folder, when the screen still shows its group.
     QCoro::Task<> refreshRemoteFiles(bool logErrors = false);
     QCoro::Task<> refreshRemoteFiles(SyncContext context, bool logErrors);
     QHash<QString, RemoteFileEntry> remoteFilesByPath() const;
@@ -176,10 +163,8 @@ public:
     // Sync now (sync_now.cpp)
     QCoro::Task<> syncNow();
     // Uploads each changed file the server lacks or whose upload record differs; the count.
-    QCoro::Task<int> uploadChangedFiles(std::vector<LocalFileEntry> changed, QSet<QString> missing);
     QCoro::Task<int> uploadChangedFiles(SyncContext context, std::vector<LocalFileEntry> changed,
                                         QSet<QString> missing);
-    static QString uploadRecordKey(qint64 folderId, const QString& fullPath);
 
     // Download from the server (download.cpp)
     QCoro::Task<> downloadRemoteFilesToLocal();
@@ -188,7 +173,6 @@ public:
     QCoro::Task<> cleanRemoteFilesMissingLocally();
     // Deletes the server files whose relative path is not among these local entries; the
     // count. Never fails: failures are logged.
-    QCoro::Task<int> deleteRemoteFilesMissingLocally(std::vector<LocalFileEntry> entries);
     QCoro::Task<int> deleteRemoteFilesMissingLocally(SyncContext context, std::vector<LocalFileEntry> entries);
 
     // Tick-box selection and selective deletion (selected_files.cpp)
@@ -274,11 +258,16 @@ private:
     // Logs a stop's text; a failure to turn into a notice or a log line otherwise.
     bool logIfStopped(const std::exception_ptr& error);
 
+    // The key and token as the inputs and the session hold them now (service_context.cpp).
+    ApiHeaders headers(const QString& contentType) const;
+
     // Steps of the service client's operations (authentication.cpp)
     QCoro::Task<> signIn();
     QCoro::Task<> sendPasswordReset(QString loginId, QString email);
-    // The file listing of a sync folder: a JSON array, or a failure (remote_sync_folder.cpp).
-    QCoro::Task<nlohmann::json> fetchRemoteListing(SyncContext context, qint64 folderId);
+    // What reader takes from the listing of the context's server folder; an empty result when
+    // it cannot be listed or read, logged when asked (remote_sync_folder.cpp).
+    template <class Result>
+    QCoro::Task<Result> readListing(SyncContext context, Result (*reader)(const FileListing&), bool logErrors);
     // What scanFolder does, also saying whether every file and directory of the folder was read
     // (local_folder.cpp).
     struct FolderScan {
@@ -290,6 +279,7 @@ private:
     void rescanInBackground();
 
     HomeServices services_;
+    std::shared_ptr<SessionStore> sessionStore_;
     FolderWatch folderWatch_;
     NoticeQueue notices_;
     TaskTracker tasks_;

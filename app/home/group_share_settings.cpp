@@ -1,4 +1,4 @@
-#include "core/preference_store.h"
+#include "core/session_store.h"
 #include "home/desktop_home_state.h"
 #include "sync/default_folders.h"
 
@@ -6,7 +6,7 @@
 
 namespace dovetrail {
 
-QCoro::Task<> DesktopHomeState::loadSelectedGroupShareSettings(std::shared_ptr<PreferenceStore> store)
+QCoro::Task<> DesktopHomeState::loadSelectedGroupShareSettings()
 {
     if (!selectedGroupId) {
         redraw([this] {
@@ -23,13 +23,11 @@ QCoro::Task<> DesktopHomeState::loadSelectedGroupShareSettings(std::shared_ptr<P
         });
         co_return;
     }
-    if (!store)
-        store = services_.preferences;
     const qint64 id = *selectedGroupId;
     const auto group = std::find_if(groups.begin(), groups.end(), [id](const SyncGroup& g) { return g.id == id; });
-    const QString folderPath = store->getString(groupFolderPathKey(id))
-                                   .value_or(defaultGroupSharedFolderPath(services_.environment, id));
-    std::optional<qint64> folderId = store->getInt(groupSyncFolderIdKey(id));
+    const SavedGroupFolder saved = sessionStore_->groupFolder(id);
+    const QString folderPath = saved.localFolder.value_or(defaultGroupSharedFolderPath(services_.environment, id));
+    std::optional<qint64> folderId = saved.syncFolderId;
     if (!folderId && group != groups.end())
         folderId = group->syncFolderId;
     const auto apply = [&] {
@@ -43,17 +41,15 @@ QCoro::Task<> DesktopHomeState::loadSelectedGroupShareSettings(std::shared_ptr<P
         apply();
 }
 
-QCoro::Task<> DesktopHomeState::saveSelectedGroupShareSettings(std::shared_ptr<PreferenceStore> store)
+QCoro::Task<> DesktopHomeState::saveSelectedGroupShareSettings()
 {
     if (!selectedGroupId)
         co_return;
-    if (!store)
-        store = services_.preferences;
     const qint64 id = *selectedGroupId;
     if (localFolderPath && !localFolderPath->trimmed().isEmpty())
-        store->setString(groupFolderPathKey(id), *localFolderPath);
+        sessionStore_->saveLocalFolder(id, *localFolderPath);
     if (syncFolderId)
-        store->setString(groupSyncFolderIdKey(id), QString::number(*syncFolderId));
+        sessionStore_->saveSyncFolderId(id, *syncFolderId);
 }
 
 }

@@ -1,40 +1,11 @@
 #include "core/operation_stop.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
-#include "service/json_readers.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <exception>
 
 namespace dovetrail {
-
-namespace {
-
-bool containsGroup(const std::vector<SyncGroup>& groups, qint64 id)
-{
-    return std::any_of(groups.begin(), groups.end(), [id](const SyncGroup& group) { return group.id == id; });
-}
-
-// The group the service chose: the current group's id, else the first id field that reads.
-std::optional<qint64> serviceChoice(const nlohmann::json& body, const std::optional<SyncGroup>& current)
-{
-    if (current)
-        return current->id;
-    if (!body.is_object())
-        return std::nullopt;
-    for (const char* key : {"current_group_id", "selected_group_id", "group_id"}) {
-        const auto entry = body.find(key);
-        if (entry == body.end())
-            continue;
-        if (const auto id = readInt(*entry))
-            return id;
-    }
-    return std::nullopt;
-}
-
-}
 
 QCoro::Task<> DesktopHomeState::refreshGroups()
 {
@@ -43,23 +14,11 @@ QCoro::Task<> DesktopHomeState::refreshGroups()
         co_return;
     redraw([this] { groupListLoading = true; });
     try {
-        const QString member = QString::number(*memberId);
-        // Built before the co_await: g++ 12 rejects QStringLiteral in a braced list inside its operand.
-        QueryItems query{{QStringLiteral("member_id"), member}, {QStringLiteral("actor_member_id"), member}};
-        const nlohmann::json body = co_await getApiJson(QStringLiteral("/groups"), std::move(query));
-        std::vector<SyncGroup> listed;
-        for (const nlohmann::json& element :
-             readListPayload(body, {"groups", "joined_groups", "my_groups", "items", "results", "data"})) {
-            if (element.is_object())
-                listed.push_back(SyncGroup::fromJson(element));
-        }
-        const std::optional<SyncGroup> current = readGroupPayload(body);
-        if (current && !containsGroup(listed, current->id))
-            listed.insert(listed.begin(), *current);
+        GroupListing listing = co_await serviceClient().listGroups(*memberId);
         if (attached_) {
-            const std::optional<qint64> choice = serviceChoice(body, current);
+            const std::optional<qint64> choice = listing.serviceChoice;
             redraw([&] {
-                groups = std::move(listed);
+                groups = std::move(listing.groups);
                 if (!selectedGroupId && choice)
                     selectedGroupId = choice;
                 const auto selected = std::find_if(groups.begin(), groups.end(), [this](const SyncGroup& group) {
@@ -105,15 +64,7 @@ QCoro::Task<> DesktopHomeState::refreshGroupDetails()
         co_return;
     const std::optional<qint64> groupId = selectedGroupId;
     try {
-        const QString member = QString::number(*memberId);
-        QueryItems query{{QStringLiteral("actor_member_id"), member}, {QStringLiteral("member_id"), member}};
-        QString path = QStringLiteral("/groups/%1/members").arg(*groupId);
-        const nlohmann::json body = co_await getApiJson(std::move(path), std::move(query));
-        std::vector<SyncGroupMember> members;
-        for (const nlohmann::json& element : readListPayload(body, {"members", "items", "results", "data"})) {
-            if (element.is_object())
-                members.push_back(SyncGroupMember::fromJson(element));
-        }
+        std::vector<SyncGroupMember> members = co_await serviceClient().listGroupMembers(*groupId, *memberId);
         // Members and roles of a group no longer shown would grant its rights to the one shown.
         if (selectedGroupId == groupId)
             redraw([&] { groupMembers = std::move(members); });

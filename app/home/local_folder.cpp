@@ -1,5 +1,5 @@
 #include "core/app_error.h"
-#include "core/preference_store.h"
+#include "core/session_store.h"
 #include "core/worker.h"
 #include "home/desktop_home_state.h"
 #include "home/home_view.h"
@@ -49,11 +49,9 @@ QCoro::Task<QString> DesktopHomeState::ensureSharedFolder(SyncContext context)
     const QString folder = folderOrDefault(context.localFolder, services_.environment, *context.groupId);
     co_await onWorker([folder] { createDirectories(folder); });
     if (folder != context.localFolder) {
-        const QString key = groupFolderPathKey(*context.groupId);
         if (!showsGroupOf(context)) {
             // The screen moved on to another group: the default is kept for this group alone.
-            if (!services_.preferences->getString(key))
-                services_.preferences->setString(key, folder);
+            sessionStore_->adoptLocalFolder(*context.groupId, folder);
         } else if (localFolderPath.value_or(QString()) == context.localFolder) {
             redraw([&] { localFolderPath = folder; });
             co_await saveSession();

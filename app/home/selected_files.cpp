@@ -1,27 +1,24 @@
-#include "core/app_error.h"
 #include "home/desktop_home_state.h"
 #include "home/home_view.h"
-#include "service/api_request.h"
-#include "service/error_text.h"
-#include "sync/remote_file_delete.h"
-
-#include <exception>
+#include "sync/file_steps.h"
+#include "sync/manifest_store.h"
+#include "sync/propagator.h"
 
 namespace dovetrail {
 
 namespace {
 
 // The selected local files, in list order, that the server lists as uploaded by this member.
-std::vector<LocalFileEntry> ownSelectedFiles(const std::vector<LocalFileEntry>& local, const QSet<QString>& selected,
-                                             const QHash<QString, RemoteFileEntry>& onServer, qint64 memberId)
+std::vector<ListedFile> ownSelectedFiles(const std::vector<LocalFileEntry>& local, const QSet<QString>& selected,
+                                         const QHash<QString, RemoteFileEntry>& onServer, qint64 memberId)
 {
-    std::vector<LocalFileEntry> own;
+    std::vector<ListedFile> own;
     for (const LocalFileEntry& entry : local) {
         if (!selected.contains(entry.relPath))
             continue;
         const auto found = onServer.constFind(entry.relPath);
         if (found != onServer.cend() && found->uploaderId == memberId)
-            own.push_back(entry);
+            own.push_back({found->fileId, entry.relPath});
     }
     return own;
 }
@@ -36,9 +33,7 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
     if (!context.memberId || !context.folderId || selected.isEmpty())
         co_return;
     const qint64 member = *context.memberId;
-    const ServiceAccess& service = context.service;
-    const QHash<QString, RemoteFileEntry> onServer = remoteFilesByPath();
-    const std::vector<LocalFileEntry> deletable = ownSelectedFiles(localFiles, selected, onServer, member);
+    const std::vector<ListedFile> deletable = ownSelectedFiles(localFiles, selected, remoteFilesByPath(), member);
     if (deletable.empty()) {
         log(QStringLiteral("삭제할 수 있는 내 동기화 파일이 없습니다."));
         redraw([this] { selectedSyncedPaths.clear(); });
@@ -57,32 +52,10 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
         co_return;
     }
 
-    int count = 0;
-    for (const LocalFileEntry& entry : deletable) {
-        const auto found = onServer.constFind(entry.relPath);
-        if (found == onServer.cend())
-            continue;
-        std::optional<ApiResponse> response;
-        std::exception_ptr failure;
-        try {
-            response = co_await service.send(remoteFileDeleteRequest(service.uri(remoteFilePath(found->fileId)),
-                                                                     member, service.jsonHeaders,
-                                                                     service.timeouts.listing));
-        } catch (const TimeoutError&) {
-            failure = std::current_exception();
-        } catch (const NetworkError&) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            log(QStringLiteral("서버 파일 삭제 실패: ") + entry.relPath + QLatin1Char(' ') + diagnosticErrorMessage(failure));
-            continue;
-        }
-        if (!response->succeeded()) {
-            log(QStringLiteral("서버 파일 삭제 실패: ") + entry.relPath + QLatin1Char(' ') + apiErrorMessage(*response));
-            continue;
-        }
-        ++count;
-    }
+    const auto remove = [&](const ListedFile& file) {
+        return deleteStep(context.service, member, file, TransportFailure::refusesFile);
+    };
+    const int count = co_await Propagator(*this).run(deletable, remove);
 
     const QString folder = co_await ensureSharedFolder(context);
     const std::vector<LocalFileEntry> scanned = co_await scanFolder(folder);

@@ -1,14 +1,10 @@
 #include "core/operation_stop.h"
 #include "home/desktop_home_state.h"
 #include "home/home_view.h"
-#include "service/api_request.h"
 #include "service/error_text.h"
+#include "sync/file_steps.h"
+#include "sync/propagator.h"
 #include "sync/reconcile.h"
-#include "sync/remote_file_delete.h"
-
-#include <nlohmann/json.hpp>
-
-#include <optional>
 
 namespace dovetrail {
 
@@ -44,12 +40,6 @@ QCoro::Task<> DesktopHomeState::cleanRemoteFilesMissingLocally()
     log(QStringLiteral("서버 파일 정리 완료: 삭제 %1개").arg(deleted));
 }
 
-QCoro::Task<int> DesktopHomeState::deleteRemoteFilesMissingLocally(std::vector<LocalFileEntry> entries)
-{
-    const auto hold = holdTask();
-    co_return co_await deleteRemoteFilesMissingLocally(syncContext(), std::move(entries));
-}
-
 QCoro::Task<int> DesktopHomeState::deleteRemoteFilesMissingLocally(SyncContext context,
                                                                    std::vector<LocalFileEntry> entries)
 {
@@ -63,28 +53,21 @@ QCoro::Task<int> DesktopHomeState::deleteRemoteFilesMissingLocally(SyncContext c
         co_return 0;
     }
     const qint64 member = *context.memberId;
-    const ServiceAccess& service = context.service;
     // The scan's own relative paths: recomputed against a folder, a nested file would look missing.
     QSet<QString> localPaths;
     localPaths.reserve(qsizetype(entries.size()));
     for (const LocalFileEntry& entry : entries)
         localPaths.insert(entry.relPath);
     try {
-        const nlohmann::json listing = co_await fetchRemoteListing(context, *context.folderId);
         // The whole listing is read before anything is deleted: a listing found malformed part of
         // the way through deletes nothing.
-        const std::vector<ListedFile> listed = listedFiles(listing, deletableFile);
-        int count = 0;
-        for (const ListedFile& file : remoteFilesMissingLocally(listed, localPaths)) {
-            const ApiResponse response = co_await service.send(remoteFileDeleteRequest(
-                service.uri(remoteFilePath(file.id)), member, service.jsonHeaders, service.timeouts.listing));
-            if (!response.succeeded()) {
-                log(QStringLiteral("서버 파일 삭제 실패: ") + file.relPath + QLatin1Char(' ')
-                    + apiErrorMessage(response));
-                continue;
-            }
-            ++count;
-        }
+        const std::vector<ListedFile> listed =
+            deletableFiles(co_await context.service.listFiles(member, context.folderId));
+        const std::vector<ListedFile> missing = remoteFilesMissingLocally(listed, localPaths);
+        const auto remove = [&](const ListedFile& file) {
+            return deleteStep(context.service, member, file, TransportFailure::endsPlan);
+        };
+        const int count = co_await Propagator(*this).run(missing, remove);
         if (count > 0)
             log(QStringLiteral("서버 파일 정리 완료: %1개").arg(count));
         co_await refreshStorageUsage(context);

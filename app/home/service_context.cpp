@@ -1,31 +1,29 @@
 #include "home/desktop_home_state.h"
 #include "service/api_base_url.h"
 
-#include <nlohmann/json.hpp>
-
 namespace dovetrail {
 
-ServiceAccess DesktopHomeState::serviceAccess()
+ServiceClient DesktopHomeState::serviceClient()
 {
-    ServiceAccess access;
-    access.network = services_.network;
+    ServiceClient client;
+    client.network = services_.network;
     try {
-        access.baseUrl = normalizeRemoteApiBaseUrl(apiBaseUrlInput.text());
-        apiBaseUrlInput.setText(access.baseUrl);
+        client.baseUrl = normalizeRemoteApiBaseUrl(apiBaseUrlInput.text());
+        apiBaseUrlInput.setText(client.baseUrl);
     } catch (...) {
-        access.baseUrlError = std::current_exception();
+        client.baseUrlError = std::current_exception();
     }
-    access.jsonHeaders = headers();
-    access.binaryHeaders = binaryHeaders();
-    access.timeouts = services_.timeouts;
-    access.session = session_;
-    access.cancellation = &cancellation_;
-    return access;
+    client.jsonHeaders = headers(QStringLiteral("application/json"));
+    client.binaryHeaders = headers(QStringLiteral("application/octet-stream"));
+    client.timeouts = services_.timeouts;
+    client.session = session_;
+    client.cancellation = &cancellation_;
+    return client;
 }
 
 SyncContext DesktopHomeState::syncContext()
 {
-    return SyncContext{serviceAccess(), memberId, selectedGroupId, selectedGroupName, syncFolderId,
+    return SyncContext{serviceClient(), memberId, selectedGroupId, selectedGroupName, syncFolderId,
                        localFolderPath.value_or(QString())};
 }
 
@@ -36,24 +34,12 @@ bool DesktopHomeState::showsGroupOf(const SyncContext& context) const
 
 QUrl DesktopHomeState::apiUri(const QString& path)
 {
-    return serviceAccess().uri(path);
+    return serviceClient().uri(path);
 }
 
-ApiHeaders DesktopHomeState::headers() const
+ApiHeaders DesktopHomeState::headers(const QString& contentType) const
 {
-    return apiHeaders(apiKeyInput.text(), apiToken, QStringLiteral("application/json"));
-}
-
-ApiHeaders DesktopHomeState::binaryHeaders() const
-{
-    return apiHeaders(apiKeyInput.text(), apiToken, QStringLiteral("application/octet-stream"));
-}
-
-QCoro::Task<nlohmann::json> DesktopHomeState::getApiJson(QString path, QueryItems query)
-{
-    const auto hold = holdTask();
-    const ServiceAccess access = serviceAccess();
-    co_return co_await access.getJson(std::move(path), std::move(query));
+    return apiHeaders(apiKeyInput.text(), apiToken, contentType);
 }
 
 }

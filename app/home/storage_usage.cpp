@@ -4,8 +4,6 @@
 #include "service/error_text.h"
 #include "service/json_readers.h"
 
-#include <nlohmann/json.hpp>
-
 #include <exception>
 #include <limits>
 #include <optional>
@@ -13,19 +11,6 @@
 namespace dovetrail {
 
 namespace {
-
-// The entry's text form as a decimal integer; none when it is absent, null or not an
-// integer (2048.0 included).
-std::optional<qint64> intEntry(const nlohmann::json& object, const char* key)
-{
-    const auto entry = object.find(key);
-    return entry != object.end() ? readInt(*entry) : std::nullopt;
-}
-
-qint64 figure(const nlohmann::json& object, const char* key, qint64 fallback)
-{
-    return intEntry(object, key).value_or(fallback);
-}
 
 // A listing's sizes are the server's word: a sum past 64 bits shows as the largest figure (or
 // the smallest, for sizes that are negative) instead of wrapping to a nonsense one.
@@ -37,23 +22,34 @@ qint64 addSaturating(qint64 total, qint64 size)
     return sum;
 }
 
-const nlohmann::json& requireObject(const nlohmann::json& body)
+std::optional<qint64> decimalEntry(const std::optional<QString>& text)
 {
-    if (!readMap(body))
-        throw FormatError(QStringLiteral("The usage answer is not a JSON object"));
-    return body;
+    return text ? parseDecimalInt(*text) : std::nullopt;
 }
 
-// The file listing's entries; the listing must be a list of objects.
-const nlohmann::json& requireFileList(const nlohmann::json& body)
+struct ListedUsage {
+    qint64 bytes = 0;
+    qint64 files = 0;
+};
+
+// The sizes of the listed files (of one uploader's only, when given); the listing must be a
+// list of objects.
+ListedUsage listedUsage(const FileListing& listing, std::optional<qint64> uploader)
 {
-    if (!body.is_array())
+    if (!listing.list)
         throw FormatError(QStringLiteral("The file list is not a JSON list"));
-    for (const nlohmann::json& element : body) {
-        if (!element.is_object())
+    for (const ListingItem& item : listing.items) {
+        if (!item.object)
             throw FormatError(QStringLiteral("An entry of the file list is not a JSON object"));
     }
-    return body;
+    ListedUsage usage;
+    for (const ListingItem& item : listing.items) {
+        if (uploader && decimalEntry(item.uploaderId) != uploader)
+            continue;
+        usage.bytes = addSaturating(usage.bytes, decimalEntry(item.sizeBytes).value_or(0));
+        ++usage.files;
+    }
+    return usage;
 }
 
 }
@@ -78,14 +74,12 @@ QCoro::Task<> DesktopHomeState::refreshAccountStorageUsage(SyncContext context)
         co_return;
     bool fallBack = false;
     try {
-        QString path = QStringLiteral("/members/%1/storage").arg(*context.memberId);
-        const nlohmann::json body = co_await context.service.getJson(std::move(path), {});
-        const nlohmann::json& usage = requireObject(body);
+        const StorageFigures usage = co_await context.service.memberStorage(*context.memberId);
         // The member's own figures: another group chosen meanwhile changes nothing of them.
         redraw([&] {
-            accountUsedBytes = figure(usage, "used_bytes", 0);
-            accountQuotaBytes = figure(usage, "quota_bytes", defaultAccountQuotaBytes);
-            accountFileCount = figure(usage, "file_count", 0);
+            accountUsedBytes = usage.usedBytes.value_or(0);
+            accountQuotaBytes = usage.quotaBytes.value_or(defaultAccountQuotaBytes);
+            accountFileCount = usage.fileCount.value_or(0);
         });
     } catch (...) {
         rethrowIfStopped(std::current_exception());
@@ -102,22 +96,13 @@ QCoro::Task<> DesktopHomeState::refreshAccountStorageUsageFromFileList(SyncConte
         co_return;
     try {
         const qint64 member = *context.memberId;
-        QueryItems query{{QStringLiteral("member_id"), QString::number(member)}};
-        const nlohmann::json body = co_await context.service.getJson(QStringLiteral("/sync/files"), std::move(query));
-        qint64 bytes = 0;
-        qint64 files = 0;
-        for (const nlohmann::json& entry : requireFileList(body)) {
-            if (intEntry(entry, "uploader_member_id") != member)
-                continue;
-            bytes = addSaturating(bytes, figure(entry, "size_bytes", 0));
-            ++files;
-        }
+        const ListedUsage usage = listedUsage(co_await context.service.listFiles(member, std::nullopt), member);
         if (!attached_)
             co_return;
         redraw([&] {
-            accountUsedBytes = bytes;
+            accountUsedBytes = usage.bytes;
             accountQuotaBytes = defaultAccountQuotaBytes;
-            accountFileCount = files;
+            accountFileCount = usage.files;
         });
         log(QStringLiteral("내 계정 용량 조회 완료: 기존 파일 목록 기준"));
     } catch (...) {
@@ -133,16 +118,12 @@ QCoro::Task<> DesktopHomeState::refreshGroupStorageUsage(SyncContext context)
         co_return;
     bool fallBack = false;
     try {
-        QueryItems query{{QStringLiteral("member_id"), QString::number(*context.memberId)},
-                         {QStringLiteral("folder_id"), QString::number(*context.folderId)}};
-        const nlohmann::json body =
-            co_await context.service.getJson(QStringLiteral("/sync/files/storage"), std::move(query));
-        const nlohmann::json& usage = requireObject(body);
+        const StorageFigures usage = co_await context.service.folderStorage(*context.memberId, *context.folderId);
         if (!showsGroupOf(context))
             co_return;
         redraw([&] {
-            groupUsedBytes = figure(usage, "used_bytes", 0);
-            groupFileCount = figure(usage, "file_count", 0);
+            groupUsedBytes = usage.usedBytes.value_or(0);
+            groupFileCount = usage.fileCount.value_or(0);
         });
     } catch (...) {
         rethrowIfStopped(std::current_exception());
@@ -158,20 +139,13 @@ QCoro::Task<> DesktopHomeState::refreshGroupStorageUsageFromFileList(SyncContext
     if (!context.memberId || !context.folderId)
         co_return;
     try {
-        QueryItems query{{QStringLiteral("member_id"), QString::number(*context.memberId)},
-                         {QStringLiteral("folder_id"), QString::number(*context.folderId)}};
-        const nlohmann::json body = co_await context.service.getJson(QStringLiteral("/sync/files"), std::move(query));
-        qint64 bytes = 0;
-        qint64 files = 0;
-        for (const nlohmann::json& entry : requireFileList(body)) {
-            bytes = addSaturating(bytes, figure(entry, "size_bytes", 0));
-            ++files;
-        }
+        const ListedUsage usage =
+            listedUsage(co_await context.service.listFiles(*context.memberId, context.folderId), std::nullopt);
         if (!showsGroupOf(context))
             co_return;
         redraw([&] {
-            groupUsedBytes = bytes;
-            groupFileCount = files;
+            groupUsedBytes = usage.bytes;
+            groupFileCount = usage.files;
         });
         log(QStringLiteral("선택 그룹 용량 조회 완료: 기존 파일 목록 기준"));
     } catch (...) {

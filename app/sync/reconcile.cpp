@@ -1,9 +1,8 @@
 #include "sync/reconcile.h"
 
+#include "sync/file_signature.h"
 #include "sync/path_rules.h"
 #include "sync/safe_local_path.h"
-
-#include <QHash>
 
 namespace dovetrail {
 
@@ -47,6 +46,20 @@ QSet<QString> missingPaths(const std::vector<LocalFileEntry>& local, const QSet<
 bool needsUpload(const QString& signature, bool missingOnServer, const std::optional<QString>& record)
 {
     return missingOnServer || record != signature;
+}
+
+std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& changed, const QSet<QString>& missing,
+                                       const QHash<QString, QString>& records)
+{
+    std::vector<PlannedUpload> plan;
+    for (const LocalFileEntry& entry : changed) {
+        QString signature = localFileSignature(entry);
+        const auto record = records.constFind(entry.fullPath);
+        if (needsUpload(signature, missing.contains(entry.relPath),
+                        record == records.cend() ? std::nullopt : std::optional(*record)))
+            plan.push_back({entry, std::move(signature)});
+    }
+    return plan;
 }
 
 std::vector<ListedFile> remoteFilesMissingLocally(const std::vector<ListedFile>& listed, const QSet<QString>& localPaths)

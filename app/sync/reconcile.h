@@ -4,6 +4,7 @@
 #include "sync/local_sync_manifest.h"
 #include "sync/remote_file_entry.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -24,6 +25,16 @@ QSet<QString> missingPaths(const std::vector<LocalFileEntry>& local, const QSet<
 // Whether a candidate is uploaded: the server lacks it, or no upload of these very contents is
 // recorded (record is the signature recorded at its last upload, if any).
 bool needsUpload(const QString& signature, bool missingOnServer, const std::optional<QString>& record);
+
+// A file Sync now uploads, with the signature its upload is recorded under.
+struct PlannedUpload {
+    LocalFileEntry entry;
+    QString signature;
+};
+// The candidates that need an upload, in their order. records holds the signature of each
+// file's last upload into the folder, by full path.
+std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& changed, const QSet<QString>& missing,
+                                       const QHash<QString, QString>& records);
 
 // The clean-up's deletions, in the listing's order: the server files no local file has the path of.
 std::vector<ListedFile> remoteFilesMissingLocally(const std::vector<ListedFile>& listed, const QSet<QString>& localPaths);

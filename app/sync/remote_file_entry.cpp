@@ -3,73 +3,81 @@
 #include "core/app_error.h"
 #include "service/json_readers.h"
 
-#include <nlohmann/json.hpp>
-
 namespace dovetrail {
 
 namespace {
 
-qint64 requiredInt(const nlohmann::json& item, const char* key)
+const std::vector<ListingItem>& requireList(const FileListing& listing)
 {
-    const nlohmann::json* value = presentEntry(item, key);
-    const std::optional<qint64> number = value ? parseDecimalInt(jsonTextForm(*value)) : std::nullopt;
+    if (!listing.list)
+        throw FormatError(QStringLiteral("FormatException: the file listing is not a JSON array"));
+    return listing.items;
+}
+
+std::optional<qint64> decimalEntry(const std::optional<QString>& text)
+{
+    return text ? parseDecimalInt(*text) : std::nullopt;
+}
+
+qint64 requiredInt(const std::optional<QString>& text, QLatin1String key)
+{
+    const std::optional<qint64> number = decimalEntry(text);
     if (!number)
         throw FormatError(QStringLiteral("FormatException: invalid \"%1\" in a file listing item: %2")
-                              .arg(QLatin1String(key), value ? jsonTextForm(*value) : QStringLiteral("missing")));
+                              .arg(key, text.value_or(QStringLiteral("missing"))));
     return *number;
 }
 
 }
 
-RemoteFileEntry RemoteFileEntry::fromJson(const nlohmann::json& item)
+bool namesFile(const ListingItem& item)
 {
-    const nlohmann::json* path = presentEntry(item, "relative_path");
-    return {requiredInt(item, "id"), path ? jsonTextForm(*path) : QString(), requiredInt(item, "uploader_member_id")};
+    return item.relPath && !item.relPath->trimmed().isEmpty();
 }
 
-const nlohmann::json* listedRelativePath(const nlohmann::json& item)
+std::vector<RemoteFileEntry> shownFiles(const FileListing& listing)
 {
-    if (!item.is_object())
-        return nullptr;
-    const nlohmann::json* path = presentEntry(item, "relative_path");
-    if (!path || jsonTextForm(*path).trimmed().isEmpty())
-        return nullptr;
-    return path;
+    std::vector<RemoteFileEntry> entries;
+    entries.reserve(listing.items.size());
+    for (const ListingItem& item : requireList(listing)) {
+        if (namesFile(item))
+            entries.push_back({requiredInt(item.id, QLatin1String("id")), *item.relPath,
+                               requiredInt(item.uploaderId, QLatin1String("uploader_member_id"))});
+    }
+    return entries;
 }
 
-std::optional<ListedFile> fetchableFile(const nlohmann::json& item)
+QSet<QString> listedPaths(const FileListing& listing)
 {
-    const nlohmann::json* path = listedRelativePath(item);
-    if (!path)
-        return std::nullopt;
-    const nlohmann::json* id = presentEntry(item, "id");
-    const std::optional<qint64> fileId = id ? parseDecimalInt(jsonTextForm(*id)) : std::nullopt;
-    if (!fileId)
-        return std::nullopt;
-    return ListedFile{*fileId, jsonTextForm(*path)};
+    QSet<QString> paths;
+    paths.reserve(qsizetype(listing.items.size()));
+    for (const ListingItem& item : requireList(listing)) {
+        if (namesFile(item))
+            paths.insert(*item.relPath);
+    }
+    return paths;
 }
 
-std::optional<ListedFile> deletableFile(const nlohmann::json& item)
-{
-    if (!item.is_object())
-        throw FormatError(QStringLiteral("FormatException: a file listing item is not a JSON object"));
-    const nlohmann::json* id = presentEntry(item, "id");
-    const nlohmann::json* path = presentEntry(item, "relative_path");
-    if (!id || !path)
-        return std::nullopt;
-    const std::optional<qint64> fileId = parseDecimalInt(jsonTextForm(*id));
-    if (!fileId)
-        return std::nullopt;
-    return ListedFile{*fileId, jsonTextForm(*path)};
-}
-
-std::vector<ListedFile> listedFiles(const nlohmann::json& listing,
-                                    std::optional<ListedFile> (*reader)(const nlohmann::json& item))
+std::vector<ListedFile> fetchableFiles(const FileListing& listing)
 {
     std::vector<ListedFile> files;
-    for (const nlohmann::json& item : listing) {
-        if (std::optional<ListedFile> file = reader(item))
-            files.push_back(std::move(*file));
+    for (const ListingItem& item : requireList(listing)) {
+        const std::optional<qint64> id = decimalEntry(item.id);
+        if (namesFile(item) && id)
+            files.push_back({*id, *item.relPath});
+    }
+    return files;
+}
+
+std::vector<ListedFile> deletableFiles(const FileListing& listing)
+{
+    std::vector<ListedFile> files;
+    for (const ListingItem& item : requireList(listing)) {
+        if (!item.object)
+            throw FormatError(QStringLiteral("FormatException: a file listing item is not a JSON object"));
+        const std::optional<qint64> id = decimalEntry(item.id);
+        if (id && item.relPath)
+            files.push_back({*id, *item.relPath});
     }
     return files;
 }

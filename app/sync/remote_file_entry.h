@@ -1,10 +1,10 @@
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
+#include "service/file_listing.h"
 
+#include <QSet>
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 namespace dovetrail {
@@ -20,25 +20,24 @@ struct RemoteFileEntry {
     qint64 fileId = 0;
     QString relPath;
     qint64 uploaderId = 0;
-
-    // Reads a listing item; throws FormatError when "id" or "uploader_member_id" is missing
-    // or not a decimal integer (as a number or a text).
-    static RemoteFileEntry fromJson(const nlohmann::json& item);
 };
 
-// The "relative_path" of a listing item that names a file: present, not null, not blank.
-// Null for any other item.
-const nlohmann::json* listedRelativePath(const nlohmann::json& item);
+// What each use takes from one listing. Each throws FormatError when the answer was not a list.
 
-// A listing item that names a file to fetch: an object whose "id" reads as a decimal integer and
-// whose "relative_path" is not blank. None for any other item.
-std::optional<ListedFile> fetchableFile(const nlohmann::json& item);
-// A listing item the clean-up can act on: "id" reads as a decimal integer and "relative_path" is
-// present. None for an item without them; throws FormatError for an item that is not an object,
-// which makes the whole listing unusable.
-std::optional<ListedFile> deletableFile(const nlohmann::json& item);
-// The files reader accepts, in the listing's order; what it throws goes to the caller.
-std::vector<ListedFile> listedFiles(const nlohmann::json& listing,
-                                    std::optional<ListedFile> (*reader)(const nlohmann::json& item));
+// Whether an item names a file: its relative path is present and not blank.
+bool namesFile(const ListingItem& item);
+// The files the shared-folder page shows: the items that name a file. Throws FormatError when
+// one of them has an "id" or "uploader_member_id" that is not a decimal integer (as a number
+// or a text).
+std::vector<RemoteFileEntry> shownFiles(const FileListing& listing);
+// The relative paths of the items that name a file.
+QSet<QString> listedPaths(const FileListing& listing);
+// The files to fetch, in the listing's order: items that name a file and whose "id" reads as
+// a decimal integer. Others are left out.
+std::vector<ListedFile> fetchableFiles(const FileListing& listing);
+// The files the clean-up can act on: items whose "id" reads as a decimal integer and whose
+// relative path is present. Throws FormatError when an item is not an object, which makes the
+// whole listing unusable.
+std::vector<ListedFile> deletableFiles(const FileListing& listing);
 
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/service_access.h"
+#include "service/service_client.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@ namespace dovetrail {
 // another group or folder while it runs changes the controller, never this copy, so the
 // operation ends on the group, server folder and local folder it began with.
 struct SyncContext {
-    ServiceAccess service;
+    ServiceClient service;
     std::optional<qint64> memberId;
     std::optional<qint64> groupId;
     QString groupName;

@@ -90,7 +90,7 @@ int main(int argc, char** argv)
         });
     } else if (mode == u"manifest") {
         loop(first, [&](qint64 version) {
-            runTask(home.saveLocalSyncManifest(crashManifest(version)));
+            runTask(home.saveLocalSyncManifest(folder, crashManifest(version)));
             touchStore(*store, version);
         });
     }

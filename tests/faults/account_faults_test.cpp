@@ -155,10 +155,10 @@ TEST(FaultMatrix, FolderRegistration)
         writeFile(bench.local(QStringLiteral("a.txt")), "alpha");
         const auto before = folderState(bench.folder.path());
         bench.inject(QStringLiteral("POST"), QStringLiteral("/folders"), row);
-        const std::optional<qint64> registered = runTask(home.ensureRemoteSyncFolder());
+        const std::optional<qint64> registered = runTask(home.ensureRemoteSyncFolder(home.syncContext()));
 
         EXPECT_EQ(folderState(bench.folder.path()), before);
-        const auto stored = bench.t.temp.store->getInt(DesktopHomeState::groupSyncFolderIdKey(bench.group));
+        const auto stored = bench.t.temp.store->getInt(prefKeys::groupSyncFolderId(bench.group));
         if (row.failure == Failure::None) {
             ASSERT_TRUE(registered);
             EXPECT_EQ(home.syncFolderId, registered);

@@ -2,6 +2,7 @@
 // download, clean-up and selective deletion. Each must report the fault as the product words it,
 // keep every local file it does not write, and leave no partial file.
 
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "faults/fault_bench.h"
 #include "faults/product_texts.h"
@@ -64,7 +65,7 @@ TEST(FaultMatrix, SyncNowUpload)
         EXPECT_FALSE(home.busy);
         EXPECT_EQ(folderState(bench.folder.path()), before);
         const auto records = bench.t.temp.store->getStringsWithPrefix(
-            DesktopHomeState::uploadRecordKey(FaultBench::folderId, QString()));
+            prefKeys::uploadRecordPrefix(FaultBench::folderId));
         const bool manifestSaved = QFileInfo::exists(bench.local(QStringLiteral(".dovetrail/manifest.json")));
         const QStringList lines = bench.activity();
         ASSERT_FALSE(lines.isEmpty());

@@ -72,17 +72,21 @@ void readAnswer(const nlohmann::json& body)
     readGroupPayload(body);
     readEach(readListPayload(body, {"members", "items", "results", "data"}),
              [](const nlohmann::json& element) { SyncGroupMember::fromJson(element); });
-    if (body.is_array()) {
+    const FileListing listing = readFileListing(body);
+    check(listing.list == body.is_array(), "an answer is read as a listing exactly when it is a list", QString());
+    try {
+        const std::vector<RemoteFileEntry> shown = shownFiles(listing);
+        std::size_t next = 0;
         for (const nlohmann::json& item : body) {
-            const nlohmann::json* path = listedRelativePath(item);
-            if (!path)
+            const nlohmann::json* path = item.is_object() ? presentEntry(item, "relative_path") : nullptr;
+            if (!path || jsonTextForm(*path).trimmed().isEmpty())
                 continue;
-            try {
-                const RemoteFileEntry entry = RemoteFileEntry::fromJson(item);
-                check(entry.relPath == jsonTextForm(*path), "a listed file keeps its relative path", entry.relPath);
-            } catch (const FormatError&) {
-            }
+            check(next < shown.size() && shown[next].relPath == jsonTextForm(*path),
+                  "a listed file keeps its relative path", jsonTextForm(*path));
+            ++next;
         }
+        check(next == shown.size(), "only the items that name a file are shown", QString());
+    } catch (const FormatError&) {
     }
     if (const nlohmann::json* usage = readMap(body)) {
         for (const auto& [key, value] : usage->items())

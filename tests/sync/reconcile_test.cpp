@@ -1,6 +1,7 @@
 #include "sync/reconcile.h"
 
 #include "support/qt_printers.h"
+#include "sync/file_signature.h"
 
 #include <QDir>
 
@@ -84,6 +85,22 @@ TEST(Reconcile, UploadFollowsTheServerAndTheUploadRecord)
     };
     for (const auto& c : cases)
         EXPECT_EQ(needsUpload(QStringLiteral("sig"), c.missing, c.record), c.upload) << c.what;
+}
+
+// The plan keeps the candidates' order and looks records up by full path.
+TEST(Reconcile, UploadPlanCarriesTheSignatureToRecord)
+{
+    const std::vector<LocalFileEntry> changed{entry(QStringLiteral("b")), entry(QStringLiteral("a")),
+                                              entry(QStringLiteral("c"))};
+    const QString signature = localFileSignature(changed[0]);
+    const QHash<QString, QString> records{{QStringLiteral("/f/a"), signature}, {QStringLiteral("/f/c"), signature},
+                                          // Recorded under its relative path: not this file's record.
+                                          {QStringLiteral("b"), signature}};
+    const std::vector<PlannedUpload> plan = planUploads(changed, {QStringLiteral("c")}, records);
+    ASSERT_EQ(plan.size(), 2u);
+    EXPECT_EQ(plan[0].entry.relPath, QStringLiteral("b"));
+    EXPECT_EQ(plan[1].entry.relPath, QStringLiteral("c"));
+    EXPECT_EQ(plan[0].signature, signature);
 }
 
 TEST(Reconcile, CleanUpDeletesExactlyTheServerFilesWithoutALocalPath)

@@ -24,9 +24,9 @@ TEST(ApiRequest, HeadersLeaveOutEmptyKeyAndToken)
 
     TestHome t;
     t.home->apiToken = QStringLiteral("tok");
-    EXPECT_EQ(t.home->binaryHeaders(), (H{{"X-API-Key", "swap-this"},
-                                          {"Authorization", "Bearer tok"},
-                                          {"Content-Type", "application/octet-stream"}}));
+    EXPECT_EQ(t.home->serviceClient().binaryHeaders, (H{{"X-API-Key", "swap-this"},
+                                                        {"Authorization", "Bearer tok"},
+                                                        {"Content-Type", "application/octet-stream"}}));
 }
 
 TEST(ApiRequest, QueryIsFormEncodedInOrder)

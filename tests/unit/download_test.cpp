@@ -6,6 +6,7 @@
 #include "support/run_task.h"
 #include "support/test_home.h"
 #include "support/without_file_override.h"
+#include "sync/manifest_store.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -132,8 +133,8 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
     EXPECT_EQ(state().remoteFiles.size(), 3u);
     ASSERT_EQ(state().localFiles.size(), 4u);
     // The manifest records the files as they are now, the downloaded ones included.
-    const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest());
-    EXPECT_EQ(manifest, state().buildLocalSyncManifest(state().localFiles));
+    const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest(folder()));
+    EXPECT_EQ(manifest, buildLocalSyncManifest(state().localFiles));
     EXPECT_NE(manifest.find(QStringLiteral("docs\\b.txt")), nullptr);
 }
 

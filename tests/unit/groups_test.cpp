@@ -1,3 +1,4 @@
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
 #include "support/run_task.h"
@@ -219,8 +220,8 @@ TEST(Groups, SelectGroupLoadsItsSettingsSavesTheSessionAndLoadsMembers)
     TestHome t(service);
     signIn(t, service, kim);
     QTemporaryDir folder;
-    t.temp.store->setString(DesktopHomeState::groupSyncFolderIdKey(team), QStringLiteral("12"));
-    t.temp.store->setString(DesktopHomeState::groupFolderPathKey(team), folder.path());
+    t.temp.store->setString(prefKeys::groupSyncFolderId(team), QStringLiteral("12"));
+    t.temp.store->setString(prefKeys::groupFolderPath(team), folder.path());
     const SyncGroup group{team, QStringLiteral("Team"), 5, {}};
     t.home->groups = {group};
     t.home->selectedSyncedPaths = {QStringLiteral("a.txt")};

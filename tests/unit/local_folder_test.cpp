@@ -3,6 +3,7 @@
 #include "support/file_tree.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
+#include "sync/manifest_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,16 +124,16 @@ TEST_F(LocalFolder, ManifestSurvivesSaveAndLoad)
     writeFile(groupFolder() + QStringLiteral("/x/y.txt"), "yy");
     writeFile(groupFolder() + QStringLiteral("/z.txt"), "z");
     const auto entries = runTask(home.scanFolder());
-    const LocalSyncManifest built = home.buildLocalSyncManifest(entries);
+    const LocalSyncManifest built = buildLocalSyncManifest(entries);
     ASSERT_EQ(built.size(), 2u);
     EXPECT_NE(built.find(QStringLiteral("x\\y.txt")), nullptr);
 
-    EXPECT_TRUE(runTask(home.loadLocalSyncManifest()).empty());
+    EXPECT_TRUE(runTask(home.loadLocalSyncManifest(groupFolder())).empty());
     t.now = QDateTime(QDate(2026, 3, 1), QTime(9, 15, 2, 123), Qt::UTC);
-    runTask(home.saveLocalSyncManifest(built));
-    EXPECT_EQ(runTask(home.loadLocalSyncManifest()), built);
+    runTask(home.saveLocalSyncManifest(groupFolder(), built));
+    EXPECT_EQ(runTask(home.loadLocalSyncManifest(groupFolder())), built);
 
-    const QString file = runTask(home.localSyncManifestFile());
+    const QString file = ManifestStore::filePath(groupFolder());
     EXPECT_EQ(file, groupFolder() + QStringLiteral("/.dovetrail/manifest.json"));
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -149,11 +150,11 @@ TEST_F(LocalFolder, UnreadableManifestIsLoggedAndReadAsEmpty)
     home.selectedGroupId = 42;
     home.localFolderPath = groupFolder();
     writeFile(groupFolder() + QStringLiteral("/.dovetrail/manifest.json"), "{\"files\": [\"a\"]}");
-    EXPECT_TRUE(runTask(home.loadLocalSyncManifest()).empty());
+    EXPECT_TRUE(runTask(home.loadLocalSyncManifest(groupFolder())).empty());
     EXPECT_TRUE(home.activityLog.isEmpty());
 
     writeFile(groupFolder() + QStringLiteral("/.dovetrail/manifest.json"), "{\"files\": {\"a\": ");
-    EXPECT_TRUE(runTask(home.loadLocalSyncManifest()).empty());
+    EXPECT_TRUE(runTask(home.loadLocalSyncManifest(groupFolder())).empty());
     ASSERT_EQ(home.activityLog.size(), 1);
     EXPECT_TRUE(home.activityLog.first().startsWith(QStringLiteral("09:05  로컬 동기화 기록 읽기 실패: ")));
 }
@@ -165,7 +166,7 @@ TEST_F(LocalFolder, FailedManifestWriteReachesTheCaller)
     home.localFolderPath = groupFolder();
     // A file where the metadata directory should be.
     writeFile(groupFolder() + QStringLiteral("/.dovetrail"), "not a directory");
-    EXPECT_THROW(runTask(home.saveLocalSyncManifest({})), FileSystemError);
+    EXPECT_THROW(runTask(home.saveLocalSyncManifest(groupFolder(), {})), FileSystemError);
 }
 
 }

@@ -1,6 +1,7 @@
 // An operation runs to its end on the member, group, server folder and local folder it started
 // with: another group or folder chosen meanwhile, a sign-out and the controller's end never
 // redirect it.
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
@@ -47,8 +48,8 @@ protected:
         home.localFolderPath = dirA.path();
         home.groups = {{teamA, QStringLiteral("Team A"), folderA, {}}, {teamB, QStringLiteral("Team B"), folderB, {}}};
         home.groupMembers = {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}};
-        t.temp.store->setString(DesktopHomeState::groupFolderPathKey(teamA), dirA.path());
-        t.temp.store->setString(DesktopHomeState::groupFolderPathKey(teamB), dirB.path());
+        t.temp.store->setString(prefKeys::groupFolderPath(teamA), dirA.path());
+        t.temp.store->setString(prefKeys::groupFolderPath(teamB), dirB.path());
         t.view.confirmationAnswer = true;
 
         writeFile(dirA.filePath(QStringLiteral("a.txt")), "alpha");

@@ -43,9 +43,9 @@ TEST_F(RemoteSyncFolder, ListingItemsAreReadAsTheServiceSendsThem)
     struct Case {
         const char* name;
         QByteArray listing;
-        std::vector<qint64> fileIds;  // what the entries fetch reads; empty when it fails
+        std::vector<qint64> fileIds;  // the files shown; none when the listing fails
         bool entriesFail;
-        QSet<QString> paths;  // what the path fetch reads
+        QSet<QString> paths;  // the paths Sync now compares with
         bool pathsFail;
     };
     const std::vector<Case> cases{
@@ -71,16 +71,19 @@ TEST_F(RemoteSyncFolder, ListingItemsAreReadAsTheServiceSendsThem)
         auto& home = state();
         home.activityLog.clear();
 
+        home.syncFolderId = 50;
+        home.remoteFiles = {RemoteFileEntry{99, QStringLiteral("old.txt"), kim}};
+        runTask(home.refreshRemoteFiles(false));
         std::vector<qint64> ids;
-        for (const RemoteFileEntry& entry : runTask(home.fetchRemoteFileEntries(50, false)))
+        for (const RemoteFileEntry& entry : home.remoteFiles)
             ids.push_back(entry.fileId);
         EXPECT_EQ(ids, c.fileIds);
         EXPECT_EQ(failureLines(), 0) << "only logged when asked";
-        runTask(home.fetchRemoteFileEntries(50, true));
+        runTask(home.refreshRemoteFiles(true));
         EXPECT_EQ(failureLines(), c.entriesFail ? 1 : 0);
 
         home.activityLog.clear();
-        EXPECT_EQ(runTask(home.fetchRemoteRelativePaths(50)), c.paths);
+        EXPECT_EQ(runTask(home.fetchListedPaths(home.syncContext())), c.paths);
         EXPECT_EQ(failureLines(), c.pathsFail ? 1 : 0);
     }
 }
@@ -89,7 +92,7 @@ TEST_F(RemoteSyncFolder, RegistrationNamesAnUnnamedGroupAndNeedsAnId)
 {
     auto& home = state();
     home.selectedGroupName.clear();
-    const std::optional<qint64> registered = runTask(home.ensureRemoteSyncFolder());
+    const std::optional<qint64> registered = runTask(home.ensureRemoteSyncFolder(home.syncContext()));
     ASSERT_TRUE(registered.has_value());
     EXPECT_EQ(registered, service.model().groups[0].syncFolderId);
     const auto registrations = service.requests(QStringLiteral("POST"), QStringLiteral("/folders"));
@@ -100,7 +103,7 @@ TEST_F(RemoteSyncFolder, RegistrationNamesAnUnnamedGroupAndNeedsAnId)
     home.syncFolderId.reset();
     home.activityLog.clear();
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/folders"), {Fault::Kind::Status, 201, R"({"id": null})"});
-    EXPECT_EQ(runTask(home.ensureRemoteSyncFolder()), std::nullopt);
+    EXPECT_EQ(runTask(home.ensureRemoteSyncFolder(home.syncContext())), std::nullopt);
     EXPECT_FALSE(home.syncFolderId.has_value());
     EXPECT_TRUE(home.activityLog.first().endsWith(QStringLiteral("서버 동기화 폴더 등록 실패: 폴더 ID가 응답에 없습니다.")));
 }

@@ -200,7 +200,7 @@ TEST_F(ServerCleanup, RequestFailuresEndTheCleanupWithZero)
             service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), c.fault);
         state().activityLog.clear();
         const auto local = runTask(state().scanFolder());
-        EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(local)), 0);
+        EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), local)), 0);
         EXPECT_TRUE(state().activityLog.value(0).startsWith(QStringLiteral("09:05  ") + c.line))
             << state().activityLog.value(0).toStdString();
         EXPECT_FALSE(log().contains(QRegularExpression(QStringLiteral("서버 파일 정리 완료: \\d"))));
@@ -219,7 +219,7 @@ TEST_F(ServerCleanup, WithoutServerFolderOrLocalFolderNothingIsDeleted)
     state().syncFolderId = folderId;
     state().localFolderPath = QString();
     service.clearRequests();
-    EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally({})), 0);
+    EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), {})), 0);
     EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 정리 불가: 로컬 폴더가 지정되지 않았습니다."));
     EXPECT_TRUE(service.requests().empty());
     EXPECT_EQ(remotePaths(), QStringList{"old.txt"});

@@ -47,7 +47,7 @@ TEST(Session, LoadRestoresIdentityButStartsSignedOut)
     store.setString(prefKeys::groupId, QStringLiteral("12"));
     store.setCredential(prefKeys::apiToken, QStringLiteral("tok-123"));
     store.setString(prefKeys::userLabel, QStringLiteral("Kim"));
-    store.setString(DesktopHomeState::groupSyncFolderIdKey(12), QStringLiteral("77"));
+    store.setString(prefKeys::groupSyncFolderId(12), QStringLiteral("77"));
     runTask(t.home->load());
 
     const auto& home = *t.home;
@@ -103,8 +103,8 @@ TEST(Session, SaveSignOutAndRestart)
     EXPECT_EQ(next.apiBaseUrlInput.text(), QStringLiteral("https://files.example.com"));
     EXPECT_EQ(next.apiKeyInput.text(), QStringLiteral("key-1"));
     const auto& store = *t.temp.store;
-    EXPECT_EQ(store.getString(DesktopHomeState::groupFolderPathKey(12)), QStringLiteral("/data/shared"));
-    EXPECT_EQ(store.getString(DesktopHomeState::groupSyncFolderIdKey(12)), QStringLiteral("77"));
+    EXPECT_EQ(store.getString(prefKeys::groupFolderPath(12)), QStringLiteral("/data/shared"));
+    EXPECT_EQ(store.getString(prefKeys::groupSyncFolderId(12)), QStringLiteral("77"));
     EXPECT_FALSE(store.getBool(prefKeys::loggedIn).has_value());
 }
 
@@ -158,8 +158,8 @@ TEST(Session, CredentialsAreNeverStoredInClear)
 
 TEST(Session, PerGroupKeys)
 {
-    EXPECT_EQ(DesktopHomeState::groupFolderPathKey(12), QStringLiteral("group_12_folder_path"));
-    EXPECT_EQ(DesktopHomeState::groupSyncFolderIdKey(12), QStringLiteral("group_12_sync_folder_id"));
+    EXPECT_EQ(prefKeys::groupFolderPath(12), QStringLiteral("group_12_folder_path"));
+    EXPECT_EQ(prefKeys::groupSyncFolderId(12), QStringLiteral("group_12_sync_folder_id"));
 }
 
 }

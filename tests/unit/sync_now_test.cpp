@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
 #include "support/file_tree.h"
@@ -114,8 +115,8 @@ TEST_F(SyncNow, RefusedUploadIsLoggedAndTheRestGoesOn)
     sync();
     EXPECT_EQ(remotePaths().size(), 2);
     EXPECT_TRUE(state().activityLog.contains(QStringLiteral("09:05  파일 업로드 실패: docs\\c.bin disk quota")));
-    EXPECT_FALSE(t.temp.store->getString(DesktopHomeState::uploadRecordKey(folderId, path("docs/c.bin"))).has_value());
-    EXPECT_TRUE(t.temp.store->getString(DesktopHomeState::uploadRecordKey(folderId, path("a.txt"))).has_value());
+    EXPECT_FALSE(t.temp.store->getString(prefKeys::uploadRecord(folderId, path("docs/c.bin"))).has_value());
+    EXPECT_TRUE(t.temp.store->getString(prefKeys::uploadRecord(folderId, path("a.txt"))).has_value());
     EXPECT_TRUE(QFile::exists(path(".dovetrail/manifest.json")));
     // Missing on the server, so the next sync sends it again.
     sync();
@@ -156,7 +157,7 @@ TEST_F(SyncNow, StalledUploadTimesOut)
     home.localFolderPath = folder();
     service.injectFault(QStringLiteral("PUT"), QStringLiteral("/sync/files"), {Fault::Kind::Hang});
     const auto entries = runTask(home.scanFolder());
-    EXPECT_THROW(runTask(home.uploadChangedFiles(entries, {}), std::chrono::seconds(30)), TimeoutError);
+    EXPECT_THROW(runTask(home.uploadChangedFiles(home.syncContext(), entries, {}), std::chrono::seconds(30)), TimeoutError);
 }
 
 TEST_F(SyncNow, WithoutServerFolderTheSyncOnlyScans)

@@ -1,4 +1,4 @@
-#include "sync/file_upload.h"
+#include "sync/upload_transfer.h"
 
 #include "core/last_file_error.h"
 #include "sync/transfer_reply.h"

@@ -1,4 +1,4 @@
-#include "sync/file_download.h"
+#include "sync/download_transfer.h"
 
 #include "core/last_file_error.h"
 #include "core/worker.h"

@@ -1,4 +1,4 @@
-#include "service/service_access.h"
+#include "service/service_client.h"
 
 #include "core/cancellation.h"
 #include "core/operation_stop.h"
@@ -11,14 +11,14 @@
 
 namespace dovetrail {
 
-QUrl ServiceAccess::uri(const QString& path) const
+QUrl ServiceClient::uri(const QString& path) const
 {
     if (baseUrlError)
         std::rethrow_exception(baseUrlError);
     return QUrl(baseUrl + path);
 }
 
-void ServiceAccess::requireOpen() const
+void ServiceClient::requireOpen() const
 {
     if (cancellation && cancellation->isCancelled())
         throw OperationCancelled();
@@ -26,13 +26,13 @@ void ServiceAccess::requireOpen() const
         throw SessionEndedError();
 }
 
-QCoro::Task<ApiResponse> ServiceAccess::send(ApiRequest request) const
+QCoro::Task<ApiResponse> ServiceClient::send(ApiRequest request) const
 {
     requireOpen();
     co_return co_await sendApiRequest(network, std::move(request), cancellation);
 }
 
-QCoro::Task<nlohmann::json> ServiceAccess::getJson(QString path, QueryItems query) const
+QCoro::Task<nlohmann::json> ServiceClient::getJson(QString path, QueryItems query) const
 {
     ApiRequest request{"GET", withQuery(uri(path), query), jsonHeaders, {}, timeouts.listing};
     const ApiResponse response = co_await send(std::move(request));

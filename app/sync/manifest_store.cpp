@@ -1,0 +1,51 @@
+#include "sync/manifest_store.h"
+
+#include "core/worker.h"
+#include "sync/file_operations.h"
+#include "sync/file_signature.h"
+#include "sync/path_rules.h"
+
+#include <chrono>
+#include <memory>
+#include <utility>
+
+namespace dovetrail {
+
+LocalSyncManifest buildLocalSyncManifest(const std::vector<LocalFileEntry>& entries)
+{
+    LocalSyncManifest manifest;
+    manifest.reserve(entries.size());
+    for (const LocalFileEntry& entry : entries)
+        manifest.set(entry.relPath, localFileSignature(entry));
+    return manifest;
+}
+
+ManifestStore::ManifestStore(QString folder, Clock clock) : file_(filePath(folder)), clock_(std::move(clock)) {}
+
+QString ManifestStore::filePath(const QString& folder)
+{
+    return localSyncMetaDirectory(folder) + nativePathSeparator + QStringLiteral("manifest.json");
+}
+
+QCoro::Task<LocalSyncManifest> ManifestStore::load() const
+{
+    // Handed over by pointer: the worker's result is copied on its way back, and a copy of
+    // 100,000 entries is not free.
+    const auto read = co_await onWorker([file = file_] {
+        const auto text = readFileIfPresent(file);
+        return std::make_shared<LocalSyncManifest>(text ? decodeLocalSyncManifest(*text) : LocalSyncManifest());
+    });
+    co_return std::move(*read);
+}
+
+QCoro::Task<> ManifestStore::save(LocalSyncManifest manifest) const
+{
+    const auto now =
+        std::chrono::sys_time<std::chrono::microseconds>(std::chrono::milliseconds(clock_().toMSecsSinceEpoch()));
+    co_await onWorker([file = file_, manifest = std::move(manifest), updatedAt = isoUtc(now)] {
+        createDirectories(file.left(file.lastIndexOf(nativePathSeparator)));
+        writeFileAtomically(file, encodeLocalSyncManifest(manifest, updatedAt));
+    });
+}
+
+}

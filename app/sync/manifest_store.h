@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/clock.h"
+#include "sync/local_file_entry.h"
+#include "sync/local_sync_manifest.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <vector>
+
+namespace dovetrail {
+
+// The manifest of what a folder held after its last sync, keyed by the entries' own relative
+// paths.
+LocalSyncManifest buildLocalSyncManifest(const std::vector<LocalFileEntry>& entries);
+
+// The sync manifest of one local folder, kept in the folder's metadata directory. Reading and
+// writing happen on a worker.
+class ManifestStore {
+public:
+    ManifestStore(QString folder, Clock clock);
+
+    // <folder>/.dovetrail/manifest.json, in the platform's separators.
+    static QString filePath(const QString& folder);
+
+    // An empty manifest when there is none; throws FileSystemError when the file cannot be
+    // read and FormatError when it is not JSON.
+    QCoro::Task<LocalSyncManifest> load() const;
+    // Replaces the file in one step, stamped with the clock's time; the metadata directory is
+    // made when missing. Throws FileSystemError when it cannot be written.
+    QCoro::Task<> save(LocalSyncManifest manifest) const;
+
+private:
+    QString file_;
+    Clock clock_;
+};
+
+}
