@@ -2,7 +2,6 @@
 #include "core/operation_stop.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
-#include "service/json_readers.h"
 
 #include <exception>
 #include <limits>
@@ -22,11 +21,6 @@ qint64 addSaturating(qint64 total, qint64 size)
     return sum;
 }
 
-std::optional<qint64> decimalEntry(const std::optional<QString>& text)
-{
-    return text ? parseDecimalInt(*text) : std::nullopt;
-}
-
 struct ListedUsage {
     qint64 bytes = 0;
     qint64 files = 0;
@@ -44,9 +38,9 @@ ListedUsage listedUsage(const FileListing& listing, std::optional<qint64> upload
     }
     ListedUsage usage;
     for (const ListingItem& item : listing.items) {
-        if (uploader && decimalEntry(item.uploaderId) != uploader)
+        if (uploader && item.uploaderId.value != uploader)
             continue;
-        usage.bytes = addSaturating(usage.bytes, decimalEntry(item.sizeBytes).value_or(0));
+        usage.bytes = addSaturating(usage.bytes, item.sizeBytes.value.value_or(0));
         ++usage.files;
     }
     return usage;

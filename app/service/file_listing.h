@@ -9,15 +9,24 @@
 
 namespace dovetrail {
 
-// One item of a server sync folder's file listing, read once. Each value is the text form of
-// its entry (a number as its JSON text), and none when the entry is absent or null; what an
-// operation accepts is decided by the operation, not here.
+// An entry of a listing item meant to hold a decimal integer (as a number or a text).
+struct ListedNumber {
+    bool present = false;
+    // When the entry reads as a decimal integer.
+    std::optional<qint64> value;
+    // The entry's text form when it is present but not a decimal integer, for messages.
+    QString unreadable;
+};
+
+// One item of a server sync folder's file listing, read once. An entry absent or null counts as
+// absent; what an operation accepts is decided by the operation, not here.
 struct ListingItem {
     bool object = false;
-    std::optional<QString> id;
+    ListedNumber id;
+    // The text form of "relative_path" (a number as its JSON text).
     std::optional<QString> relPath;
-    std::optional<QString> uploaderId;
-    std::optional<QString> sizeBytes;
+    ListedNumber uploaderId;
+    ListedNumber sizeBytes;
 };
 
 // A listing answer: its items in the service's order, or, when the answer was not a JSON array,

@@ -1,7 +1,6 @@
 #include "sync/remote_file_entry.h"
 
 #include "core/app_error.h"
-#include "service/json_readers.h"
 
 namespace dovetrail {
 
@@ -14,18 +13,12 @@ const std::vector<ListingItem>& requireList(const FileListing& listing)
     return listing.items;
 }
 
-std::optional<qint64> decimalEntry(const std::optional<QString>& text)
+qint64 requiredInt(const ListedNumber& number, QLatin1String key)
 {
-    return text ? parseDecimalInt(*text) : std::nullopt;
-}
-
-qint64 requiredInt(const std::optional<QString>& text, QLatin1String key)
-{
-    const std::optional<qint64> number = decimalEntry(text);
-    if (!number)
+    if (!number.value)
         throw FormatError(QStringLiteral("FormatException: invalid \"%1\" in a file listing item: %2")
-                              .arg(key, text.value_or(QStringLiteral("missing"))));
-    return *number;
+                              .arg(key, number.present ? number.unreadable : QStringLiteral("missing")));
+    return *number.value;
 }
 
 }
@@ -62,9 +55,8 @@ std::vector<ListedFile> fetchableFiles(const FileListing& listing)
 {
     std::vector<ListedFile> files;
     for (const ListingItem& item : requireList(listing)) {
-        const std::optional<qint64> id = decimalEntry(item.id);
-        if (namesFile(item) && id)
-            files.push_back({*id, *item.relPath});
+        if (namesFile(item) && item.id.value)
+            files.push_back({*item.id.value, *item.relPath});
     }
     return files;
 }
@@ -75,9 +67,8 @@ std::vector<ListedFile> deletableFiles(const FileListing& listing)
     for (const ListingItem& item : requireList(listing)) {
         if (!item.object)
             throw FormatError(QStringLiteral("FormatException: a file listing item is not a JSON object"));
-        const std::optional<qint64> id = decimalEntry(item.id);
-        if (id && item.relPath)
-            files.push_back({*id, *item.relPath});
+        if (item.id.value && item.relPath)
+            files.push_back({*item.id.value, *item.relPath});
     }
     return files;
 }
