@@ -73,7 +73,8 @@ qint64 peakResidentBytes();
 void resetPeakResident();
 
 // CPU time (user + system) the whole process has used so far, every thread counted: a transfer
-// of the client's runs on the event loop's thread, Qt's network thread and the worker pool.
+// of the client's runs on the event loop's thread, Qt's network thread and the worker pool, so
+// one thread's figure would miss most of it. The service, a process of its own, is not in it.
 double processCpuSeconds();
 
 struct CommandTimes {
@@ -84,7 +85,7 @@ struct CommandTimes {
 // Runs a program (searched in PATH) with standard output to /dev/null; the time it took and the
 // CPU time it used. Throws std::runtime_error when it cannot be started or does not exit with 0.
 CommandTimes runCommand(const QStringList& arguments);
-// runCommand's seconds.
+// For the figures that compare wall time only.
 double timeCommand(const QStringList& arguments);
 
 // The line that sets the client's CPU time beside curl's for the same transfers (one value a
