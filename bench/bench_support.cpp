@@ -21,6 +21,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,6 +144,12 @@ void removeOnInterrupt(const std::string& folder, bool remove)
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
+double cpuSeconds(const rusage& usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 std::string executableDirectory()
 {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
@@ -153,6 +160,16 @@ std::string executableDirectory()
 QString treeRelativePath(int index, int filesPerDirectory)
 {
     return QString::asprintf("dir-%04d/file-%06d.dat", index / filesPerDirectory, index);
+}
+
+QByteArray treeFileBytes(int index, int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int offset = 0; offset < size; offset += 8) {
+        const quint64 word = (quint64(index) << 32) | quint64(offset);
+        std::memcpy(bytes.data() + offset, &word, std::min(8, size - offset));
+    }
+    return bytes;
 }
 
 TempFolder::TempFolder(const char* purpose)
@@ -170,6 +187,12 @@ TempFolder::~TempFolder()
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
     removeOnInterrupt(path, false);
+}
+
+void TempFolder::clear() const
+{
+    for (const auto& entry : std::filesystem::directory_iterator(path_.toStdString()))
+        std::filesystem::remove_all(entry.path());
 }
 
 double generateTree(const QString& folder, const TreeShape& shape)
@@ -239,7 +262,15 @@ void resetPeakResident()
         throw std::runtime_error("cannot reset the peak memory reading (/proc/self/clear_refs)");
 }
 
-double timeCommand(const QStringList& arguments)
+double processCpuSeconds()
+{
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0)
+        failWith("cannot read the process's CPU time");
+    return cpuSeconds(usage);
+}
+
+CommandTimes runCommand(const QStringList& arguments)
 {
     std::vector<std::string> storage;
     for (const QString& argument : arguments)
@@ -259,13 +290,29 @@ double timeCommand(const QStringList& arguments)
         errno = error;
         failWith("cannot start " + storage[0]);
     }
+    // wait4 gives this child's own usage, as time(1) reports it; the service process, also a
+    // child, is not counted.
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     const double elapsed = seconds(timer.nsecsElapsed());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(storage[0] + " failed with status " + std::to_string(status));
-    return elapsed;
+    return {elapsed, cpuSeconds(usage)};
+}
+
+double timeCommand(const QStringList& arguments)
+{
+    return runCommand(arguments).seconds;
+}
+
+void printCpuPerGiB(const std::vector<double>& clientCpuSeconds, const std::vector<double>& curlCpuSeconds,
+                    qint64 bytesPerRun)
+{
+    const double gib = double(bytesPerRun) / double(qint64(1) << 30);
+    std::printf("CPU per GiB transferred (median of %zu): client %.2f s, curl %.2f s (no limit yet)\n",
+                clientCpuSeconds.size(), median(clientCpuSeconds) / gib, median(curlCpuSeconds) / gib);
 }
 
 QString testCaFile()
@@ -282,6 +329,7 @@ ServiceProcess::ServiceProcess(const Options& options)
     const std::string program = executableDirectory() + "/fake_service_process";
     std::vector<std::string> storage{program,
                                      "--files", std::to_string(options.seededFiles),
+                                     "--file-size", std::to_string(options.seededFileSize),
                                      "--file-bytes", std::to_string(options.seededFileBytes),
                                      "--requests-per-connection", std::to_string(options.requestsPerConnection)};
     std::vector<char*> argv = argumentVector(storage);
@@ -324,6 +372,8 @@ ServiceProcess::ServiceProcess(const Options& options)
             folderId = value.toLongLong();
         else if (name == QLatin1String("file"))
             seededFileId = value.toLongLong();
+        else if (name == QLatin1String("first_tree_file"))
+            firstTreeFileId = value.toLongLong();
     }
     throw std::runtime_error("the fake service process ended before it was ready");
 }

@@ -38,6 +38,9 @@ struct TreeShape {
 // The relative path (with "/") of the index-th file of a tree with this many files a directory;
 // the fake service process seeds its files under the same names.
 QString treeRelativePath(int index, int filesPerDirectory = 1000);
+// The content of the index-th seeded file of this size: every 8 bytes name the file and the
+// offset, so a file stored under another file's name, or cut short, does not pass for right.
+QByteArray treeFileBytes(int index, int size);
 
 // A folder in the temporary directory, removed with everything in it on destruction.
 class TempFolder {
@@ -49,6 +52,8 @@ public:
 
     const QString& path() const { return path_; }
     QString filePath(const QString& relative) const { return path_ + QLatin1Char('/') + relative; }
+    // Removes everything in the folder; the folder stays.
+    void clear() const;
 
 private:
     QString path_;
@@ -67,9 +72,26 @@ qint64 residentBytes();
 qint64 peakResidentBytes();
 void resetPeakResident();
 
-// Runs a program (searched in PATH) with standard output to /dev/null; the seconds it took.
-// Throws std::runtime_error when it cannot be started or does not exit with 0.
+// CPU time (user + system) the whole process has used so far, every thread counted: a transfer
+// of the client's runs on the event loop's thread, Qt's network thread and the worker pool, so
+// one thread's figure would miss most of it. The service, a process of its own, is not in it.
+double processCpuSeconds();
+
+struct CommandTimes {
+    double seconds = 0;
+    double cpuSeconds = 0;  // user + system of the program alone
+};
+
+// Runs a program (searched in PATH) with standard output to /dev/null; the time it took and the
+// CPU time it used. Throws std::runtime_error when it cannot be started or does not exit with 0.
+CommandTimes runCommand(const QStringList& arguments);
+// For the figures that compare wall time only.
 double timeCommand(const QStringList& arguments);
+
+// The line that sets the client's CPU time beside curl's for the same transfers (one value a
+// run each), per GiB moved; no limit is set on it yet.
+void printCpuPerGiB(const std::vector<double>& clientCpuSeconds, const std::vector<double>& curlCpuSeconds,
+                    qint64 bytesPerRun);
 
 // The test CA file, for curl's --cacert.
 QString testCaFile();
@@ -79,7 +101,8 @@ QString testCaFile();
 class ServiceProcess {
 public:
     struct Options {
-        int seededFiles = 0;          // tree files (treeRelativePath) already in the sync folder, empty
+        int seededFiles = 0;          // tree files (treeRelativePath) already in the sync folder
+        int seededFileSize = 0;       // each with treeFileBytes of this size (empty when 0)
         qint64 seededFileBytes = 0;   // one more file, "large.bin", of this size (none when 0)
         int requestsPerConnection = 1000000;
     };
@@ -106,7 +129,8 @@ public:
     qint64 memberId = 0;
     qint64 groupId = 0;
     qint64 folderId = 0;
-    qint64 seededFileId = 0;
+    qint64 seededFileId = 0;       // "large.bin"
+    qint64 firstTreeFileId = 0;    // the tree files have the ids from here on, in their order
 
 private:
     int pid_ = -1;

@@ -1,7 +1,7 @@
 // The folder sync against the fake HTTPS service in a process of its own: Sync now of a
 // 100,000-file folder that has not changed since the last sync, against find over the same tree;
-// the upload of a 1 GiB file and of 1,000 files of 4 KiB (with their upload records), each
-// against curl sending the same requests to the same service.
+// the upload of a 1 GiB file (with the CPU time it takes, beside curl's) and of 1,000 files of
+// 4 KiB (with their upload records), each against curl sending the same requests to the same service.
 #include "bench/bench_support.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
@@ -118,19 +118,23 @@ void largeUploadFigure(ServiceProcess& service, BenchHome& bench)
          << QString::fromLatin1(url.toEncoded());
 
     note("1 GiB uploads ...");
-    std::vector<double> clients, curls, ratios, added;
+    std::vector<double> clients, curls, ratios, added, clientCpu, curlCpu;
     for (int run = 0; run < runs; ++run) {
-        curls.push_back(timeCommand(curl));
+        const CommandTimes curlTimes = runCommand(curl);
+        curls.push_back(curlTimes.seconds);
+        curlCpu.push_back(curlTimes.cpuSeconds);
         service.clearRequests();
         // Memory the process freed earlier and still holds would hide what the upload adds.
         malloc_trim(0);
         resetPeakResident();
         const qint64 before = residentBytes();
+        const double cpuBefore = processCpuSeconds();
         QElapsedTimer timer;
         timer.start();
         const ApiResponse response
             = awaitTask(uploadFile(bench.network, url, home.serviceClient().binaryHeaders, entry.fullPath, 30s));
         clients.push_back(seconds(timer.nsecsElapsed()));
+        clientCpu.push_back(processCpuSeconds() - cpuBefore);
         added.push_back(double(peakResidentBytes() - before) / 1048576.0);
         service.clearRequests();
         check(response.succeeded(), "the service refused the upload");
@@ -143,6 +147,7 @@ void largeUploadFigure(ServiceProcess& service, BenchHome& bench)
                 "at most (limit %.0f)\n",
                 runs, median(clients), ratio, largeUploadLimit, worstAdded, uploadMemoryLimitMb);
     std::printf("baseline, curl -T with --cacert tests/tls/test-ca.pem to the same endpoint: %.2f s\n", median(curls));
+    printCpuPerGiB(clientCpu, curlCpu, largeFileBytes);
 }
 
 void batchUploadFigure(ServiceProcess& service, BenchHome& bench)
