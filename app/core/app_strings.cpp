@@ -396,6 +396,22 @@ QString AppStrings::startAtLoginFailed() const
              QStringLiteral("无法更改登录时启动设置"));
 }
 
+QString AppStrings::stop() const
+{
+    return t(QStringLiteral("Stop"),
+             QStringLiteral("停止"),
+             QStringLiteral("중지"),
+             QStringLiteral("停止"));
+}
+
+QString AppStrings::stopping() const
+{
+    return t(QStringLiteral("Stopping…"),
+             QStringLiteral("停止しています…"),
+             QStringLiteral("중지하는 중…"),
+             QStringLiteral("正在停止…"));
+}
+
 QString AppStrings::syncing() const
 {
     return t(QStringLiteral("Syncing"),

@@ -63,6 +63,8 @@ public:
     QString signUpTitle() const;
     QString startAtLogin() const;
     QString startAtLoginFailed() const;
+    QString stop() const;
+    QString stopping() const;
     QString syncing() const;
     QString syncNow() const;
     QString termsNotice() const;

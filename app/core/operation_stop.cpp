@@ -9,6 +9,8 @@ SessionEndedError::SessionEndedError()
 
 OperationCancelled::OperationCancelled() : OperationStopped(QStringLiteral("작업이 취소되었습니다.")) {}
 
+OperationCancelled::OperationCancelled(const QString& why) : OperationStopped(why) {}
+
 void rethrowIfStopped(const std::exception_ptr& error)
 {
     try {

@@ -19,10 +19,12 @@ public:
     SessionEndedError();
 };
 
-// The controller is going away; requests in flight are aborted.
+// The controller is going away, or the member stopped the operation; requests in flight are
+// aborted.
 class OperationCancelled : public OperationStopped {
 public:
     OperationCancelled();
+    explicit OperationCancelled(const QString& why);
 };
 
 // For catch-alls that turn a step's failure into a log line and go on: a stop is not such a

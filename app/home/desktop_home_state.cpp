@@ -24,6 +24,8 @@ DesktopHomeState::DesktopHomeState(HomeServices services, QObject* parent)
     notices_.setView(services_.view);
     connect(&folderWatch_, &FolderWatch::report, this, &DesktopHomeState::log);
     connect(&folderWatch_, &FolderWatch::rescanRequested, this, &DesktopHomeState::rescanInBackground);
+    progressTimer_.setSingleShot(true);
+    connect(&progressTimer_, &QTimer::timeout, this, &DesktopHomeState::showProgress);
 }
 
 DesktopHomeState::~DesktopHomeState()

@@ -7,6 +7,7 @@
 #include "core/task_tracker.h"
 #include "core/text_input.h"
 #include "home/notice_queue.h"
+#include "home/operation_progress.h"
 #include "service/api_request.h"
 #include "service/service_client.h"
 #include "service/sync_group.h"
@@ -21,6 +22,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -175,6 +177,10 @@ public:
     // count. Never fails: failures are logged.
     QCoro::Task<int> deleteRemoteFilesMissingLocally(SyncContext context, std::vector<LocalFileEntry> entries);
 
+    // Stops the running Sync now, download, clean-up or selective delete: the transfer in flight
+    // is aborted, what was finished stays, the remaining files are skipped (operation_progress.cpp).
+    void stopOperation();
+
     // Tick-box selection and selective deletion (selected_files.cpp)
     QCoro::Task<> deleteSelectedSyncedFiles();
     void toggleSyncedFileSelected(const QString& relPath);
@@ -239,6 +245,11 @@ public:
     QString appVersionLabel;
     QString folderStatusMessage;
     int selectedSection = 0;
+    // How far the running Sync now, download, clean-up or selective delete has come; none while
+    // none runs. It reaches the screen about ten times a second at most.
+    std::optional<OperationProgress> progress;
+    // The member asked the running operation to stop.
+    bool stopRequested = false;
 
     static constexpr qint64 defaultAccountQuotaBytes = 1073741824;
     static constexpr int activityLogLimit = 80;
@@ -278,12 +289,44 @@ private:
     // The folder watch's rescan, which nobody awaits (background_rescan.cpp).
     void rescanInBackground();
 
+    // One operation the member may stop, for as long as it runs: its own cancellation under the
+    // controller's, and the progress the screen shows (operation_progress.cpp).
+    class StoppableOperation {
+    public:
+        explicit StoppableOperation(DesktopHomeState& home);
+        ~StoppableOperation();
+        StoppableOperation(const StoppableOperation&) = delete;
+        StoppableOperation& operator=(const StoppableOperation&) = delete;
+
+        // The context with requests that the member's stop aborts.
+        SyncContext stoppable(SyncContext context) const;
+
+    private:
+        DesktopHomeState& home_;
+    };
+    // The running stoppable operation moves on to its next phase; nothing when none runs.
+    void enterPhase(OperationProgress::Phase phase);
+    void planStarted(qsizetype files, qint64 bytes) override;
+    void fileStarted(const QString& relPath, qint64 bytes) override;
+    void fileBytesMoved(qint64 bytes) override;
+    void fileSettled(qsizetype count) override;
+    // Shows the progress at the next tick of progressTimer_, which limits the screen's updates.
+    void showProgressSoon();
+    void showProgress();
+
     HomeServices services_;
     std::shared_ptr<SessionStore> sessionStore_;
     FolderWatch folderWatch_;
     NoticeQueue notices_;
     TaskTracker tasks_;
     Cancellation cancellation_;
+    // The running stoppable operation's, under cancellation_; none while none runs.
+    std::unique_ptr<Cancellation> operationStop_;
+    // The progress as it is now; progress is what the screen was last shown.
+    OperationProgress working_;
+    QTimer progressTimer_;
+    qint64 settledBytes_ = 0;
+    qint64 currentFileBytes_ = 0;
     // The session that signing out ends; a sign-in starts a new one.
     std::shared_ptr<SessionLease> session_ = std::make_shared<SessionLease>();
     bool attached_ = true;

@@ -14,7 +14,8 @@ namespace dovetrail {
 QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
 {
     const auto hold = holdTask();
-    SyncContext context = syncContext();
+    StoppableOperation operation(*this);
+    SyncContext context = operation.stoppable(syncContext());
     if (!context.memberId) {
         log(QStringLiteral("서버 기준 내려받기 불가: 로그인 정보가 없습니다."));
         co_return;
@@ -30,12 +31,15 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
     log(QStringLiteral("서버 기준 내려받기 시작: ") + folder);
     co_await onWorker([directory = localSyncMetaDirectory(folder)] { removeLeftoverPartFiles(directory); });
     try {
+        enterPhase(OperationProgress::Phase::comparing);
         const FileListing listing = co_await context.service.listFiles(member, context.folderId);
         const std::vector<PlannedDownload> plan = planDownloads(fetchableFiles(listing), folder);
-        const auto download = [&](const PlannedDownload& planned) {
-            return downloadStep(context.service, member, folder, planned);
+        enterPhase(OperationProgress::Phase::downloading);
+        const auto download = [&](const PlannedDownload& planned, const TransferProgress& progress) {
+            return downloadStep(context.service, member, folder, planned, progress);
         };
         const int count = co_await Propagator(*this).run(plan, download);
+        enterPhase(OperationProgress::Phase::scanning);
         const std::vector<LocalFileEntry> entries = co_await scanFolder(folder);
         co_await saveLocalSyncManifest(folder, buildLocalSyncManifest(entries));
         co_await refreshRemoteFiles(context, true);

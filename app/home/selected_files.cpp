@@ -29,7 +29,7 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
 {
     const auto hold = holdTask();
     const QSet<QString> selected = selectedSyncedPaths;
-    const SyncContext context = syncContext();
+    SyncContext context = syncContext();
     if (!context.memberId || !context.folderId || selected.isEmpty())
         co_return;
     const qint64 member = *context.memberId;
@@ -52,7 +52,10 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
         co_return;
     }
 
-    const auto remove = [&](const ListedFile& file) {
+    StoppableOperation operation(*this);
+    enterPhase(OperationProgress::Phase::deleting);
+    context = operation.stoppable(std::move(context));
+    const auto remove = [&](const ListedFile& file, const TransferProgress&) {
         return deleteStep(context.service, member, file, TransportFailure::refusesFile);
     };
     const int count = co_await Propagator(*this).run(deletable, remove);

@@ -16,7 +16,7 @@ QCoro::Task<> DesktopHomeState::cleanRemoteFilesMissingLocally()
         co_return;
     }
     // The group and folder the member confirms for; choosing another while it runs changes neither.
-    const SyncContext context = syncContext();
+    SyncContext context = syncContext();
     bool confirmed = false;
     if (HomeView* view = services_.view) {
         confirmed = co_await view->askConfirmation(ConfirmationRequest{
@@ -28,6 +28,8 @@ QCoro::Task<> DesktopHomeState::cleanRemoteFilesMissingLocally()
         log(QStringLiteral("서버 파일 정리 취소"));
         co_return;
     }
+    StoppableOperation operation(*this);
+    context = operation.stoppable(std::move(context));
     // A file the scan could not see is not missing: with the folder gone (an unplugged drive, say)
     // or a directory unreadable, the clean-up would delete every member's server copies of it.
     FolderScan scan = co_await scanLocalFolder(context.localFolder);
@@ -61,12 +63,14 @@ QCoro::Task<int> DesktopHomeState::deleteRemoteFilesMissingLocally(SyncContext c
     try {
         // The whole listing is read before anything is deleted: a listing found malformed part of
         // the way through deletes nothing.
+        enterPhase(OperationProgress::Phase::comparing);
         const std::vector<ListedFile> listed =
             deletableFiles(co_await context.service.listFiles(member, context.folderId));
         const std::vector<ListedFile> missing = remoteFilesMissingLocally(listed, localPaths);
-        const auto remove = [&](const ListedFile& file) {
+        const auto remove = [&](const ListedFile& file, const TransferProgress&) {
             return deleteStep(context.service, member, file, TransportFailure::endsPlan);
         };
+        enterPhase(OperationProgress::Phase::deleting);
         const int count = co_await Propagator(*this).run(missing, remove);
         if (count > 0)
             log(QStringLiteral("서버 파일 정리 완료: %1개").arg(count));

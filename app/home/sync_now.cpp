@@ -13,19 +13,22 @@ QCoro::Task<> DesktopHomeState::syncNow()
         log(QStringLiteral("그룹을 먼저 선택해야 동기화할 수 있습니다."));
         co_return;
     }
-    SyncContext context = syncContext();
+    StoppableOperation operation(*this);
+    SyncContext context = operation.stoppable(syncContext());
     context.localFolder = co_await ensureSharedFolder(context);
     context.folderId = co_await ensureRemoteSyncFolder(context);
     const QString& folder = context.localFolder;
     log(QStringLiteral("지금 동기화 시작: ") + folder);
     const std::vector<LocalFileEntry> local = co_await scanFolder(folder);
     const LocalSyncManifest stored = co_await loadLocalSyncManifest(folder);
+    enterPhase(OperationProgress::Phase::comparing);
     LocalSyncManifest current = buildLocalSyncManifest(local);
     const QSet<QString> onServer = co_await fetchListedPaths(context);
     const std::vector<LocalFileEntry> changed = changedEntries(local, stored, current, onServer);
 
     int uploaded = 0;
     if (context.folderId) {
+        enterPhase(OperationProgress::Phase::uploading);
         uploaded = co_await uploadChangedFiles(context, changed, missingPaths(local, onServer));
         co_await saveLocalSyncManifest(folder, std::move(current));
         co_await refreshRemoteFiles(context, true);
@@ -56,8 +59,8 @@ QCoro::Task<int> DesktopHomeState::uploadChangedFiles(SyncContext context, std::
         changed.empty() ? QHash<QString, QString>() : sessionStore_->uploadRecords(folderId);
     const std::vector<PlannedUpload> plan = planUploads(changed, missing, records);
     // Named: g++ 12 destroys a capturing closure made inside a co_await operand too early.
-    const auto upload = [&](const PlannedUpload& planned) {
-        return uploadStep(context.service, sessionStore_, member, folderId, planned);
+    const auto upload = [&](const PlannedUpload& planned, const TransferProgress& progress) {
+        return uploadStep(context.service, sessionStore_, member, folderId, planned, progress);
     };
     const int count = co_await Propagator(*this).run(plan, upload);
     if (count > 0)

@@ -34,6 +34,7 @@ FolderActions folderActions(DesktopHomeState& state)
     actions.deleteSelected = [&state] {
         state.start(state.runBusy([&state] { return state.deleteSelectedSyncedFiles(); }));
     };
+    actions.stop = [&state] { state.stopOperation(); };
     actions.clearSelection = [&state] { state.clearSelectedSyncedFiles(); };
     actions.setSelected = [&state](const QString& path, bool selected) { state.setSyncedFileSelected(path, selected); };
     actions.toggleSelected = [&state](const QString& path) { state.toggleSyncedFileSelected(path); };

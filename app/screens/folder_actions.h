@@ -19,6 +19,8 @@ struct FolderActions {
     std::function<void()> downloadFromServer;
     std::function<void()> cleanServer;
     std::function<void()> deleteSelected;
+    // Stops whichever of the four runs.
+    std::function<void()> stop;
     std::function<void()> clearSelection;
     std::function<void(const QString&, bool)> setSelected;
     std::function<void(const QString&)> toggleSelected;

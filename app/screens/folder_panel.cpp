@@ -10,6 +10,7 @@
 #include "screens/flow_layout.h"
 #include "screens/palette.h"
 #include "screens/panel_parts.h"
+#include "screens/progress_strip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,6 +68,7 @@ FolderPanel::FolderPanel(DesktopHomeState& state, const FolderActions& actions, 
       download_(actionButton("outlined", IconName::CloudDownload, nullptr)),
       clean_(actionButton("outlined", IconName::CloudOff, nullptr)),
       deleteSelected_(actionButton("outlined", IconName::Delete, nullptr)),
+      progress_(new ProgressStrip(actionButton("outlined", IconName::Clear, nullptr))),
       fileCount_(new QLabel),
       clearSelection_(actionButton("text", IconName::Clear, nullptr)),
       model_(new FileListModel(this)),
@@ -120,6 +122,7 @@ FolderPanel::FolderPanel(DesktopHomeState& state, const FolderActions& actions, 
     layout->addWidget(usage_);
     layout->addSpacing(2);
     layout->addWidget(buttons);
+    layout->addWidget(progress_);
     layout->addLayout(counts);
     layout->addWidget(listArea);
 
@@ -129,6 +132,7 @@ FolderPanel::FolderPanel(DesktopHomeState& state, const FolderActions& actions, 
     connectAction(download_, actions.downloadFromServer);
     connectAction(clean_, actions.cleanServer);
     connectAction(deleteSelected_, actions.deleteSelected);
+    connectAction(progress_->stopButton(), actions.stop);
     connectAction(clearSelection_, actions.clearSelection);
     connect(list_, &FileListView::tickChanged, this, [setSelected = actions.setSelected](const QString& path, bool on) {
         if (setSelected)
@@ -180,6 +184,7 @@ void FolderPanel::refresh()
     clean_->setEnabled(!busy && state_.canCleanRemoteFiles());
     deleteSelected_->setText(strings.selectedDelete(selectedCount));
     deleteSelected_->setEnabled(!busy && selectedCount > 0);
+    progress_->show(state_.progress, state_.stopRequested, strings);
 
     fileCount_->setText(strings.fileCount(localCount));
     clearSelection_->setText(strings.clearSelection());

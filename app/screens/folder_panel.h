@@ -15,12 +15,13 @@ class ElidedLabel;
 class FileListModel;
 class FileListView;
 class InfoRow;
+class ProgressStrip;
 class StorageSummaryRow;
 class UsageBar;
 
 // The local folder panel: the folder's path and status line in the header, the storage figures,
-// the five action buttons with their enabling rules, the file count with the selection's clear
-// button, and the file list.
+// the five action buttons with their enabling rules, the running operation's progress and Stop,
+// the file count with the selection's clear button, and the file list.
 class FolderPanel : public Panel {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ public:
     QPushButton* downloadButton() const { return download_; }
     QPushButton* cleanButton() const { return clean_; }
     QPushButton* deleteSelectedButton() const { return deleteSelected_; }
+    ProgressStrip* progressStrip() const { return progress_; }
     QLabel* fileCountLabel() const { return fileCount_; }
     QPushButton* clearSelectionButton() const { return clearSelection_; }
     FileListView* fileList() const { return list_; }
@@ -56,6 +58,7 @@ private:
     QPushButton* download_;
     QPushButton* clean_;
     QPushButton* deleteSelected_;
+    ProgressStrip* progress_;
     QLabel* fileCount_;
     QPushButton* clearSelection_;
     FileListModel* model_;

@@ -2,7 +2,6 @@
 
 #include "core/app_error.h"
 #include "core/cancellation.h"
-#include "core/operation_stop.h"
 #include "service/api_base_url.h"
 #include "service/json_readers.h"
 #include "service/reply_outcome.h"
@@ -88,8 +87,8 @@ void ApiRequest::setJsonBody(QByteArray utf8Json)
 QCoro::Task<ApiResponse> sendApiRequest(QNetworkAccessManager* network, ApiRequest api,
                                         const Cancellation* cancellation)
 {
-    if (cancellation && cancellation->isCancelled())
-        throw OperationCancelled();
+    if (cancellation)
+        cancellation->throwIfCancelled();
     if (!network)
         throw NetworkError(QStringLiteral("No network connection is set up"));
     QNetworkRequest request(api.url);
@@ -107,8 +106,8 @@ QCoro::Task<ApiResponse> sendApiRequest(QNetworkAccessManager* network, ApiReque
     }
 
     const bool finished = co_await qCoro(reply.get()).waitForFinished(api.timeout);
-    if (cancellation && cancellation->isCancelled())
-        throw OperationCancelled();
+    if (cancellation)
+        cancellation->throwIfCancelled();
     if (!finished)
         throw TimeoutError(
             QStringLiteral("No complete answer from the service within %1 s").arg(secondsText(api.timeout)));

@@ -20,8 +20,8 @@ QUrl ServiceClient::uri(const QString& path) const
 
 void ServiceClient::requireOpen() const
 {
-    if (cancellation && cancellation->isCancelled())
-        throw OperationCancelled();
+    if (cancellation)
+        cancellation->throwIfCancelled();
     if (session && session->ended)
         throw SessionEndedError();
 }

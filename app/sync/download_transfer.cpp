@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -174,7 +175,7 @@ void TemporaryDownload::discard()
 
 QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers,
                                          QString temporaryDirectory, std::chrono::milliseconds stallLimit,
-                                         const Cancellation* cancellation)
+                                         const Cancellation* cancellation, TransferProgress progress)
 {
     if (!network)
         throw NetworkError(QStringLiteral("No network connection is set up"));
@@ -187,7 +188,7 @@ QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl ur
 
     TransferReply reply(network->get(request));
     reply->setReadBufferSize(readBufferBytes);
-    TransferWatch watch(reply.get(), stallLimit, cancellation);
+    TransferWatch watch(reply.get(), stallLimit, cancellation, std::move(progress));
     const QString transfer = QStringLiteral("download of ") + url.path();
     const auto createContent = [temporaryDirectory] { return TemporaryDownload::create(temporaryDirectory); };
 

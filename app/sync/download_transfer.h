@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "service/api_request.h"
+#include "sync/transfer_reply.h"
 
 #include <QFile>
 #include <QString>
@@ -65,10 +66,10 @@ struct DownloadResult {
 // time without a byte moving, not the whole transfer. Throws TimeoutError on a stall,
 // NetworkError when no complete response arrives, FileSystemError when the temporary file cannot
 // be written; the temporary file is gone then. A raised cancellation aborts it with
-// OperationCancelled.
+// OperationCancelled; progress hears how many bytes have arrived.
 QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers,
                                          QString temporaryDirectory, std::chrono::milliseconds stallLimit,
-                                         const Cancellation* cancellation = nullptr);
+                                         const Cancellation* cancellation = nullptr, TransferProgress progress = {});
 
 // Checks the directories from the folder down to the target's parent (target as
 // safeLocalPathForRelativePath made it for this folder). Throws OutsideFolderError when one is

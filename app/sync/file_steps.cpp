@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace dovetrail {
 
@@ -24,7 +25,8 @@ const QString deleteFailed = QStringLiteral("서버 파일 삭제 실패: ");
 
 // Why the file was left out when only this file is refused (by the server, or for a link out
 // of the folder on the way to it); any other failure is thrown.
-QCoro::Task<std::optional<QString>> fetchIntoPlace(ServiceClient client, QUrl url, QString folder, QString target)
+QCoro::Task<std::optional<QString>> fetchIntoPlace(ServiceClient client, QUrl url, QString folder, QString target,
+                                                   TransferProgress progress)
 {
     try {
         co_await onWorker([folder, target] { prepareTargetDirectories(folder, target, false); });
@@ -34,7 +36,7 @@ QCoro::Task<std::optional<QString>> fetchIntoPlace(ServiceClient client, QUrl ur
     client.requireOpen();
     DownloadResult result = co_await downloadFile(client.network, std::move(url), client.jsonHeaders,
                                                   localSyncMetaDirectory(folder), client.timeouts.transferStall,
-                                                  client.cancellation);
+                                                  client.cancellation, std::move(progress));
     if (!result.response.succeeded())
         co_return apiErrorMessage(result.response);
     try {
@@ -56,7 +58,7 @@ QCoro::Task<std::optional<QString>> fetchIntoPlace(ServiceClient client, QUrl ur
 }
 
 QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<SessionStore> records, qint64 memberId,
-                                    qint64 folderId, PlannedUpload planned)
+                                    qint64 folderId, PlannedUpload planned, TransferProgress progress)
 {
     const LocalFileEntry& entry = planned.entry;
     if (!QFileInfo::exists(entry.fullPath))
@@ -66,7 +68,7 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
     std::optional<ApiResponse> response;
     try {
         response = co_await uploadFile(client.network, url, client.binaryHeaders, entry.fullPath,
-                                       client.timeouts.transferStall, client.cancellation);
+                                       client.timeouts.transferStall, client.cancellation, std::move(progress));
     } catch (const FileReadError&) {
         const std::exception_ptr error = std::current_exception();
         co_return FileOutcome::refused(readFailed, entry.relPath, diagnosticErrorMessage(error),
@@ -78,7 +80,8 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
     co_return FileOutcome::done();
 }
 
-QCoro::Task<FileOutcome> downloadStep(ServiceClient client, qint64 memberId, QString folder, PlannedDownload planned)
+QCoro::Task<FileOutcome> downloadStep(ServiceClient client, qint64 memberId, QString folder, PlannedDownload planned,
+                                      TransferProgress progress)
 {
     const ListedFile& file = planned.file;
     if (planned.takenBy)
@@ -86,7 +89,8 @@ QCoro::Task<FileOutcome> downloadStep(ServiceClient client, qint64 memberId, QSt
             downloadFailed, file.relPath,
             QStringLiteral("같은 로컬 파일로 내려받는 다른 서버 파일이 있어 건너뛰었습니다: ") + *planned.takenBy);
     const QUrl url = client.fileDownloadUrl(file.id, memberId);
-    const std::optional<QString> refusal = co_await fetchIntoPlace(client, url, folder, planned.target);
+    const std::optional<QString> refusal =
+        co_await fetchIntoPlace(client, url, folder, planned.target, std::move(progress));
     if (refusal)
         co_return FileOutcome::refused(downloadFailed, file.relPath, *refusal);
     co_return FileOutcome::done();

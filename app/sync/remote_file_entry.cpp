@@ -2,6 +2,8 @@
 
 #include "core/app_error.h"
 
+#include <algorithm>
+
 namespace dovetrail {
 
 namespace {
@@ -21,6 +23,11 @@ qint64 requiredInt(const ListedNumber& number, QLatin1String key)
     return *number.value;
 }
 
+}
+
+qint64 listedSize(const ListingItem& item)
+{
+    return std::max<qint64>(item.sizeBytes.value.value_or(0), 0);
 }
 
 bool namesFile(const ListingItem& item)
@@ -56,7 +63,7 @@ std::vector<ListedFile> fetchableFiles(const FileListing& listing)
     std::vector<ListedFile> files;
     for (const ListingItem& item : requireList(listing)) {
         if (namesFile(item) && item.id.value)
-            files.push_back({*item.id.value, *item.relPath});
+            files.push_back({*item.id.value, *item.relPath, listedSize(item)});
     }
     return files;
 }
@@ -68,7 +75,7 @@ std::vector<ListedFile> deletableFiles(const FileListing& listing)
         if (!item.object)
             throw FormatError(QStringLiteral("FormatException: a file listing item is not a JSON object"));
         if (item.id.value && item.relPath)
-            files.push_back({*item.id.value, *item.relPath});
+            files.push_back({*item.id.value, *item.relPath, listedSize(item)});
     }
     return files;
 }

@@ -9,10 +9,12 @@
 
 namespace dovetrail {
 
-// A file of the server's listing, by its id and its relative path in the service's form.
+// A file of the server's listing, by its id and its relative path in the service's form, with
+// its size as the listing gives it (0 when it gives none).
 struct ListedFile {
     qint64 id = 0;
     QString relPath;
+    qint64 sizeBytes = 0;
 };
 
 // A file of the selected group's server sync folder.
@@ -24,6 +26,8 @@ struct RemoteFileEntry {
 
 // What each use takes from one listing. Each throws FormatError when the answer was not a list.
 
+// The item's "size_bytes" as a size: 0 when it is missing, unreadable or negative.
+qint64 listedSize(const ListingItem& item);
 // Whether an item names a file: its relative path is present and not blank.
 bool namesFile(const ListingItem& item);
 // The files the shared-folder page shows: the items that name a file. Throws FormatError when

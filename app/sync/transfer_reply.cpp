@@ -2,13 +2,14 @@
 
 #include "core/app_error.h"
 #include "core/cancellation.h"
-#include "core/operation_stop.h"
+
+#include <utility>
 
 namespace dovetrail {
 
 TransferWatch::TransferWatch(QNetworkReply* reply, std::chrono::milliseconds stallLimit,
-                             const Cancellation* cancellation)
-    : reply_(reply), stallLimit_(stallLimit), cancellation_(cancellation)
+                             const Cancellation* cancellation, TransferProgress progress)
+    : reply_(reply), stallLimit_(stallLimit), cancellation_(cancellation), progress_(std::move(progress))
 {
     if (cancellation_) {
         QObject::connect(cancellation_, &Cancellation::cancelled, &stall_, [this] {
@@ -21,8 +22,13 @@ TransferWatch::TransferWatch(QNetworkReply* reply, std::chrono::milliseconds sta
         // Queued: the transfer may end, and this watch with its timer go, as the reply finishes.
         QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
     });
-    QObject::connect(reply_, &QNetworkReply::uploadProgress, &stall_, [this] { moved(); });
-    QObject::connect(reply_, &QNetworkReply::downloadProgress, &stall_, [this] { moved(); });
+    const auto onProgress = [this](qint64 bytesMoved) {
+        moved();
+        if (progress_)
+            progress_(bytesMoved);
+    };
+    QObject::connect(reply_, &QNetworkReply::uploadProgress, &stall_, onProgress);
+    QObject::connect(reply_, &QNetworkReply::downloadProgress, &stall_, onProgress);
     collectCertificateProblems(reply_, &stall_, certificateProblems_);
     stall_.start(stallLimit_);
 }
@@ -43,8 +49,8 @@ void TransferWatch::stop()
 
 void TransferWatch::throwIfCancelled() const
 {
-    if (cancellation_ && cancellation_->isCancelled())
-        throw OperationCancelled();
+    if (cancellation_)
+        cancellation_->throwIfCancelled();
 }
 
 void TransferWatch::throwIfStalled(const QString& transfer) const

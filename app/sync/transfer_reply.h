@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace dovetrail {
@@ -17,13 +18,18 @@ class Cancellation;
 
 using TransferReply = OwnedReply;
 
+// Told how many of a transfer's bytes have moved so far, as the network reports them.
+using TransferProgress = std::function<void(qint64 bytesMoved)>;
+
 // Watches one upload or download: aborts the reply once no byte has moved for the stall limit
 // (a limit on silence, not on the whole transfer) and keeps the certificate problems that the
 // connection reported, so that the outcome can be told apart once the reply has finished.
 class TransferWatch {
 public:
-    // A cancellation, when given, aborts the transfer too.
-    TransferWatch(QNetworkReply* reply, std::chrono::milliseconds stallLimit, const Cancellation* cancellation);
+    // A cancellation, when given, aborts the transfer too; progress, when given, hears of every
+    // byte count the reply reports.
+    TransferWatch(QNetworkReply* reply, std::chrono::milliseconds stallLimit, const Cancellation* cancellation,
+                  TransferProgress progress = {});
     TransferWatch(const TransferWatch&) = delete;
     TransferWatch& operator=(const TransferWatch&) = delete;
 
@@ -43,6 +49,7 @@ private:
     QNetworkReply* reply_;
     std::chrono::milliseconds stallLimit_;
     const Cancellation* cancellation_;
+    TransferProgress progress_;
     QTimer stall_;
     bool stalled_ = false;
     QStringList certificateProblems_;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 namespace dovetrail {
 
@@ -29,7 +30,8 @@ namespace {
 }
 
 QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers, QString filePath,
-                                    std::chrono::milliseconds stallLimit, const Cancellation* cancellation)
+                                    std::chrono::milliseconds stallLimit, const Cancellation* cancellation,
+                                    TransferProgress progress)
 {
     if (!network)
         throw NetworkError(QStringLiteral("No network connection is set up"));
@@ -49,7 +51,7 @@ QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, Ap
     body->setParent(reply.get());
     file.release();
 
-    TransferWatch watch(reply.get(), stallLimit, cancellation);
+    TransferWatch watch(reply.get(), stallLimit, cancellation, std::move(progress));
     const std::shared_ptr<bool> answerTooLarge = limitAnswerSize(reply.get());
     co_await qCoro(reply.get()).waitForFinished();
     watch.stop();

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "service/api_request.h"
+#include "sync/transfer_reply.h"
 
 #include <QString>
 #include <QUrl>
@@ -26,8 +27,10 @@ public:
 // memory. stallLimit bounds the time without a byte moving, not the whole transfer. Returns
 // the response whatever its status; throws FileReadError when the file cannot be opened or
 // read, TimeoutError on a stall, and NetworkError when no response arrives or the answer grows
-// past maxApiAnswerBytes. A raised cancellation aborts it with OperationCancelled.
+// past maxApiAnswerBytes. A raised cancellation aborts it with OperationCancelled; progress hears
+// how many bytes have been sent.
 QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers, QString filePath,
-                                    std::chrono::milliseconds stallLimit, const Cancellation* cancellation = nullptr);
+                                    std::chrono::milliseconds stallLimit, const Cancellation* cancellation = nullptr,
+                                    TransferProgress progress = {});
 
 }

@@ -2,7 +2,9 @@
 #include "screens/file_list_model.h"
 #include "screens/file_list_view.h"
 #include "screens/folder_panel.h"
+#include "screens/elided_label.h"
 #include "screens/panel_parts.h"
+#include "screens/progress_strip.h"
 #include "screens/screen_fixture.h"
 #include "screens/transfer_section.h"
 
@@ -199,6 +201,57 @@ TEST_F(FolderPage, SyncRunsUnderTheBusyGuard)
     QTest::mouseClick(panel().syncButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return state().activityLog.size() == 1 && !state().busy; }));
     EXPECT_TRUE(notices().isEmpty());
+}
+
+// A running operation shows its bar, its line and Stop under the buttons, in the language in
+// effect; none shows while none runs.
+TEST_F(FolderPage, ProgressAndStopInEachLanguage)
+{
+    ProgressStrip& strip = *panel().progressStrip();
+    EXPECT_FALSE(strip.isVisible());
+
+    state().busy = true;
+    state().progress = OperationProgress{OperationProgress::Phase::uploading, 3, 12, 1536, 4096, QStringLiteral("docs\\a.txt")};
+    const struct {
+        const char* code;
+        const char* line;
+        const char* stop;
+        const char* stopping;
+    } languages[] = {
+        {"en", "Uploading 3 / 12 files · 1.5 KB / 4.0 KB · docs\\a.txt", "Stop", "Stopping…"},
+        {"ja", "アップロード中 3 / 12 ファイル · 1.5 KB / 4.0 KB · docs\\a.txt", "停止", "停止しています…"},
+        {"ko", "업로드 중 3 / 12개 파일 · 1.5 KB / 4.0 KB · docs\\a.txt", "중지", "중지하는 중…"},
+        {"zh", "正在上传 3 / 12 个文件 · 1.5 KB / 4.0 KB · docs\\a.txt", "停止", "正在停止…"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.code);
+        appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(language.code)});
+        state().stopRequested = false;
+        redraw();
+        EXPECT_TRUE(strip.isVisible());
+        EXPECT_EQ(strip.line()->text(), QString::fromUtf8(language.line));
+        EXPECT_DOUBLE_EQ(strip.bar()->ratio(), 0.375);
+        EXPECT_EQ(strip.stopButton()->text(), QString::fromUtf8(language.stop));
+        EXPECT_TRUE(strip.stopButton()->isEnabled());
+
+        state().stopRequested = true;
+        redraw();
+        EXPECT_EQ(strip.stopButton()->text(), QString::fromUtf8(language.stopping));
+        EXPECT_FALSE(strip.stopButton()->isEnabled());
+    }
+
+    // Before a plan starts there is only the phase, and the bar stays empty.
+    appLocaleNotifier().setValue(AppLocale{QStringLiteral("en")});
+    state().stopRequested = false;
+    state().progress = OperationProgress{.phase = OperationProgress::Phase::scanning};
+    redraw();
+    EXPECT_EQ(strip.line()->text(), QStringLiteral("Scanning"));
+    EXPECT_DOUBLE_EQ(strip.bar()->ratio(), 0.0);
+
+    state().progress.reset();
+    state().busy = false;
+    redraw();
+    EXPECT_FALSE(strip.isVisible());
 }
 
 class Drop : public ScreenTest {

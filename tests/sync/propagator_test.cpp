@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace dovetrail {
 namespace {
 
@@ -16,44 +18,82 @@ using test::runTask;
 
 struct RecordingSink : PropagationSink {
     void log(const QString& line) override { lines << line; }
-    void settled(qsizetype count, qsizetype total) override { progress << QStringLiteral("%1/%2").arg(count).arg(total); }
+    void planStarted(qsizetype files, qint64 bytes) override
+    {
+        events << QStringLiteral("plan %1 files %2 bytes").arg(files).arg(bytes);
+    }
+    void fileStarted(const QString& relPath, qint64 bytes) override
+    {
+        events << QStringLiteral("start %1 %2").arg(relPath).arg(bytes);
+    }
+    void fileBytesMoved(qint64 bytes) override { events << QStringLiteral("moved %1").arg(bytes); }
+    void fileSettled(qsizetype count) override { events << QStringLiteral("settled %1").arg(count); }
     QStringList lines;
-    QStringList progress;
+    QStringList events;
 };
 
-// A step that has its outcome at once, or fails the whole plan.
-QCoro::Task<FileOutcome> step(std::optional<FileOutcome> outcome)
+// A file of a plan and what its step does: moves half its bytes, then has its outcome, or fails
+// the whole plan.
+struct Item {
+    QString path;
+    qint64 bytes = 0;
+    std::optional<FileOutcome> outcome;
+};
+
+const QString& plannedPath(const Item& item)
 {
-    if (!outcome)
+    return item.path;
+}
+
+qint64 plannedBytes(const Item& item)
+{
+    return item.bytes;
+}
+
+QCoro::Task<FileOutcome> step(Item item, TransferProgress progress)
+{
+    progress(item.bytes / 2);
+    if (!item.outcome)
         throw NetworkError(QStringLiteral("connection lost"));
-    co_return *outcome;
+    co_return *item.outcome;
+}
+
+QCoro::Task<int> run(Propagator propagator, std::vector<Item> plan)
+{
+    co_return co_await propagator.run(plan, [](const Item& item, const TransferProgress& progress) {
+        return step(item, progress);
+    });
 }
 
 TEST(Propagator, RefusedFilesAreLoggedAndTheNextFollows)
 {
     RecordingSink sink;
-    const std::vector<std::optional<FileOutcome>> plan{
-        FileOutcome::done(),
-        FileOutcome::refused(QStringLiteral("파일 업로드 실패: "), QStringLiteral("a.txt"), QStringLiteral("HTTP 500")),
-        FileOutcome::skipped(),
-        FileOutcome::refused(QStringLiteral("파일 읽기 실패: "), QStringLiteral("b.txt"), QStringLiteral("denied"), true),
-        FileOutcome::done(),
+    const std::vector<Item> plan{
+        {"a.txt", 10, FileOutcome::done()},
+        {"b.txt", 20,
+         FileOutcome::refused(QStringLiteral("파일 업로드 실패: "), QStringLiteral("b.txt"), QStringLiteral("HTTP 500"))},
+        {"c.txt", 0, FileOutcome::skipped()},
+        {"d.txt", 4,
+         FileOutcome::refused(QStringLiteral("파일 읽기 실패: "), QStringLiteral("d.txt"), QStringLiteral("denied"), true)},
+        {"e.txt", 6, FileOutcome::done()},
     };
-    const int done = runTask(Propagator(sink).run(plan, [](const std::optional<FileOutcome>& o) { return step(o); }));
-    EXPECT_EQ(done, 2);
-    EXPECT_EQ(sink.lines, (QStringList{QStringLiteral("파일 업로드 실패: a.txt HTTP 500"),
-                                       QStringLiteral("파일 읽기 실패: b.txt denied"), permissionHintMessage()}));
-    EXPECT_EQ(sink.progress, (QStringList{"1/5", "2/5", "3/5", "4/5", "5/5"}));
+    EXPECT_EQ(runTask(run(Propagator(sink), plan)), 2);
+    EXPECT_EQ(sink.lines, (QStringList{QStringLiteral("파일 업로드 실패: b.txt HTTP 500"),
+                                       QStringLiteral("파일 읽기 실패: d.txt denied"), permissionHintMessage()}));
+    EXPECT_EQ(sink.events.first(), QStringLiteral("plan 5 files 40 bytes"));
+    EXPECT_EQ(sink.events.mid(1, 3), (QStringList{"start a.txt 10", "moved 5", "settled 1"}));
+    EXPECT_EQ(sink.events.last(), QStringLiteral("settled 5"));
 }
 
 TEST(Propagator, AFailureOfThePlanEndsItAfterWhatWasDone)
 {
     RecordingSink sink;
-    const std::vector<std::optional<FileOutcome>> plan{FileOutcome::done(), std::nullopt, FileOutcome::done()};
-    EXPECT_THROW(runTask(Propagator(sink).run(plan, [](const std::optional<FileOutcome>& o) { return step(o); })),
-                 NetworkError);
+    const std::vector<Item> plan{{"a.txt", 2, FileOutcome::done()}, {"b.txt", 2, std::nullopt},
+                                 {"c.txt", 2, FileOutcome::done()}};
+    EXPECT_THROW(runTask(run(Propagator(sink), plan)), NetworkError);
     EXPECT_TRUE(sink.lines.isEmpty());
-    EXPECT_EQ(sink.progress, QStringList{"1/3"});
+    EXPECT_FALSE(sink.events.contains(QStringLiteral("start c.txt 2")));
+    EXPECT_EQ(sink.events.filter(QStringLiteral("settled")), QStringList{"settled 1"});
 }
 
 }

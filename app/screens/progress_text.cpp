@@ -1,0 +1,66 @@
+#include "screens/progress_text.h"
+
+#include "screens/byte_format.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace dovetrail {
+
+namespace {
+
+QString phaseText(OperationProgress::Phase phase, const AppStrings& strings)
+{
+    using Phase = OperationProgress::Phase;
+    switch (phase) {
+    case Phase::scanning:
+        return strings.t(QStringLiteral("Scanning"), QStringLiteral("スキャン中"), QStringLiteral("스캔 중"),
+                         QStringLiteral("正在扫描"));
+    case Phase::comparing:
+        return strings.t(QStringLiteral("Comparing"), QStringLiteral("比較中"), QStringLiteral("비교 중"),
+                         QStringLiteral("正在比较"));
+    case Phase::uploading:
+        return strings.t(QStringLiteral("Uploading"), QStringLiteral("アップロード中"), QStringLiteral("업로드 중"),
+                         QStringLiteral("正在上传"));
+    case Phase::downloading:
+        return strings.t(QStringLiteral("Downloading"), QStringLiteral("ダウンロード中"),
+                         QStringLiteral("다운로드 중"), QStringLiteral("正在下载"));
+    case Phase::deleting:
+        return strings.t(QStringLiteral("Deleting"), QStringLiteral("削除中"), QStringLiteral("삭제 중"),
+                         QStringLiteral("正在删除"));
+    }
+    return {};
+}
+
+QString filesText(qsizetype done, qsizetype total, const AppStrings& strings)
+{
+    const QString count = QStringLiteral("%1 / %2").arg(done).arg(total);
+    return strings.t(count + QStringLiteral(" files"), count + QStringLiteral(" ファイル"),
+                     count + QStringLiteral("개 파일"), count + QStringLiteral(" 个文件"));
+}
+
+}
+
+QString progressSummary(const OperationProgress& progress, const AppStrings& strings)
+{
+    QStringList parts{phaseText(progress.phase, strings)};
+    if (progress.filesTotal > 0)
+        parts.back() += QLatin1Char(' ') + filesText(progress.filesDone, progress.filesTotal, strings);
+    if (progress.bytesTotal > 0)
+        parts << formatBytes(progress.bytesDone) + QStringLiteral(" / ") + formatBytes(progress.bytesTotal);
+    if (!progress.currentFile.isEmpty() && progress.filesDone < progress.filesTotal)
+        parts << progress.currentFile;
+    return parts.join(QStringLiteral(" · "));
+}
+
+double progressRatio(const OperationProgress& progress)
+{
+    if (progress.bytesTotal > 0)
+        return std::clamp(double(progress.bytesDone) / double(progress.bytesTotal), 0.0, 1.0);
+    if (progress.filesTotal > 0)
+        return std::clamp(double(progress.filesDone) / double(progress.filesTotal), 0.0, 1.0);
+    return 0.0;
+}
+
+}
