@@ -426,9 +426,10 @@ QNetworkAccessManager* serviceNetworkManager(const ServiceProcess& service, QObj
     return new test::FakeNetworkManager(service.port, QSslCertificate::fromPath(testCaFile()), parent);
 }
 
-BenchHome::BenchHome(const ServiceProcess* service, const QString& folder)
+BenchHome::BenchHome(const ServiceProcess* service, const QString& folder, bool reportsProgress)
 {
     HomeServices services;
+    services.reportsProgress = reportsProgress;
     services.preferences = PreferenceStore::open(storeDir.filePath(QStringLiteral("preferences.sqlite3")),
                                                  platformCredentialProtector(storeDir.path()));
     services.view = &view;

@@ -144,7 +144,7 @@ QNetworkAccessManager* serviceNetworkManager(const ServiceProcess& service, QObj
 // A controller with its own preference store, signed in to the service process as its member
 // with the group and sync folder selected, and this local folder.
 struct BenchHome {
-    BenchHome(const ServiceProcess* service, const QString& folder);
+    BenchHome(const ServiceProcess* service, const QString& folder, bool reportsProgress = true);
 
     QTemporaryDir storeDir;
     test::RecordingView view;

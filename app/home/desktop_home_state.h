@@ -50,6 +50,8 @@ struct HomeServices {
     PackageInfoSource packageInfo = builtPackageInfo;
     RequestTimeouts timeouts;
     FolderWatchSettings folderWatch;
+    // Whether long operations report their progress; benchmarks turn it off to measure its cost.
+    bool reportsProgress = true;
 };
 
 // The one controller: it owns every piece of state the screens show and runs every

@@ -88,7 +88,7 @@ void DesktopHomeState::fileSettled(qsizetype count)
 
 void DesktopHomeState::showProgressSoon()
 {
-    if (!operationStop_ || progressTimer_.isActive())
+    if (!operationStop_ || !services_.reportsProgress || progressTimer_.isActive())
         return;
     progressTimer_.start(progressInterval);
 }
