@@ -76,6 +76,14 @@ QString AppStrings::companyName() const
              QStringLiteral("Quorvane 有限公司"));
 }
 
+QString AppStrings::conflictCopy() const
+{
+    return t(QStringLiteral("conflict copy"),
+             QStringLiteral("競合コピー"),
+             QStringLiteral("충돌 사본"),
+             QStringLiteral("冲突副本"));
+}
+
 QString AppStrings::copy() const
 {
     return t(QStringLiteral("Copy"),

@@ -23,6 +23,8 @@ public:
     QString cleanServer() const;
     QString clearSelection() const;
     QString companyName() const;
+    // Inside the name of the copy a download keeps of a local file it replaces.
+    QString conflictCopy() const;
     QString copy() const;
     QString downloadFromServer() const;
     QString dragFiles() const;

@@ -1,3 +1,4 @@
+#include "core/app_locale.h"
 #include "core/operation_stop.h"
 #include "core/worker.h"
 #include "home/desktop_home_state.h"
@@ -16,6 +17,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
     const auto hold = holdTask();
     StoppableOperation operation(*this);
     SyncContext context = operation.stoppable(syncContext());
+    const Clock clock = services_.clock;
     if (!context.memberId) {
         log(QStringLiteral("서버 기준 내려받기 불가: 로그인 정보가 없습니다."));
         co_return;
@@ -34,9 +36,13 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         enterPhase(OperationProgress::Phase::comparing);
         const FileListing listing = co_await context.service.listFiles(member, context.folderId);
         const std::vector<PlannedDownload> plan = planDownloads(fetchableFiles(listing), folder);
+        // Local files that changed since the last sync are kept as conflict copies, not lost.
+        auto lastSync = std::make_shared<const LocalSyncManifest>(co_await loadLocalSyncManifest(folder));
+        const LocalEditKeeping keeping{std::move(lastSync), currentAppStrings().conflictCopy(), clock,
+                                       std::make_shared<int>(0)};
         enterPhase(OperationProgress::Phase::downloading);
         const auto download = [&](const PlannedDownload& planned, const TransferProgress& progress) {
-            return downloadStep(context.service, member, folder, planned, progress);
+            return downloadStep(context.service, member, folder, planned, keeping, progress);
         };
         const int count = co_await Propagator(*this).run(plan, download);
         enterPhase(OperationProgress::Phase::scanning);
@@ -44,7 +50,10 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         co_await saveLocalSyncManifest(folder, buildLocalSyncManifest(entries));
         co_await refreshRemoteFiles(context, true);
         co_await refreshStorageUsage(context);
-        log(QStringLiteral("서버 기준 내려받기 완료: ") + QString::number(count) + QStringLiteral("개"));
+        QString closing = QStringLiteral("서버 기준 내려받기 완료: ") + QString::number(count) + QStringLiteral("개");
+        if (*keeping.copiesKept > 0)
+            closing += QStringLiteral(", 충돌 사본 ") + QString::number(*keeping.copiesKept) + QStringLiteral("개");
+        log(closing);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         rethrowIfStopped(error);

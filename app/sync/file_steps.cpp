@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/worker.h"
 #include "service/error_text.h"
+#include "sync/conflict_copy.h"
 #include "sync/download_transfer.h"
 #include "sync/file_signature.h"
 #include "sync/path_rules.h"
@@ -23,36 +24,80 @@ const QString readFailed = QStringLiteral("파일 읽기 실패: ");
 const QString downloadFailed = QStringLiteral("서버 파일 내려받기 실패: ");
 const QString deleteFailed = QStringLiteral("서버 파일 삭제 실패: ");
 
-// Why the file was left out when only this file is refused (by the server, or for a link out
-// of the folder on the way to it); any other failure is thrown.
-QCoro::Task<std::optional<QString>> fetchIntoPlace(ServiceClient client, QUrl url, QString folder, QString target,
-                                                   TransferProgress progress)
+const QString copyKept = QStringLiteral("충돌 사본 보관: ");
+const QString copyFailed = QStringLiteral("로컬 파일을 충돌 사본으로 보관하지 못해 그대로 두었습니다: ");
+
+// How a fetched file took its place: refused (only this file, by the server, for a link out of
+// the folder on the way to it, or for a local file that could not be kept aside), or placed,
+// with the name of the conflict copy kept of the file it replaced. Any other failure is thrown.
+struct Placement {
+    std::optional<QString> refusal;
+    bool permissionProblem = false;
+    std::optional<QString> keptCopy;
+};
+
+Placement refusedPlacement(QString reason, bool permissionProblem = false)
+{
+    return {std::move(reason), permissionProblem, std::nullopt};
+}
+
+// The local file at the target is kept as a conflict copy when it may hold edits and its bytes
+// differ; then the fetched file takes the target. A failure after the copy was made puts the
+// local file back when nothing has taken its place.
+Placement placeFetchedFile(const QString& folder, const QString& target, TemporaryDownload& content,
+                           const std::optional<QString>& recorded, const QString& label, const QDateTime& time)
+{
+    prepareTargetDirectories(folder, target, true);
+    Placement placement;
+    if (mayHoldUnsyncedEdits(target, recorded) && !haveSameContent(content.path(), target)) {
+        try {
+            placement.keptCopy = keepConflictCopy(target, label, time);
+        } catch (const FileSystemError&) {
+            const std::exception_ptr error = std::current_exception();
+            return refusedPlacement(copyFailed + diagnosticErrorMessage(error), isPermissionError(error));
+        }
+    }
+    try {
+        content.moveTo(target);
+    } catch (...) {
+        if (placement.keptCopy)
+            restoreConflictCopy(target.left(target.lastIndexOf(nativePathSeparator) + 1) + *placement.keptCopy, target);
+        throw;
+    }
+    return placement;
+}
+
+QCoro::Task<Placement> fetchIntoPlace(ServiceClient client, QUrl url, QString folder, QString target,
+                                      std::optional<QString> recorded, QString label, QDateTime time,
+                                      TransferProgress progress)
 {
     try {
         co_await onWorker([folder, target] { prepareTargetDirectories(folder, target, false); });
     } catch (const OutsideFolderError& refusal) {
-        co_return refusal.text();
+        co_return refusedPlacement(refusal.text());
     }
     client.requireOpen();
     DownloadResult result = co_await downloadFile(client.network, std::move(url), client.jsonHeaders,
                                                   localSyncMetaDirectory(folder), client.timeouts.transferStall,
                                                   client.cancellation, std::move(progress));
     if (!result.response.succeeded())
-        co_return apiErrorMessage(result.response);
-    try {
-        co_await onWorker([folder, target, content = result.content] {
-            try {
-                prepareTargetDirectories(folder, target, true);
-                content->moveTo(target);
-            } catch (...) {
+        co_return refusedPlacement(apiErrorMessage(result.response));
+    const auto place = [folder, target, content = result.content, recorded, label, time] {
+        try {
+            const Placement placement = placeFetchedFile(folder, target, *content, recorded, label, time);
+            if (placement.refusal)
                 content->discard();
-                throw;
-            }
-        });
+            return placement;
+        } catch (...) {
+            content->discard();
+            throw;
+        }
+    };
+    try {
+        co_return co_await onWorker(place);
     } catch (const OutsideFolderError& refusal) {
-        co_return refusal.text();
+        co_return refusedPlacement(refusal.text());
     }
-    co_return std::nullopt;
 }
 
 }
@@ -81,7 +126,7 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
 }
 
 QCoro::Task<FileOutcome> downloadStep(ServiceClient client, qint64 memberId, QString folder, PlannedDownload planned,
-                                      TransferProgress progress)
+                                      LocalEditKeeping keeping, TransferProgress progress)
 {
     const ListedFile& file = planned.file;
     if (planned.takenBy)
@@ -89,11 +134,17 @@ QCoro::Task<FileOutcome> downloadStep(ServiceClient client, qint64 memberId, QSt
             downloadFailed, file.relPath,
             QStringLiteral("같은 로컬 파일로 내려받는 다른 서버 파일이 있어 건너뛰었습니다: ") + *planned.takenBy);
     const QUrl url = client.fileDownloadUrl(file.id, memberId);
-    const std::optional<QString> refusal =
-        co_await fetchIntoPlace(client, url, folder, planned.target, std::move(progress));
-    if (refusal)
-        co_return FileOutcome::refused(downloadFailed, file.relPath, *refusal);
-    co_return FileOutcome::done();
+    // The manifest knows the file by the path the scan gives it, which the target is.
+    const QString* recorded = keeping.manifest->find(serviceRelativePath(relativePath(folder, planned.target)));
+    const std::optional<QString> signature = recorded ? std::optional<QString>(*recorded) : std::nullopt;
+    const Placement placement = co_await fetchIntoPlace(client, url, folder, planned.target, signature,
+                                                        keeping.copyLabel, keeping.clock(), std::move(progress));
+    if (placement.refusal)
+        co_return FileOutcome::refused(downloadFailed, file.relPath, *placement.refusal, placement.permissionProblem);
+    if (!placement.keptCopy)
+        co_return FileOutcome::done();
+    ++*keeping.copiesKept;
+    co_return FileOutcome::done(copyKept + file.relPath + QStringLiteral(" -> ") + *placement.keptCopy);
 }
 
 QCoro::Task<FileOutcome> deleteStep(ServiceClient client, qint64 memberId, ListedFile file, TransportFailure policy)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/session_store.h"
 #include "service/service_client.h"
+#include "sync/local_sync_manifest.h"
 #include "sync/propagator.h"
 #include "sync/reconcile.h"
 
@@ -30,11 +32,23 @@ inline qint64 plannedBytes(const ListedFile&) { return 0; }
 QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<SessionStore> records, qint64 memberId,
                                     qint64 folderId, PlannedUpload planned, TransferProgress progress);
 
-// Fetches one planned file into the folder and moves it over its target. Refused when another
-// listed file takes its place, when the service refuses it, or when the way to the target
-// leads out of the folder.
+// What a download needs to keep local files whose edits the server may lack: the last sync's
+// manifest, the conflict copy's label in the language in effect, the clock the copy's name takes
+// its time from, and the count of copies kept, which the steps of one download share.
+struct LocalEditKeeping {
+    std::shared_ptr<const LocalSyncManifest> manifest;
+    QString copyLabel;
+    Clock clock;
+    std::shared_ptr<int> copiesKept;
+};
+
+// Fetches one planned file into the folder and moves it over its target. A local file there
+// that may hold edits the server lacks (see mayHoldUnsyncedEdits) and whose bytes differ from
+// the fetched ones is first renamed to a conflict copy beside it, which the outcome's note names.
+// Refused when another listed file takes its place, when the service refuses it, when the way to
+// the target leads out of the folder, or when the local file cannot be kept aside.
 QCoro::Task<FileOutcome> downloadStep(ServiceClient client, qint64 memberId, QString folder, PlannedDownload planned,
-                                      TransferProgress progress);
+                                      LocalEditKeeping keeping, TransferProgress progress);
 
 // What a lost connection or a time-out does to a deletion: the clean-up ends, while a
 // selective delete goes on with the next file.

@@ -4,10 +4,14 @@
 
 namespace dovetrail {
 
-void Propagator::report(const FileOutcome& refusal)
+void Propagator::report(const FileOutcome& outcome)
 {
-    sink_.log(refusal.failure + refusal.relPath + QLatin1Char(' ') + refusal.reason);
-    if (refusal.permissionProblem)
+    if (!outcome.note.isEmpty())
+        sink_.log(outcome.note);
+    if (outcome.kind != FileOutcome::Kind::refused)
+        return;
+    sink_.log(outcome.failure + outcome.relPath + QLatin1Char(' ') + outcome.reason);
+    if (outcome.permissionProblem)
         sink_.log(permissionHintMessage());
 }
 

@@ -21,12 +21,14 @@ struct FileOutcome {
     QString reason;
     // The refusal came from the system's access rules, so the log also says how to allow it.
     bool permissionProblem = false;
+    // A line the log gets about a file done (a local file kept aside on the way, say); empty for none.
+    QString note;
 
-    static FileOutcome done() { return {}; }
+    static FileOutcome done(QString note = {}) { return {.note = std::move(note)}; }
     static FileOutcome skipped() { return {.kind = Kind::skipped}; }
     static FileOutcome refused(QString failure, QString relPath, QString reason, bool permissionProblem = false)
     {
-        return {Kind::refused, std::move(failure), std::move(relPath), std::move(reason), permissionProblem};
+        return {Kind::refused, std::move(failure), std::move(relPath), std::move(reason), permissionProblem, {}};
     }
 };
 
@@ -81,15 +83,14 @@ public:
             const FileOutcome outcome = co_await step(item, progress);
             if (outcome.kind == FileOutcome::Kind::done)
                 ++done;
-            else if (outcome.kind == FileOutcome::Kind::refused)
-                report(outcome);
+            report(outcome);
             sink_.fileSettled(++settled);
         }
         co_return done;
     }
 
 private:
-    void report(const FileOutcome& refusal);
+    void report(const FileOutcome& outcome);
 
     PropagationSink& sink_;
 };

@@ -1,6 +1,7 @@
-// The program the crash tests kill: it downloads the server's files, or saves the manifest,
-// again and again, a new version each time, until it is killed. Its fake service runs inside it.
-//   crash_child download|manifest <work folder> <first version>
+// The program the crash tests kill: it downloads the server's files (in the edited mode over
+// local edits made before each download), or saves the manifest, again and again, a new version
+// each time, until it is killed. Its fake service runs inside it.
+//   crash_child download|edited|manifest <work folder> <first version>
 // The local folder is <work folder>/folder, the preference store <work folder>/preferences.sqlite3.
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
@@ -12,8 +13,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 using namespace dovetrail;
@@ -34,6 +39,29 @@ void touchStore(PreferenceStore& store, qint64 version)
 {
     store.setString(QStringLiteral("crash_version"), QString::number(version));
     store.setCredential(QStringLiteral("api_token"), QStringLiteral("token-%1").arg(version));
+}
+
+// Edits each of crashEditedNames that holds no edit yet, as an editor saves: a new file renamed
+// over the old one. An edit still in place waits for the download that keeps it aside.
+void editLocally(const QString& folder, qint64 version)
+{
+    for (const QString& name : crashEditedNames) {
+        const QString path = folder + u'/' + name;
+        QFile current(path);
+        if (current.open(QIODevice::ReadOnly) && crashEditVersion(name, current.readAll()))
+            continue;
+        QDir().mkpath(QFileInfo(path).path());
+        const QString temporary = folder + QStringLiteral("/.dovetrail/edit.tmp");
+        QDir().mkpath(QFileInfo(temporary).path());
+        QFile edit(temporary);
+        if (!edit.open(QIODevice::WriteOnly | QIODevice::Truncate) || !edit.write(crashEditContent(name, version))
+            || !edit.flush())
+            std::abort();
+        edit.close();
+        std::filesystem::rename(temporary.toStdString(), path.toStdString());
+        std::fputs(crashEditLine(name, version).constData(), stdout);
+        std::fflush(stdout);
+    }
 }
 
 void loop(qint64 first, const std::function<void(qint64)>& round)
@@ -76,12 +104,15 @@ int main(int argc, char** argv)
     enterGroupFolder(home, service, member, group, folderId);
     home.localFolderPath = folder;
 
-    if (mode == u"download") {
+    if (mode == u"download" || mode == u"edited") {
+        const bool edits = mode == u"edited";
         loop(first, [&](qint64 version) {
             service.edit([version](FakeModel& model) {
                 for (FakeFile& file : model.files)
                     file.bytes = crashFileContent(file.relativePath, version);
             });
+            if (edits)
+                editLocally(folder, version);
             touchStore(*store, version);
             runTask(home.downloadRemoteFilesToLocal());
             if (!home.activityLog.first().contains(QStringLiteral("서버 기준 내려받기 완료")))

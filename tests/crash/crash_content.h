@@ -44,6 +44,41 @@ inline std::optional<qint64> crashFileVersion(const QString& name, const QByteAr
     return version;
 }
 
+// The files the child edits between downloads, as a member would, in the edited mode.
+inline const QStringList crashEditedNames{QStringLiteral("a.bin"), QStringLiteral("docs/deep/c.txt")};
+
+// A member's edit: small, and never mistaken for a server version.
+inline QByteArray crashEditContent(const QString& name, qint64 version)
+{
+    return (QStringLiteral("edit of ") + name + QStringLiteral(" v%1\n").arg(version)).toUtf8();
+}
+
+// The version of the edit that the bytes hold; none for anything else.
+inline std::optional<qint64> crashEditVersion(const QString& name, const QByteArray& bytes)
+{
+    const QByteArray prefix = (QStringLiteral("edit of ") + name + QStringLiteral(" v")).toUtf8();
+    if (!bytes.startsWith(prefix) || !bytes.endsWith('\n'))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 version = bytes.mid(prefix.size(), bytes.size() - prefix.size() - 1).toLongLong(&ok);
+    if (!ok || bytes != crashEditContent(name, version))
+        return std::nullopt;
+    return version;
+}
+
+// The file a conflict copy was kept of ("docs/b (conflict copy ...).bin" of "docs/b.bin"); none
+// for a name that is no copy of one of the server's files.
+inline std::optional<QString> crashCopyOriginal(const QString& relative)
+{
+    for (const QString& name : crashFileNames) {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (relative.startsWith(name.left(dot) + QStringLiteral(" ("))
+            && relative.endsWith(u')' + name.mid(dot)) && !relative.mid(dot).contains(u'/'))
+            return name;
+    }
+    return std::nullopt;
+}
+
 // A manifest large enough that writing it takes a while; its entries say which version it is.
 inline LocalSyncManifest crashManifest(qint64 version)
 {
@@ -56,10 +91,15 @@ inline LocalSyncManifest crashManifest(qint64 version)
     return manifest;
 }
 
-// The protocol on the child's standard output: one line before each version is started.
+// The protocol on the child's standard output: one line before each version is started, and
+// one after each edit is in place.
 inline QByteArray crashVersionLine(qint64 version)
 {
     return QByteArrayLiteral("version ") + QByteArray::number(version) + '\n';
+}
+inline QByteArray crashEditLine(const QString& name, qint64 version)
+{
+    return QByteArrayLiteral("edit ") + QByteArray::number(version) + ' ' + name.toUtf8() + '\n';
 }
 
 }

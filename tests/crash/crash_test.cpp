@@ -1,6 +1,6 @@
 // Kills a program at random points of a download or a manifest save and checks what it leaves:
-// every file is a whole version, old or new; the manifest reads or is absent; the preference
-// store opens as it was.
+// every file is a whole version, old or new, and every local edit is at its path or in a
+// conflict copy; the manifest reads or is absent; the preference store opens as it was.
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
 #include "crash_content.h"
@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <set>
@@ -57,6 +58,9 @@ protected:
                 const qint64 version = line.mid(8).toLongLong();
                 started.insert(version);
                 next = std::max(next, version + 1);
+            } else if (line.startsWith("edit ")) {
+                const QList<QByteArray> parts = line.split(' ');
+                pendingEdits.insert({QString::fromUtf8(parts.value(2)), parts.value(1).toLongLong()});
             }
         }
     }
@@ -97,32 +101,88 @@ protected:
         return files;
     }
 
+    // Checks every file of the folder: a server file holds a whole version or a whole edit, and
+    // any other file is a conflict copy of one, holding the same; every edit the child reported
+    // is at its path or in a copy. Checked copies are removed, so the folder does not grow round
+    // by round, unless their file is missing: a kill between the two renames of a download.
+    void checkFiles()
+    {
+        std::set<std::pair<QString, qint64>> inPlace;
+        std::set<std::pair<QString, qint64>> inCopies;
+        for (const QString& relative : userFiles()) {
+            const bool isCopy = !crashFileNames.contains(relative);
+            const QString name = isCopy ? crashCopyOriginal(relative).value_or(QString()) : relative;
+            ASSERT_FALSE(name.isEmpty()) << "a file that is no download and no conflict copy: " << relative.toStdString();
+            const QByteArray bytes = readAll(folder() + u'/' + relative);
+            const std::optional<qint64> version = crashFileVersion(name, bytes);
+            const std::optional<qint64> edit = crashEditVersion(name, bytes);
+            ASSERT_TRUE(version || edit) << relative.toStdString() << " is not a whole version or edit";
+            EXPECT_TRUE(started.contains(version ? *version : *edit)) << relative.toStdString();
+            if (edit)
+                (isCopy ? inCopies : inPlace).insert({name, *edit});
+            if (isCopy) {
+                ++copiesSeen;
+                if (QFile::exists(folder() + u'/' + name))
+                    QFile::remove(folder() + u'/' + relative);
+            }
+        }
+        for (const auto& [name, version] : pendingEdits)
+            EXPECT_TRUE(inPlace.contains({name, version}) || inCopies.contains({name, version}))
+                << "the edit " << version << " of " << name.toStdString() << " is lost";
+        // An edit still at its path is kept aside by a later download.
+        pendingEdits = inPlace;
+    }
+
+    // Each server file is at its path, or after a kill between the renames, in a copy.
+    void expectEveryFileSomewhere()
+    {
+        const QStringList files = userFiles();
+        for (const QString& name : crashFileNames)
+            EXPECT_TRUE(files.contains(name) || std::any_of(files.begin(), files.end(), [&](const QString& file) {
+                            return crashCopyOriginal(file) == name;
+                        }))
+                << name.toStdString();
+    }
+
+    void killDownloadsRepeatedly(const QString& mode)
+    {
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(round);
+            runAndKill(mode, 1200ms);
+            if (HasFatalFailure())
+                return;
+            checkFiles();
+            if (HasFatalFailure())
+                return;
+            if (QFile::exists(manifestPath()))
+                EXPECT_NO_THROW(decodeLocalSyncManifest(readAll(manifestPath())));
+            expectStoreOpens();
+        }
+        // The kills landed at different points: many versions were started, and the files moved on.
+        EXPECT_GT(started.size(), std::size_t(rounds));
+        expectEveryFileSomewhere();
+    }
+
     QTemporaryDir work;
     std::mt19937 random{20260301};
+    // Edits the child reported and no check has found in a conflict copy yet.
+    std::set<std::pair<QString, qint64>> pendingEdits;
+    int copiesSeen = 0;
     qint64 next = 1;
     std::set<qint64> started;
 };
 
 TEST_F(CrashSafety, KilledDownloadsLeaveOldOrNewFiles)
 {
-    for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE(round);
-        runAndKill(QStringLiteral("download"), 1200ms);
-        if (HasFatalFailure())
-            return;
-        for (const QString& name : userFiles()) {
-            ASSERT_TRUE(crashFileNames.contains(name)) << "a file that is no download: " << name.toStdString();
-            const std::optional<qint64> version = crashFileVersion(name, readAll(folder() + u'/' + name));
-            ASSERT_TRUE(version.has_value()) << name.toStdString() << " is not a whole version";
-            EXPECT_TRUE(started.contains(*version)) << name.toStdString() << " " << *version;
-        }
-        if (QFile::exists(manifestPath()))
-            EXPECT_NO_THROW(decodeLocalSyncManifest(readAll(manifestPath())));
-        expectStoreOpens();
-    }
-    // The kills landed at different points: many versions were started, and the files moved on.
-    EXPECT_GT(started.size(), std::size_t(rounds));
-    EXPECT_EQ(userFiles().size(), crashFileNames.size());
+    killDownloadsRepeatedly(QStringLiteral("download"));
+}
+
+// Each download replaces files the member edited since the last sync: every edit survives, at
+// its path or in a conflict copy, whenever the kill came.
+TEST_F(CrashSafety, KilledDownloadsOverLocalEditsKeepEveryEdit)
+{
+    killDownloadsRepeatedly(QStringLiteral("edited"));
+    EXPECT_GT(copiesSeen, 0);
 }
 
 TEST_F(CrashSafety, KilledManifestSavesLeaveTheOldOrTheNewManifest)

@@ -125,7 +125,8 @@ TEST(FaultMatrix, Download)
         case Failure::None:
             EXPECT_EQ(readBytes(aPath), row.fault.kind == Fault::Kind::Status ? row.fault.body : "server alpha");
             EXPECT_EQ(readBytes(bPath), "server bravo");
-            EXPECT_EQ(lines.first(), texts::downloadDone + count(2)) << joined(lines);
+            // The local a.txt, which no sync recorded, is kept as a conflict copy.
+            EXPECT_EQ(lines.first(), texts::downloadDone + count(2) + QStringLiteral(", 충돌 사본 1개")) << joined(lines);
             break;
         case Failure::Answer:
             EXPECT_TRUE(lines.contains(texts::downloadFileFailed + QStringLiteral("a.txt ") + row.error))

@@ -21,6 +21,7 @@ const std::vector<std::pair<const char*, Accessor>> fixedTexts{
     {"cleanServer", &AppStrings::cleanServer},
     {"clearSelection", &AppStrings::clearSelection},
     {"companyName", &AppStrings::companyName},
+    {"conflictCopy", &AppStrings::conflictCopy},
     {"copy", &AppStrings::copy},
     {"downloadFromServer", &AppStrings::downloadFromServer},
     {"dragFiles", &AppStrings::dragFiles},

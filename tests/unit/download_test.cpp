@@ -110,7 +110,8 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
 {
     const QByteArray big = QByteArray::fromStdString(std::string(3 << 20, 'x')) + "end";
     service.addFile(folderId, QStringLiteral("media/big.bin"), kim, big);
-    // A local copy newer than the server's is still replaced; a file the server does not list stays.
+    // A local file the last sync did not record is kept beside the server's copy; a file the
+    // server does not list stays.
     writeFile(path(QStringLiteral("a.txt")), "edited here", QDateTime::currentDateTime().addDays(1));
     writeFile(path(QStringLiteral("keep.txt")), "mine");
     download();
@@ -120,6 +121,9 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
     EXPECT_EQ(content(QStringLiteral("docs/b.txt")), "bravo");
     EXPECT_EQ(content(QStringLiteral("media/big.bin")), big);
     EXPECT_EQ(content(QStringLiteral("keep.txt")), "mine");
+    const QStringList copies = QDir(folder()).entryList({QStringLiteral("a (*).txt")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+    EXPECT_EQ(content(copies.first()), "edited here");
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 
     const auto requests = downloads();
@@ -129,9 +133,9 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
     EXPECT_EQ(requests[0].header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
 
     EXPECT_TRUE(state().activityLog.contains(at + started + folder()));
-    EXPECT_EQ(state().activityLog.first(), doneLine(3));
+    EXPECT_EQ(state().activityLog.first(), doneLine(3) + QStringLiteral(", 충돌 사본 1개"));
     EXPECT_EQ(state().remoteFiles.size(), 3u);
-    ASSERT_EQ(state().localFiles.size(), 4u);
+    ASSERT_EQ(state().localFiles.size(), 5u);
     // The manifest records the files as they are now, the downloaded ones included.
     const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest(folder()));
     EXPECT_EQ(manifest, buildLocalSyncManifest(state().localFiles));

@@ -1,0 +1,164 @@
+#include "sync/conflict_copy.h"
+
+#include "core/app_error.h"
+#include "core/last_file_error.h"
+#include "sync/default_folders.h"
+#include "sync/file_signature.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+#endif
+
+namespace dovetrail {
+
+namespace {
+
+constexpr qint64 compareChunkBytes = 1 << 20;
+
+// Names taken by this many copies already end the search: the folder is not being used by a person.
+constexpr int maxCopyNumber = 10000;
+
+qsizetype utf8Length(const QString& text)
+{
+    return text.toUtf8().size();
+}
+
+// The text without its last characters, so that it fits into the byte budget; a surrogate pair
+// is one character.
+QString cutToBytes(const QString& text, qsizetype budget)
+{
+    qsizetype end = text.size();
+    while (end > 0 && utf8Length(text.left(end)) > budget) {
+        --end;
+        if (end > 0 && text.at(end).isLowSurrogate() && text.at(end - 1).isHighSurrogate())
+            --end;
+    }
+    return text.left(end);
+}
+
+// Renames without replacing a file at the new name; the error, empty on success.
+std::error_code renameWithoutReplacing(const QString& from, const QString& to)
+{
+#ifdef Q_OS_WIN
+    if (MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()), reinterpret_cast<const wchar_t*>(to.utf16()), 0))
+        return {};
+    return lastFileError();
+#else
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return std::error_code(errno, std::generic_category());
+#endif
+    // File systems without an exclusive rename: a second name, then the first one removed.
+    if (::link(source.constData(), target.constData()) != 0)
+        return std::error_code(errno, std::generic_category());
+    ::unlink(source.constData());
+    return {};
+#endif
+}
+
+bool isNameTaken(const std::error_code& error)
+{
+#ifdef Q_OS_WIN
+    return error.value() == ERROR_ALREADY_EXISTS || error.value() == ERROR_FILE_EXISTS;
+#else
+    return error.value() == EEXIST;
+#endif
+}
+
+}
+
+bool mayHoldUnsyncedEdits(const QString& path, const std::optional<QString>& recorded)
+{
+    namespace fs = std::filesystem;
+    const fs::path file(path.toStdU16String());
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(file, error)))
+        return false;
+    if (!recorded)
+        return true;
+    const auto size = fs::file_size(file, error);
+    const auto written = error ? fs::file_time_type() : fs::last_write_time(file, error);
+    // A file whose signature cannot be read is taken as changed: keeping it costs a copy at most.
+    if (error)
+        return true;
+    // The same reading of the time as the folder's scan, so that an untouched file matches.
+    const LocalFileEntry entry{{}, path, qint64(size),
+                               std::chrono::floor<std::chrono::microseconds>(std::chrono::file_clock::to_sys(written))};
+    return localFileSignature(entry) != *recorded;
+}
+
+bool haveSameContent(const QString& path, const QString& otherPath)
+{
+    QFile file(path);
+    QFile other(otherPath);
+    if (!file.open(QIODevice::ReadOnly) || !other.open(QIODevice::ReadOnly) || file.size() != other.size())
+        return false;
+    for (;;) {
+        const QByteArray chunk = file.read(compareChunkBytes);
+        if (chunk != other.read(compareChunkBytes))
+            return false;
+        if (chunk.isEmpty())
+            return file.error() == QFileDevice::NoError && other.error() == QFileDevice::NoError;
+    }
+}
+
+QString conflictCopyName(const QString& fileName, const QString& label, const QDateTime& time, int number)
+{
+    QString suffix = QStringLiteral(" (") + label + u' ' + time.toString(QStringLiteral("yyyy-MM-dd HHmmss"));
+    if (number > 1)
+        suffix += u' ' + QString::number(number);
+    suffix += u')';
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    QString stem = dot > 0 ? fileName.left(dot) : fileName;
+    QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    // At least one character of the stem stays, so the copy never starts with the suffix.
+    if (!extension.isEmpty() && utf8Length(stem.left(1) + suffix + extension) > maxFileNameBytes) {
+        stem = fileName;
+        extension.clear();
+    }
+    const qsizetype budget = maxFileNameBytes - utf8Length(suffix) - utf8Length(extension);
+    return cutToBytes(stem, budget) + suffix + extension;
+}
+
+QString keepConflictCopy(const QString& path, const QString& label, const QDateTime& time)
+{
+    const qsizetype nameStart = path.lastIndexOf(nativePathSeparator) + 1;
+    const QString name = path.mid(nameStart);
+    std::error_code error;
+    for (int number = 1; number <= maxCopyNumber; ++number) {
+        const QString copyName = conflictCopyName(name, label, time, number);
+        error = renameWithoutReplacing(path, path.left(nameStart) + copyName);
+        if (!error)
+            return copyName;
+        if (!isNameTaken(error))
+            break;
+    }
+    if (!error)
+        error = std::make_error_code(std::errc::file_exists);
+    throw FileSystemError(QStringLiteral("Cannot rename file, path = '") + path + QStringLiteral("' (OS Error: ")
+                              + QString::fromLocal8Bit(error.message().c_str())
+                              + QStringLiteral(", errno = %1)").arg(error.value()),
+                          errorCodeOf(error));
+}
+
+void restoreConflictCopy(const QString& copyPath, const QString& path)
+{
+    renameWithoutReplacing(copyPath, path);
+}
+
+}
