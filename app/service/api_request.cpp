@@ -111,7 +111,7 @@ QCoro::Task<ApiResponse> sendApiRequest(QNetworkAccessManager* network, ApiReque
         throw OperationCancelled();
     if (!finished)
         throw TimeoutError(
-            QStringLiteral("No complete answer from the service within %1 s").arg(secondsText(api.timeout)));
+            QStringLiteral("서비스가 %1초 안에 응답을 끝내지 않았습니다.").arg(secondsText(api.timeout)));
 
     requireAnswerWithinLimit(*tooLarge, api.url);
 
