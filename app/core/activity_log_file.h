@@ -40,7 +40,6 @@ public:
     // "activity.log" for generation 0, "activity.N.log" for the Nth older file.
     static QString fileName(int generation);
 
-    const QString& directory() const { return directory_; }
     void append(const QDateTime& at, const QString& text);
     // Waits until every line appended so far has been written or left out.
     void flush();
