@@ -9,6 +9,8 @@
 #include "view_host_window.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstdlib>
 #include <memory>
@@ -90,6 +92,9 @@ int runDesktopHost(int argc, char** argv, const std::function<std::optional<Host
     HomeServices services;
     services.network = configuration->network.get();
     services.environment = std::move(configuration->environment);
+    // Beside the preference store: the per-user application data folder of the product, the
+    // sandbox's own data folder. A folder of its own, so opening it shows no store or key file.
+    services.logDirectory = QFileInfo(configuration->preferencesPath).absoluteDir().filePath(QStringLiteral("logs"));
     DovetrailDesktopApp& root
         = startApplication(window, std::move(services), configuration->preferencesPath, hostArguments());
     if (startAtLogin) {

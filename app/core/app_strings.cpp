@@ -340,6 +340,14 @@ QString AppStrings::noLocalFiles() const
              QStringLiteral("本地文件夹中没有文件。"));
 }
 
+QString AppStrings::openLogFolder() const
+{
+    return t(QStringLiteral("Open log folder"),
+             QStringLiteral("ログフォルダを開く"),
+             QStringLiteral("로그 폴더 열기"),
+             QStringLiteral("打开日志文件夹"));
+}
+
 QString AppStrings::password() const
 {
     return t(QStringLiteral("Password"),

@@ -57,6 +57,7 @@ public:
     QString navTransfer() const;
     QString noGroups() const;
     QString noLocalFiles() const;
+    QString openLogFolder() const;
     QString password() const;
     QString passwordConfirm() const;
     QString process() const;

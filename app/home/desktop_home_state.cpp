@@ -3,14 +3,24 @@
 #include "build_config.h"
 #include "core/operation_stop.h"
 #include "core/session_store.h"
+#include "home/home_view.h"
 #include "service/error_text.h"
 
+#include <QDir>
+#include <QUrl>
 #include <QtDebug>
 
 #include <exception>
 #include <utility>
 
 namespace dovetrail {
+
+namespace {
+
+// Tells a notice apart from an activity line in the log file.
+const QString noticeMark = QStringLiteral("[알림] ");
+
+}
 
 DesktopHomeState::DesktopHomeState(HomeServices services, QObject* parent)
     : QObject(parent),
@@ -21,6 +31,8 @@ DesktopHomeState::DesktopHomeState(HomeServices services, QObject* parent)
       sessionStore_(std::make_shared<SessionStore>(services_.preferences)),
       folderWatch_(services_.folderWatch)
 {
+    if (!services_.logDirectory.isEmpty())
+        logFile_ = std::make_unique<ActivityLogFile>(services_.logDirectory);
     notices_.setView(services_.view);
     connect(&folderWatch_, &FolderWatch::report, this, &DesktopHomeState::log);
     connect(&folderWatch_, &FolderWatch::rescanRequested, this, &DesktopHomeState::rescanInBackground);
@@ -94,22 +106,45 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
 
 void DesktopHomeState::showUserMessage(const QString& message, bool logToActivity)
 {
-    if (logToActivity)
-        log(message);
     if (!attached_)
         return;
+    const QDateTime now = services_.clock();
+    if (logFile_)
+        logFile_->append(now, noticeMark + message);
+    // Written to the file once, as the notice.
+    if (logToActivity)
+        showActivityLine(now, message);
     notices_.post(message);
 }
 
 void DesktopHomeState::log(const QString& message)
 {
-    const QTime time = services_.clock().time();
+    if (!attached_)
+        return;
+    const QDateTime now = services_.clock();
+    if (logFile_)
+        logFile_->append(now, message);
+    showActivityLine(now, message);
+}
+
+void DesktopHomeState::showActivityLine(const QDateTime& at, const QString& message)
+{
+    const QTime time = at.time();
     redraw([&] {
         folderStatusMessage = message;
         activityLog.prepend(QString::asprintf("%02d:%02d  ", time.hour(), time.minute()) + message);
         if (activityLog.size() > activityLogLimit)
             activityLog.removeLast();
     });
+}
+
+void DesktopHomeState::openLogFolder()
+{
+    if (!services_.view || services_.logDirectory.isEmpty())
+        return;
+    // The writer makes the folder with its first line; the member may look before that.
+    QDir().mkpath(services_.logDirectory);
+    services_.view->openUrl(QUrl::fromLocalFile(services_.logDirectory));
 }
 
 QCoro::Task<> DesktopHomeState::loadPackageInfo()

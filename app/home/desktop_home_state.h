@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/activity_log_file.h"
 #include "core/cancellation.h"
 #include "core/clock.h"
 #include "core/environment.h"
@@ -52,6 +53,9 @@ struct HomeServices {
     FolderWatchSettings folderWatch;
     // Whether long operations report their progress; benchmarks turn it off to measure its cost.
     bool reportsProgress = true;
+    // The folder of the activity log file (activity lines and notices, with date and time);
+    // empty for none.
+    QString logDirectory;
 };
 
 // The one controller: it owns every piece of state the screens show and runs every
@@ -83,8 +87,13 @@ public:
     // The hold every coroutine of the controller keeps while it runs.
     TaskTracker::Hold holdTask() const { return tasks_.hold(); }
     QCoro::Task<> runBusy(std::function<QCoro::Task<>()> action);
+    // Posts a notice; it goes to the log file too, marked as a notice, and to the activity log
+    // when asked.
     void showUserMessage(const QString& message, bool logToActivity = false);
     void log(const QString& message) override;
+    // Opens the log file's folder with the operating system (HomeView::openUrl), creating it
+    // first; nothing without a log folder.
+    void openLogFolder();
     QCoro::Task<> loadPackageInfo();
     NoticeQueue& notices() { return notices_; }
 
@@ -270,6 +279,8 @@ protected:
 private:
     // Logs a stop's text; a failure to turn into a notice or a log line otherwise.
     bool logIfStopped(const std::exception_ptr& error);
+    // Puts a line on the activity page, without the log file.
+    void showActivityLine(const QDateTime& at, const QString& message);
 
     // The key and token as the inputs and the session hold them now (service_context.cpp).
     ApiHeaders headers(const QString& contentType) const;
@@ -335,6 +346,8 @@ private:
     bool changePending_ = false;
     // The files the last scan left out for their names, as last logged.
     QStringList reportedUnnameable_;
+    // None without a log folder.
+    std::unique_ptr<ActivityLogFile> logFile_;
 };
 
 }

@@ -1,6 +1,7 @@
 #include "screens/log_panel.h"
 
 #include "core/app_locale.h"
+#include "core/app_strings.h"
 #include "home/desktop_home_state.h"
 #include "screens/app_theme.h"
 #include "screens/desktop_drag_scroll_behavior.h"
@@ -10,11 +11,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedLayout>
 #include <QTextBoundaryFinder>
@@ -272,7 +275,12 @@ void LogListView::keyPressEvent(QKeyEvent* event)
 }
 
 LogPanel::LogPanel(DesktopHomeState& state, QWidget* parent)
-    : QWidget(parent), state_(state), list_(new LogListView), placeholder_(new QLabel), stack_(new QStackedLayout)
+    : QWidget(parent),
+      state_(state),
+      list_(new LogListView),
+      placeholder_(new QLabel),
+      openFolder_(new QPushButton),
+      stack_(new QStackedLayout)
 {
     list_->setModel(&model_);
 
@@ -287,7 +295,17 @@ LogPanel::LogPanel(DesktopHomeState& state, QWidget* parent)
     body->setLayout(stack_);
     stack_->addWidget(placeholder_);
     stack_->addWidget(list_);
-    panel_ = new Panel(IconName::List, body, nullptr, this);
+    openFolder_->setProperty(kindProperty, "text");
+    openFolder_->setCursor(Qt::PointingHandCursor);
+    openFolder_->setVisible(!state_.services().logDirectory.isEmpty());
+    connect(openFolder_, &QPushButton::clicked, this, [this] { state_.openLogFolder(); });
+    auto* trailer = new QWidget;
+    auto* trailerLayout = new QHBoxLayout(trailer);
+    trailerLayout->setContentsMargins(0, 0, 0, 0);
+    trailerLayout->addStretch(1);
+    trailerLayout->addWidget(openFolder_);
+
+    panel_ = new Panel(IconName::List, body, trailer, this);
     panel_->setTitle(QStringLiteral("앱 작업 기록"));
 
     auto* layout = new QVBoxLayout(this);
@@ -302,6 +320,7 @@ void LogPanel::refresh()
     if (model_.stringList() != state_.activityLog)
         model_.setStringList(state_.activityLog);
     stack_->setCurrentWidget(state_.activityLog.isEmpty() ? static_cast<QWidget*>(placeholder_) : list_);
+    openFolder_->setText(currentAppStrings().openLogFolder());
 }
 
 LogPanel* buildLogPanel(DesktopHomeState& state, QWidget* parent)

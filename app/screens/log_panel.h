@@ -10,6 +10,7 @@
 #include <utility>
 
 class QLabel;
+class QPushButton;
 class QStackedLayout;
 
 namespace dovetrail {
@@ -74,7 +75,7 @@ private:
 };
 
 // The activity page: its fixed Korean title over the log's lines, newest first, or a placeholder
-// while the log is empty.
+// while the log is empty. Beside the title, where there is a log file, a link opens its folder.
 class LogPanel : public QWidget {
     Q_OBJECT
 public:
@@ -84,6 +85,7 @@ public:
 
     LogListView* list() const { return list_; }
     QLabel* placeholder() const { return placeholder_; }
+    QPushButton* openFolder() const { return openFolder_; }
     Panel* panel() const { return panel_; }
 
 private:
@@ -91,6 +93,7 @@ private:
     QStringListModel model_;
     LogListView* list_;
     QLabel* placeholder_;
+    QPushButton* openFolder_;
     QStackedLayout* stack_;
     Panel* panel_;
 };

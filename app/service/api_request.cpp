@@ -110,7 +110,7 @@ QCoro::Task<ApiResponse> sendApiRequest(QNetworkAccessManager* network, ApiReque
         cancellation->throwIfCancelled();
     if (!finished)
         throw TimeoutError(
-            QStringLiteral("No complete answer from the service within %1 s").arg(secondsText(api.timeout)));
+            QStringLiteral("서비스가 %1초 안에 응답을 끝내지 않았습니다.").arg(secondsText(api.timeout)));
 
     requireAnswerWithinLimit(*tooLarge, api.url);
 

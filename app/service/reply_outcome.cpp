@@ -40,7 +40,7 @@ std::shared_ptr<bool> limitAnswerSize(QNetworkReply* reply)
 void requireAnswerWithinLimit(bool exceeded, const QUrl& url)
 {
     if (exceeded)
-        throw NetworkError(QStringLiteral("The answer from %1 is larger than %2 MiB; it was not read")
+        throw NetworkError(QStringLiteral("%1의 응답이 %2MiB보다 커서 읽지 않았습니다.")
                                .arg(url.host())
                                .arg(maxApiAnswerBytes >> 20));
 }
@@ -60,7 +60,7 @@ void requireCompleteReply(const QNetworkReply& reply, const QUrl& url, const QSt
     if (!certificateProblems.isEmpty() || error == QNetworkReply::SslHandshakeFailedError) {
         const QString detail =
             certificateProblems.isEmpty() ? reply.errorString() : certificateProblems.join(QStringLiteral("; "));
-        throw NetworkError(QStringLiteral("Secure connection to %1 refused: %2").arg(url.host(), detail));
+        throw NetworkError(QStringLiteral("%1 보안 연결이 거부되었습니다: %2").arg(url.host(), detail));
     }
     // Qt numbers the errors below the content, protocol and server groups by layer: 1-99 the
     // connection, 101-199 the proxy. Such a reply has no complete response even when a status line
@@ -68,10 +68,10 @@ void requireCompleteReply(const QNetworkReply& reply, const QUrl& url, const QSt
     const bool connectionFailed = error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (connectionFailed || !status.isValid())
-        throw NetworkError(QStringLiteral("Connection to %1 failed: %2").arg(url.host(), reply.errorString()));
+        throw NetworkError(QStringLiteral("%1 연결에 실패했습니다: %2").arg(url.host(), reply.errorString()));
     if (status.toInt() >= 200 && status.toInt() <= 299 && error != QNetworkReply::NoError)
         throw NetworkError(
-            QStringLiteral("The answer from %1 could not be read: %2").arg(url.host(), reply.errorString()));
+            QStringLiteral("%1의 응답을 읽지 못했습니다: %2").arg(url.host(), reply.errorString()));
 }
 
 }

@@ -189,7 +189,7 @@ QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl ur
     TransferReply reply(network->get(request));
     reply->setReadBufferSize(readBufferBytes);
     TransferWatch watch(reply.get(), stallLimit, cancellation, std::move(progress));
-    const QString transfer = QStringLiteral("download of ") + url.path();
+    const QString transfer = QStringLiteral("내려받기 ") + url.path();
     const auto createContent = [temporaryDirectory] { return TemporaryDownload::create(temporaryDirectory); };
 
     DownloadResult result;

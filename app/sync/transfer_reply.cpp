@@ -56,7 +56,7 @@ void TransferWatch::throwIfCancelled() const
 void TransferWatch::throwIfStalled(const QString& transfer) const
 {
     if (stalled_)
-        throw TimeoutError(QStringLiteral("No data moved for %1 s during the %2")
+        throw TimeoutError(QStringLiteral("%1초 동안 데이터가 오가지 않아 멈췄습니다: %2")
                                .arg(QString::number(double(stallLimit_.count()) / 1000.0), transfer));
 }
 

@@ -40,7 +40,7 @@ public:
     void stop();
     // Throws OperationCancelled when the cancellation was raised, whatever the transfer's outcome.
     void throwIfCancelled() const;
-    // Throws TimeoutError naming the transfer ("upload of ...") when the stall limit ended it.
+    // Throws TimeoutError naming the transfer ("업로드 <path>") when the stall limit ended it.
     void throwIfStalled(const QString& transfer) const;
     // Throws NetworkError unless the reply carries a complete response (requireCompleteReply).
     void throwIfConnectionFailed(const QUrl& url) const;

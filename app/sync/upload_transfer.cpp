@@ -57,7 +57,7 @@ QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, Ap
     watch.stop();
 
     watch.throwIfCancelled();
-    watch.throwIfStalled(QStringLiteral("upload of ") + filePath);
+    watch.throwIfStalled(QStringLiteral("업로드 ") + filePath);
     requireAnswerWithinLimit(*answerTooLarge, url);
     if (body->error() != QFileDevice::NoError)
         // The network layer read the file; the code of its failure is long gone.

@@ -26,7 +26,7 @@ Fault paddedAnswer(int status, QByteArray body, qint64 size)
     return fault;
 }
 
-const QString tooLarge = QStringLiteral("The answer from api.dovetrail.test is larger than 64 MiB; it was not read");
+const QString tooLarge = QStringLiteral("api.dovetrail.test의 응답이 64MiB보다 커서 읽지 않았습니다.");
 
 // Time for 64 MiB through TLS and its parsing on a busy machine.
 RequestTimeouts roomyTimeouts()

@@ -43,9 +43,9 @@ RequestTimeouts faultTimeouts()
     return {2000ms, 2000ms, 2000ms};
 }
 
-const QString requestTimeoutText = QStringLiteral("No complete answer from the service within 2 s");
-const QString stallText = QStringLiteral("No data moved for 2 s during the ");
-const QString connectionFailedText = QStringLiteral("Connection to api.dovetrail.test failed: ");
+const QString requestTimeoutText = QStringLiteral("서비스가 2초 안에 응답을 끝내지 않았습니다.");
+const QString stallText = QStringLiteral("2초 동안 데이터가 오가지 않아 멈췄습니다: ");
+const QString connectionFailedText = QStringLiteral("api.dovetrail.test 연결에 실패했습니다: ");
 const QString parseErrorText = QStringLiteral("FormatException: the answer is not valid JSON (syntax error at byte ");
 
 QString statusText(int status)

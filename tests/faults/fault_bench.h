@@ -26,7 +26,7 @@ namespace dovetrail::test {
 // apart) and the handshakes on a busy machine.
 RequestTimeouts faultTimeouts();
 extern const QString requestTimeoutText;    // a whole request past its time-out
-extern const QString stallText;             // a transfer without a byte moving, before "upload of ..."
+extern const QString stallText;             // a transfer without a byte moving, before "업로드 ..."
 extern const QString connectionFailedText;  // a connection that broke before the answer was complete
 extern const QString parseErrorText;        // the start of the JSON parser's complaint
 // The product's text for a failed answer without a message of its own.

@@ -41,7 +41,7 @@ TEST(Tls, FlawedCertificatesFailSignInListingUploadAndDownload)
         bench.addServerFile(QStringLiteral("a.txt"), "server alpha");
         writeFile(bench.local(QStringLiteral("a.txt")), "local alpha", QDateTime::currentDateTime().addSecs(-600));
         const auto before = folderState(bench.folder.path());
-        const QString refused = QStringLiteral("Secure connection to api.dovetrail.test refused: ");
+        const QString refused = QStringLiteral("api.dovetrail.test 보안 연결이 거부되었습니다: ");
         const QString reason = QSslError(flawed.reason).errorString();
 
         home.loginIdInput.setText(QStringLiteral("kim"));

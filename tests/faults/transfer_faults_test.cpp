@@ -53,7 +53,7 @@ QDateTime past(int seconds)
 // server did not take, and the local files are never written.
 TEST(FaultMatrix, SyncNowUpload)
 {
-    forEachRow(faultRows(bodyIgnoredTraits(stallText + QStringLiteral("upload of "))), [](const FaultRow& row) {
+    forEachRow(faultRows(bodyIgnoredTraits(stallText + QStringLiteral("업로드 "))), [](const FaultRow& row) {
         FaultBench bench;
         writeFile(bench.local(QStringLiteral("a.txt")), "alpha", past(0));
         writeFile(bench.local(QStringLiteral("b.txt")), "bravo", past(1));
@@ -104,7 +104,7 @@ TEST(FaultMatrix, SyncNowUpload)
 // the file's content, whatever it looks like.
 TEST(FaultMatrix, Download)
 {
-    const FamilyTraits traits = bodyIgnoredTraits(stallText + QStringLiteral("download of /sync/files/"));
+    const FamilyTraits traits = bodyIgnoredTraits(stallText + QStringLiteral("내려받기 /sync/files/"));
     forEachRow(faultRows(traits), [](const FaultRow& row) {
         FaultBench bench;
         const qint64 a = bench.addServerFile(QStringLiteral("a.txt"), "server alpha");

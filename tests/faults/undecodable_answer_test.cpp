@@ -14,7 +14,7 @@
 namespace dovetrail::test {
 namespace {
 
-const QString unreadable = QStringLiteral("The answer from api.dovetrail.test could not be read: ");
+const QString unreadable = QStringLiteral("api.dovetrail.test의 응답을 읽지 못했습니다: ");
 
 // 20 MiB of blanks: the server compresses text and JSON types, Qt stops decoding such a ratio.
 Fault undecodable(QByteArray contentType)

@@ -3,10 +3,17 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+#include <utility>
 
 namespace dovetrail::test {
 namespace {
@@ -28,6 +35,50 @@ TEST_F(Activity, EmptyLogShowsOnlyThePlaceholder)
     EXPECT_TRUE(panel.placeholder()->isVisible());
     EXPECT_FALSE(panel.list()->isVisible());
     EXPECT_FALSE(panel.placeholder()->text().isEmpty());
+}
+
+TEST_F(Activity, WithoutALogFolderThereIsNoLinkToIt)
+{
+    EXPECT_FALSE(panel.openFolder()->isVisible());
+}
+
+// The page of a controller that keeps a log file: the link names the folder in the interface
+// language and opens it, made if missing, with the operating system.
+class ActivityWithLogFile : public ScreenTest {
+protected:
+    ActivityWithLogFile()
+    {
+        HomeServices services = home.services();
+        services.logDirectory = logFolder;
+        logging = std::make_unique<DesktopHomeState>(services);
+        panel = std::make_unique<LogPanel>(*logging);
+        panel->resize(700, 520);
+        panel->show();
+    }
+
+    QTemporaryDir logRoot;
+    const QString logFolder = logRoot.filePath(QStringLiteral("logs"));
+    std::unique_ptr<DesktopHomeState> logging;
+    std::unique_ptr<LogPanel> panel;
+};
+
+TEST_F(ActivityWithLogFile, LinkOpensTheLogFolderInEveryLanguage)
+{
+    const std::pair<const char*, QString> texts[] = {{"en", QStringLiteral("Open log folder")},
+                                                     {"ko", QStringLiteral("로그 폴더 열기")},
+                                                     {"ja", QStringLiteral("ログフォルダを開く")},
+                                                     {"zh", QStringLiteral("打开日志文件夹")}};
+    QPushButton* link = panel->openFolder();
+    for (const auto& [code, text] : texts) {
+        appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(code)});
+        panel->refresh();
+        EXPECT_TRUE(link->isVisible()) << code;
+        EXPECT_EQ(link->text(), text) << code;
+    }
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(home.view.events, QStringList{QStringLiteral("openUrl:")
+                                            + QString::fromUtf8(QUrl::fromLocalFile(logFolder).toEncoded())});
+    EXPECT_TRUE(QFileInfo(logFolder).isDir());
 }
 
 TEST_F(Activity, NewLinesAppearOnTopWhileThePageIsShown)

@@ -85,7 +85,7 @@ TEST(ApiRequest, SlowAnswerTimesOutAndTheLateAnswerChangesNothing)
 
     // Qt's coarse timers may fire up to 5 % early.
     EXPECT_GE(elapsed, 280);
-    const QString timeout = QStringLiteral("No complete answer from the service within 0.3 s");
+    const QString timeout = QStringLiteral("서비스가 0.3초 안에 응답을 끝내지 않았습니다.");
     EXPECT_EQ(t.view.events, QStringList{QStringLiteral("present:") + timeout});
     EXPECT_FALSE(t.home->busy);
     // Delivers the redraw notice of the cleared busy flag, which is already queued.
@@ -113,8 +113,8 @@ TEST(ApiRequest, ListingTimeOutIsLoggedAsItsFailure)
     clock.start();
     runTask(t.home->refreshGroups());
     EXPECT_LT(clock.elapsed(), 30000);
-    EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  그룹 목록 불러오기 실패: No complete answer from the "
-                                                              "service within 0.3 s")});
+    EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  그룹 목록 불러오기 실패: 서비스가 0.3초 안에 응답을 "
+                                                              "끝내지 않았습니다.")});
     EXPECT_FALSE(t.home->groupListLoading);
 }
 
@@ -129,7 +129,7 @@ TEST(ApiRequest, CertificateTheTestCaDidNotSignFailsEveryRequest)
     signIn(t, service, kim);
     runTask(t.home->refreshGroups());
 
-    const QString refused = QStringLiteral("Secure connection to api.dovetrail.test refused: ");
+    const QString refused = QStringLiteral("api.dovetrail.test 보안 연결이 거부되었습니다: ");
     ASSERT_EQ(t.view.events.size(), 1);
     EXPECT_TRUE(t.view.events[0].startsWith(QStringLiteral("present:") + refused)) << t.view.events[0].toStdString();
     ASSERT_EQ(t.home->activityLog.size(), 1);
@@ -148,7 +148,7 @@ TEST(ApiRequest, DroppedConnectionIsANetworkError)
     runTask(t.home->refreshGroups());
     ASSERT_EQ(t.home->activityLog.size(), 1);
     EXPECT_TRUE(t.home->activityLog[0].startsWith(
-        QStringLiteral("09:05  그룹 목록 불러오기 실패: Connection to api.dovetrail.test failed: ")))
+        QStringLiteral("09:05  그룹 목록 불러오기 실패: api.dovetrail.test 연결에 실패했습니다: ")))
         << t.home->activityLog[0].toStdString();
 }
 

@@ -54,6 +54,7 @@ const std::vector<std::pair<const char*, Accessor>> fixedTexts{
     {"navTransfer", &AppStrings::navTransfer},
     {"noGroups", &AppStrings::noGroups},
     {"noLocalFiles", &AppStrings::noLocalFiles},
+    {"openLogFolder", &AppStrings::openLogFolder},
     {"password", &AppStrings::password},
     {"passwordConfirm", &AppStrings::passwordConfirm},
     {"process", &AppStrings::process},
