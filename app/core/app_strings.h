@@ -55,6 +55,10 @@ public:
     QString navTransfer() const;
     QString noGroups() const;
     QString noLocalFiles() const;
+    QString operationFailed() const;
+    QString operationFinished() const;
+    QString operationMessageTitle() const;
+    QString operationStopped() const;
     QString password() const;
     QString passwordConfirm() const;
     QString process() const;

@@ -35,6 +35,7 @@ QCoro::Task<std::optional<QString>> fetchIntoPlace(ServiceClient client, QUrl ur
     DownloadResult result = co_await downloadFile(client.network, std::move(url), client.jsonHeaders,
                                                   localSyncMetaDirectory(folder), client.timeouts.transferStall,
                                                   client.cancellation);
+    client.requireAcceptedSession(result.response);
     if (!result.response.succeeded())
         co_return apiErrorMessage(result.response);
     try {
@@ -72,6 +73,7 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
         co_return FileOutcome::refused(readFailed, entry.relPath, diagnosticErrorMessage(error),
                                        isPermissionError(error));
     }
+    client.requireAcceptedSession(*response);
     if (!response->succeeded())
         co_return FileOutcome::refused(uploadFailed, entry.relPath, apiErrorMessage(*response));
     records->recordUpload(folderId, entry.fullPath, planned.signature);
