@@ -92,8 +92,8 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
     if (busy)
         co_return;
     redraw([this] { busy = true; });
-    // Held so that the newest line keeps its own text: a line written meanwhile is a new string,
-    // even when it reads the same as this one.
+    // Kept alive, so that lines are told apart by identity: a line written meanwhile is a string of
+    // its own even when it reads the same as this one (same text, same minute).
     const QString lastLineBefore = activityLog.value(0);
     std::exception_ptr failure;
     try {
@@ -103,7 +103,9 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
     }
     UserOperationEnd end;
     if (!failure) {
-        const bool wroteLine = !activityLog.isEmpty() && activityLog.front().constData() != lastLineBefore.constData();
+        const bool wroteLine =
+            !activityLog.isEmpty() && activityLog.front().constData() != lastLineBefore.constData();
+        // The line without its time, as log() keeps it.
         end.text = wroteLine ? folderStatusMessage : QString();
     } else if (logIfStopped(failure)) {
         end = {UserOperationEnd::Kind::stopped, userErrorMessage(failure)};
