@@ -97,6 +97,8 @@ int runDesktopHost(int argc, char** argv, const std::function<std::optional<Host
     services.logDirectory = QFileInfo(configuration->preferencesPath).absoluteDir().filePath(QStringLiteral("logs"));
     DovetrailDesktopApp& root
         = startApplication(window, std::move(services), configuration->preferencesPath, hostArguments());
+    QObject::connect(&root.home().state(), &DesktopHomeState::userOperationEnded, &window,
+                     &ViewHostWindow::announceOperationEnd);
     if (startAtLogin) {
         startAtLogin->attachStore(root.home().state().services().preferences);
         // The change was asked for from the tray, maybe with the window hidden: it comes to the

@@ -1,6 +1,7 @@
 #include "tray_icon.h"
 
 #include "core/app_locale.h"
+#include "operation_tray_message.h"
 #include "start_at_login.h"
 
 namespace dovetrail {
@@ -15,7 +16,7 @@ QString trayToolTip(const QString& title)
 }
 
 TrayIcon::TrayIcon(const QIcon& icon, const QString& title, StartAtLogin* startAtLogin, QObject* parent)
-    : QObject(parent), icon_(icon)
+    : QObject(parent), icon_(icon, this)
 {
     icon_.setToolTip(trayToolTip(title));
     connect(menu_.addAction(QStringLiteral("열기")), &QAction::triggered, this, &TrayIcon::openChosen);
@@ -25,6 +26,7 @@ TrayIcon::TrayIcon(const QIcon& icon, const QString& title, StartAtLogin* startA
     connect(menu_.addAction(QStringLiteral("종료")), &QAction::triggered, this, &TrayIcon::exitChosen);
     icon_.setContextMenu(&menu_);
     connect(&icon_, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
+    connect(&icon_, &QSystemTrayIcon::messageClicked, this, &TrayIcon::openChosen);
 }
 
 bool TrayIcon::add()
@@ -38,6 +40,11 @@ bool TrayIcon::add()
 void TrayIcon::remove()
 {
     icon_.hide();
+}
+
+void TrayIcon::showMessage(const TrayMessage& message)
+{
+    icon_.showMessage(message.title, message.body, message.icon);
 }
 
 void TrayIcon::addStartAtLoginItem(StartAtLogin& setting)

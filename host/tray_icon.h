@@ -7,6 +7,7 @@
 namespace dovetrail {
 
 class StartAtLogin;
+struct TrayMessage;
 
 // The tooltip for a title: the notification area keeps at most 127 UTF-16 units, so longer
 // titles are cut there (before a surrogate pair rather than through it).
@@ -14,7 +15,7 @@ QString trayToolTip(const QString& title);
 
 // The notification-area icon with its menu: "열기", a separator, "종료". A double click on the
 // icon or "열기" asks for the window, "종료" for the end of the program; a single click does
-// nothing. The menu opens at the pointer on a right click or the keyboard's context request.
+// nothing; a click on a message the icon showed asks for the window too. The menu opens at the pointer on a right click or the keyboard's context request.
 // Given a start-at-sign-in setting, a checkable item for it follows "열기", in the language in
 // effect, checked as the system has it registered; the setting must outlive the icon.
 class TrayIcon : public QObject {
@@ -26,6 +27,8 @@ public:
     // Shows the icon when the desktop has a notification area; returns whether it did.
     bool add();
     void remove();
+    // Shows the message beside the icon, where the desktop shows such messages.
+    void showMessage(const TrayMessage& message);
     const QMenu& menu() const { return menu_; }
     // The start-at-sign-in item, none where it is not offered.
     QAction* startAtLoginItem() const { return startAtLogin_; }

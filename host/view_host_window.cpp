@@ -1,10 +1,13 @@
 #include "view_host_window.h"
 
+#include "operation_tray_message.h"
 #include "tray_icon.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QWindow>
+
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include "screens/desktop_title_bar.h"
@@ -100,6 +103,14 @@ void ViewHostWindow::requestExit()
 {
     exitRequested_ = true;
     destroyWindow();
+}
+
+void ViewHostWindow::announceOperationEnd(const UserOperationEnd& end)
+{
+    if (!trayIconAdded_)
+        return;
+    if (const std::optional<TrayMessage> message = operationTrayMessage(end, isVisible()))
+        tray_->showMessage(*message);
 }
 
 void ViewHostWindow::closeEvent(QCloseEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "home/user_operation_end.h"
+
 #include <QIcon>
 #include <QWidget>
 
@@ -41,6 +43,9 @@ public:
     void restore();
     // The tray's exit command: ends the program, also while the window is hidden.
     void requestExit();
+    // Tells of a user-started operation's end with a tray message while the window is hidden;
+    // a click on the message brings the window back.
+    void announceOperationEnd(const UserOperationEnd& end);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

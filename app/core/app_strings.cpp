@@ -348,6 +348,38 @@ QString AppStrings::openLogFolder() const
              QStringLiteral("打开日志文件夹"));
 }
 
+QString AppStrings::operationFailed() const
+{
+    return t(QStringLiteral("Failed"),
+             QStringLiteral("失敗しました"),
+             QStringLiteral("실패"),
+             QStringLiteral("失败"));
+}
+
+QString AppStrings::operationFinished() const
+{
+    return t(QStringLiteral("Sync finished"),
+             QStringLiteral("同期が完了しました"),
+             QStringLiteral("동기화 완료"),
+             QStringLiteral("同步完成"));
+}
+
+QString AppStrings::operationMessageTitle() const
+{
+    return t(QStringLiteral("Dovetrail activity"),
+             QStringLiteral("Dovetrail のアクティビティ"),
+             QStringLiteral("Dovetrail 활동"),
+             QStringLiteral("Dovetrail 动态"));
+}
+
+QString AppStrings::operationStopped() const
+{
+    return t(QStringLiteral("Stopped"),
+             QStringLiteral("停止しました"),
+             QStringLiteral("중지됨"),
+             QStringLiteral("已停止"));
+}
+
 QString AppStrings::password() const
 {
     return t(QStringLiteral("Password"),

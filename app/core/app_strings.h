@@ -58,6 +58,10 @@ public:
     QString noGroups() const;
     QString noLocalFiles() const;
     QString openLogFolder() const;
+    QString operationFailed() const;
+    QString operationFinished() const;
+    QString operationMessageTitle() const;
+    QString operationStopped() const;
     QString password() const;
     QString passwordConfirm() const;
     QString process() const;

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 
 #include <exception>
+#include <memory>
 
 namespace dovetrail {
 
@@ -13,10 +14,28 @@ public:
     using UserError::UserError;
 };
 
+// One signed-in session. Signing out ends it; work started in it stops at its next request.
+struct SessionLease {
+    bool ended = false;
+};
+
 // The member signed out while the operation ran; it stops at its next request.
 class SessionEndedError : public OperationStopped {
 public:
     SessionEndedError();
+};
+
+// The service no longer accepts the member's sign-in (HTTP 401 to a signed-in request): no
+// further request of the operation can succeed, so it stops at once. Names the session refused,
+// so that the controller ends that session once, however many operations were refused with it.
+class SessionRejectedError : public OperationStopped {
+public:
+    explicit SessionRejectedError(std::shared_ptr<const SessionLease> session);
+
+    const std::shared_ptr<const SessionLease>& session() const { return session_; }
+
+private:
+    std::shared_ptr<const SessionLease> session_;
 };
 
 // The controller is going away, or the member stopped the operation; requests in flight are

@@ -78,6 +78,9 @@ bool DesktopHomeState::logIfStopped(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const SessionRejectedError& rejection) {
+        endRejectedSession(rejection);
+        return true;
     } catch (const OperationStopped& stop) {
         log(stop.text());
         return true;
@@ -86,22 +89,48 @@ bool DesktopHomeState::logIfStopped(const std::exception_ptr& error)
     }
 }
 
+void DesktopHomeState::endRejectedSession(const SessionRejectedError& rejection)
+{
+    // Ended already: another operation was refused in the same session, or the member signed out
+    // while this one's request was under way. Its one notice has been given, or none is due.
+    if (rejection.session() && rejection.session() != session_)
+        return;
+    // The login ID stays in its input, so signing in again takes only the password.
+    endSession();
+    showUserMessage(rejection.text(), true);
+}
+
 QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
 {
     const auto hold = holdTask();
     if (busy)
         co_return;
     redraw([this] { busy = true; });
+    // Kept alive, so that lines are told apart by identity: a line written meanwhile is a string of
+    // its own even when it reads the same as this one (same text, same minute).
+    const QString lastLineBefore = activityLog.value(0);
     std::exception_ptr failure;
     try {
         co_await action();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && !logIfStopped(failure))
-        showUserMessage(userErrorMessage(failure));
+    UserOperationEnd end;
+    if (!failure) {
+        const bool wroteLine =
+            !activityLog.isEmpty() && activityLog.front().constData() != lastLineBefore.constData();
+        // The line without its time, as log() keeps it.
+        end.text = wroteLine ? folderStatusMessage : QString();
+    } else if (logIfStopped(failure)) {
+        end = {UserOperationEnd::Kind::stopped, userErrorMessage(failure)};
+    } else {
+        end = {UserOperationEnd::Kind::failed, userErrorMessage(failure)};
+        showUserMessage(end.text);
+    }
     // Cleared on every outcome; a detached controller keeps its last state untouched.
     redraw([this] { busy = false; });
+    if (attached_)
+        emit userOperationEnded(end);
 }
 
 void DesktopHomeState::showUserMessage(const QString& message, bool logToActivity)

@@ -9,6 +9,7 @@
 #include "core/text_input.h"
 #include "home/notice_queue.h"
 #include "home/operation_progress.h"
+#include "home/user_operation_end.h"
 #include "service/api_request.h"
 #include "service/service_client.h"
 #include "service/sync_group.h"
@@ -86,6 +87,8 @@ public:
     void start(QCoro::Task<> task);
     // The hold every coroutine of the controller keeps while it runs.
     TaskTracker::Hold holdTask() const { return tasks_.hold(); }
+    // Runs a user-started operation, skipped while another runs; a failure becomes a notice,
+    // and its end is announced with userOperationEnded.
     QCoro::Task<> runBusy(std::function<QCoro::Task<>()> action);
     // Posts a notice; it goes to the log file too, marked as a notice, and to the activity log
     // when asked.
@@ -268,6 +271,8 @@ public:
 signals:
     // Emitted once per event-loop turn after one or more redraws.
     void changed();
+    // A user-started operation (runBusy) ended; not emitted once the controller is detached.
+    void userOperationEnded(const dovetrail::UserOperationEnd& end);
 
 protected:
     // Applies a change the screens show and schedules one changed() for this turn. Does
@@ -277,10 +282,15 @@ protected:
     void spawn(QCoro::Task<> task, QString failurePrefix);
 
 private:
-    // Logs a stop's text; a failure to turn into a notice or a log line otherwise.
+    // Logs a stop's text (a refused sign-in ends the session instead); a failure to turn into a
+    // notice or a log line otherwise.
     bool logIfStopped(const std::exception_ptr& error);
     // Puts a line on the activity page, without the log file.
     void showActivityLine(const QDateTime& at, const QString& message);
+    // The service refused the session's sign-in: the member signs in again. Once per session.
+    void endRejectedSession(const SessionRejectedError& rejection);
+    // The signed-in state and the stored sign-in go, and work of the session stops (session.cpp).
+    void endSession();
 
     // The key and token as the inputs and the session hold them now (service_context.cpp).
     ApiHeaders headers(const QString& contentType) const;

@@ -55,12 +55,18 @@ QCoro::Task<> DesktopHomeState::saveSession()
 QCoro::Task<> DesktopHomeState::logout()
 {
     const auto hold = holdTask();
+    endSession();
+    if (!attached_)
+        co_return;
+    log(QStringLiteral("로그아웃 완료"));
+}
+
+void DesktopHomeState::endSession()
+{
     // Work started in this session stops at its next request; what it did stays done.
     session_->ended = true;
     session_ = std::make_shared<SessionLease>();
     sessionStore_->forgetSignIn();
-    if (!attached_)
-        co_return;
     redraw([this] {
         loggedIn = false;
         memberId.reset();
@@ -70,7 +76,6 @@ QCoro::Task<> DesktopHomeState::logout()
         remoteFiles.clear();
         selectedSyncedPaths.clear();
     });
-    log(QStringLiteral("로그아웃 완료"));
 }
 
 }

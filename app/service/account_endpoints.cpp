@@ -92,7 +92,7 @@ QCoro::Task<SignInAnswer> ServiceClient::signIn(SignInForm form) const
         body["email"] = form.email.toStdString();
     }
     const QString path = form.signUp ? QStringLiteral("/auth/register") : QStringLiteral("/auth/login");
-    SignInAnswer answer{co_await send(accountPost(*this, path, body)), std::nullopt};
+    SignInAnswer answer{co_await sendSignedOut(accountPost(*this, path, body)), std::nullopt};
     if (answer.response.succeeded())
         answer.signedIn = readSignedIn(answer.response);
     co_return answer;
@@ -109,7 +109,7 @@ QCoro::Task<ApiResponse> ServiceClient::requestPasswordReset(QString loginId, QS
     ApiResponse last;
     for (const char* path : {"/auth/password-reset", "/auth/forgot-password", "/auth/password/forgot",
                              "/auth/reset-password/request"}) {
-        last = co_await send(accountPost(*this, QString::fromLatin1(path), body));
+        last = co_await sendSignedOut(accountPost(*this, QString::fromLatin1(path), body));
         // 404 and 405 mean the service does not offer this path; any other status is its answer.
         if (last.succeeded() || (last.status != 404 && last.status != 405))
             break;

@@ -26,7 +26,20 @@ void ServiceClient::requireOpen() const
         throw SessionEndedError();
 }
 
+void ServiceClient::requireAcceptedSession(const ApiResponse& response) const
+{
+    if (response.status == 401)
+        throw SessionRejectedError(session);
+}
+
 QCoro::Task<ApiResponse> ServiceClient::send(ApiRequest request) const
+{
+    const ApiResponse response = co_await sendSignedOut(std::move(request));
+    requireAcceptedSession(response);
+    co_return response;
+}
+
+QCoro::Task<ApiResponse> ServiceClient::sendSignedOut(ApiRequest request) const
 {
     requireOpen();
     co_return co_await sendApiRequest(network, std::move(request), cancellation);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/operation_stop.h"
 #include "service/api_request.h"
 #include "service/file_listing.h"
 #include "service/sync_group.h"
@@ -29,11 +30,6 @@ struct RequestTimeouts {
     std::chrono::milliseconds listing{20000};
     // For uploads and downloads: the longest time without a byte moving.
     std::chrono::milliseconds transferStall{30000};
-};
-
-// One signed-in session. Signing out ends it; work started in it stops at its next request.
-struct SessionLease {
-    bool ended = false;
 };
 
 // What sign-in and sign-up send; name and email only for a sign-up.
@@ -97,8 +93,15 @@ struct ServiceClient {
     QUrl uri(const QString& path) const;
     // Throws SessionEndedError once the session has ended, OperationCancelled once cancelled.
     void requireOpen() const;
-    // sendApiRequest under this client's session and cancellation.
+    // Throws SessionRejectedError for this client's session when the service refused the
+    // member's sign-in (401). For every answer to a request sent on the member's behalf.
+    void requireAcceptedSession(const ApiResponse& response) const;
+    // sendApiRequest under this client's session and cancellation, on the member's behalf: a 401
+    // throws SessionRejectedError.
     QCoro::Task<ApiResponse> send(ApiRequest request) const;
+    // The same for a request that does not rest on a sign-in (signing in or up, a password
+    // reset), whose 401 is the service's answer to what was sent; the response whatever its status.
+    QCoro::Task<ApiResponse> sendSignedOut(ApiRequest request) const;
     // GET of uri(path) with the query under the listing time-out; the parsed body. A failed
     // status throws UserError with apiErrorMessage.
     QCoro::Task<nlohmann::json> getJson(QString path, QueryItems query) const;

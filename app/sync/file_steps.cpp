@@ -80,6 +80,7 @@ QCoro::Task<Placement> fetchIntoPlace(ServiceClient client, QUrl url, QString fo
     DownloadResult result = co_await downloadFile(client.network, std::move(url), client.jsonHeaders,
                                                   localSyncMetaDirectory(folder), client.timeouts.transferStall,
                                                   client.cancellation, std::move(progress));
+    client.requireAcceptedSession(result.response);
     if (!result.response.succeeded())
         co_return refusedPlacement(apiErrorMessage(result.response));
     const auto place = [folder, target, content = result.content, recorded, label, time] {
@@ -119,6 +120,7 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
         co_return FileOutcome::refused(readFailed, entry.relPath, diagnosticErrorMessage(error),
                                        isPermissionError(error));
     }
+    client.requireAcceptedSession(*response);
     if (!response->succeeded())
         co_return FileOutcome::refused(uploadFailed, entry.relPath, apiErrorMessage(*response));
     records->recordUpload(folderId, entry.fullPath, planned.signature);

@@ -37,6 +37,7 @@ TEST(FaultMatrix, SignIn)
     traits.refusal = [](int status, const QString& text) {
         return status == 400 || status == 401 || status == 403 || status == 404 ? texts::wrongCredentials : text;
     };
+    traits.signedIn = false;
     forEachRow(faultRows(traits), [](const FaultRow& row) {
         FaultBench bench(FaultBench::Start::SignedOut);
         DesktopHomeState& home = bench.home();

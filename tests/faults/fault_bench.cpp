@@ -60,6 +60,8 @@ std::vector<FaultRow> faultRows(const FamilyTraits& traits)
     };
     std::vector<FaultRow> rows;
     for (const int status : {400, 401, 403, 404, 409, 413, 429, 500, 503, 507}) {
+        if (status == 401 && traits.signedIn)
+            continue;
         // A gateway in front of the service answers with a page of its own; the service with a detail.
         const bool gateway = status == 500 || status == 503;
         const Fault fault = gateway ? statusFault(status, htmlPage, "text/html")

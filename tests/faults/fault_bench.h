@@ -55,9 +55,12 @@ struct FamilyTraits {
     QString timeoutError = requestTimeoutText;
     // The text the operation reports for a refused status, where it words some of its own.
     std::function<QString(int status, const QString& serviceText)> refusal;
+    // Whether the requests are sent on the member's behalf: their 401 ends the session rather than
+    // failing the operation (tests/unit/session_rejected_test.cpp), so the rows leave it out.
+    bool signedIn = true;
 };
 
-// Every refusing status, 200 answers with an HTML page, an empty, a truncated and a wrongly shaped
+// Every refusing status (401 only where the requests are not signed in), 200 answers with an HTML page, an empty, a truncated and a wrongly shaped
 // body, a redirect to http, a connection broken after the headers and inside the body, a hang and a
 // stall inside the body past the time-out, and a slow answer within it.
 std::vector<FaultRow> faultRows(const FamilyTraits& traits);

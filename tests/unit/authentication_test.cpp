@@ -204,6 +204,8 @@ TEST(Authentication, ReadsTheSignInAnswerTolerantly)
     for (const auto& c : cases) {
         FakeService service;
         service.injectFault(QStringLiteral("POST"), QStringLiteral("/auth/login"), {Fault::Kind::Status, 200, c.body});
+        // The service never issued these tokens; the groups are listed all the same.
+        service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups"), {Fault::Kind::Status, 200, "[]"});
         TestHome t(service);
         fillSignIn(t, QStringLiteral(" typed "), QStringLiteral("pw"));
         runTask(t.home->login());

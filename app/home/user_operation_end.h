@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace dovetrail {
+
+// How a user-started operation (one run through runBusy) ended, for whoever tells the member
+// while the window is out of sight.
+struct UserOperationEnd {
+    enum class Kind { completed, stopped, failed };
+
+    Kind kind = Kind::completed;
+    // The last activity line the operation wrote, the stop's line or the failure's notice; empty
+    // when a completed operation wrote none.
+    QString text;
+};
+
+}

@@ -1,0 +1,32 @@
+#include "operation_tray_message.h"
+
+#include "core/app_locale.h"
+
+namespace dovetrail {
+
+std::optional<TrayMessage> operationTrayMessage(const UserOperationEnd& end, bool windowShown)
+{
+    if (windowShown)
+        return std::nullopt;
+    const AppStrings strings = currentAppStrings();
+    TrayMessage message;
+    message.title = strings.operationMessageTitle();
+    switch (end.kind) {
+    case UserOperationEnd::Kind::completed:
+        message.body = strings.operationFinished();
+        break;
+    case UserOperationEnd::Kind::stopped:
+        message.body = strings.operationStopped();
+        message.icon = QSystemTrayIcon::Warning;
+        break;
+    case UserOperationEnd::Kind::failed:
+        message.body = strings.operationFailed();
+        message.icon = QSystemTrayIcon::Critical;
+        break;
+    }
+    if (!end.text.isEmpty())
+        message.body += QLatin1Char('\n') + end.text;
+    return message;
+}
+
+}

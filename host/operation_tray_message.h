@@ -1,0 +1,24 @@
+#pragma once
+
+#include "home/user_operation_end.h"
+
+#include <QString>
+#include <QSystemTrayIcon>
+
+#include <optional>
+
+namespace dovetrail {
+
+// A message shown beside the tray icon.
+struct TrayMessage {
+    QString title;
+    QString body;
+    QSystemTrayIcon::MessageIcon icon = QSystemTrayIcon::Information;
+};
+
+// What the tray tells of a user-started operation's end: nothing while the window is shown,
+// where the screen itself tells it; otherwise the outcome in the language in effect over the
+// operation's own line.
+std::optional<TrayMessage> operationTrayMessage(const UserOperationEnd& end, bool windowShown);
+
+}
