@@ -1,17 +1,10 @@
 #include "home/session.h"
 
-#include "core/preference_keys.h"
-#include "core/preference_store.h"
 #include "core/session_store.h"
 #include "home/desktop_home_state.h"
 #include "service/api_base_url.h"
 
 namespace dovetrail {
-
-QString apiBaseUrlFromPrefs(const PreferenceStore& store)
-{
-    return usableApiBaseUrl(store.getString(prefKeys::apiBaseUrl));
-}
 
 QString usableApiBaseUrl(const std::optional<QString>& saved)
 {

@@ -32,12 +32,10 @@ ListedUsage listedUsage(const FileListing& listing, std::optional<qint64> upload
 {
     if (!listing.list)
         throw FormatError(QStringLiteral("The file list is not a JSON list"));
+    ListedUsage usage;
     for (const ListingItem& item : listing.items) {
         if (!item.object)
             throw FormatError(QStringLiteral("An entry of the file list is not a JSON object"));
-    }
-    ListedUsage usage;
-    for (const ListingItem& item : listing.items) {
         if (uploader && item.uploaderId.value != uploader)
             continue;
         usage.bytes = addSaturating(usage.bytes, item.sizeBytes.value.value_or(0));

@@ -4,27 +4,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include <limits>
-
 namespace dovetrail {
 
 namespace {
 
-// What parseDecimalInt(jsonTextForm(value)) gives, without a text for the common cases: a
-// listing of 100,000 files holds 300,000 of these.
+// The text form is made only for an entry that does not read: a listing of 100,000 files holds
+// 300,000 of these.
 ListedNumber listedNumber(const nlohmann::json& item, std::string_view key)
 {
     const nlohmann::json* value = presentEntry(item, key);
     if (!value)
         return {};
-    if (value->is_number_integer() && !value->is_number_unsigned())
-        return {true, value->get<qint64>(), {}};
-    if (value->is_number_unsigned() && value->get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
-        return {true, qint64(value->get<quint64>()), {}};
-    const QString text = jsonTextForm(*value);
-    if (const std::optional<qint64> number = parseDecimalInt(text))
-        return {true, number, {}};
-    return {true, std::nullopt, text};
+    const std::optional<qint64> number = readInt(*value);
+    return {true, number, number ? QString() : jsonTextForm(*value)};
 }
 
 }

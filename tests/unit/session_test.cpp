@@ -68,7 +68,7 @@ TEST(Session, SavedAddressNoLongerAcceptableFallsBackToDefault)
                                 QStringLiteral("not a url")}) {
         TempStore temp;
         temp.store->setString(prefKeys::apiBaseUrl, saved);
-        EXPECT_EQ(apiBaseUrlFromPrefs(*temp.store), QStringLiteral("https://api.dovetrail.app")) << saved.toStdString();
+        EXPECT_EQ(usableApiBaseUrl(temp.store->getString(prefKeys::apiBaseUrl)), QStringLiteral("https://api.dovetrail.app")) << saved.toStdString();
     }
 }
 
