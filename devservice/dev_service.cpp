@@ -60,6 +60,10 @@ DevService::DevService(const DevServiceOptions& options)
         setup.model = std::move(*model);
         setup.afterChange = [this](const test::FakeModel& changed) { state_.save(changed); };
         service_ = std::make_unique<test::FakeService>(std::move(setup));
+        if (options.downloadPause.count() > 0) {
+            service_->injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files/*/download"),
+                                  test::Fault{.kind = test::Fault::Kind::SlowBody, .delay = options.downloadPause});
+        }
     } catch (...) {
         ::close(lockFd_);
         throw;

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace dovetrail::test {
@@ -18,6 +19,9 @@ struct DevServiceOptions {
     int port = 8443;  // on 127.0.0.1; 0 for any free port
     QString apiKey;   // what every request's "X-API-Key" must be; empty for no check
     QString demoPassword;  // the demo member's, set on the first run only
+    // Above zero: each file's contents come in ten pieces with this pause before each piece after
+    // the first, so that a download's progress and Stop can be watched on a local link.
+    std::chrono::milliseconds downloadPause{0};
 };
 
 // The reference service: the tests' fake service with its data kept in its data directory

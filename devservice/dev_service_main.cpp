@@ -3,6 +3,8 @@
 //   --port N              the port; 0 for any free one (default 8443)
 //   --api-key KEY         the "X-API-Key" every request must carry (default: the build's built-in key)
 //   --demo-password TEXT  the demo member's password, set on the first run (default demo1234)
+//   --download-pause MS   each file's contents in ten pieces, MS apart, to watch a download's
+//                         progress and Stop (default 0: at once)
 // Prints "listening on https://sandbox.dovetrail.test:<port>" once it accepts connections and
 // runs until SIGINT or SIGTERM.
 #include "build_config.h"
@@ -44,6 +46,12 @@ std::optional<DevServiceOptions> parseArguments(const QStringList& arguments)
             options.apiKey = value;
         } else if (name == QLatin1String("--demo-password")) {
             options.demoPassword = value;
+        } else if (name == QLatin1String("--download-pause")) {
+            bool ok = false;
+            const int pause = value.toInt(&ok);
+            if (!ok || pause < 0)
+                return std::nullopt;
+            options.downloadPause = std::chrono::milliseconds(pause);
         } else {
             return std::nullopt;
         }
@@ -66,7 +74,7 @@ int main(int argc, char** argv)
     const std::optional<DevServiceOptions> options = parseArguments(QCoreApplication::arguments());
     if (!options) {
         std::fprintf(stderr, "usage: dovetrail_devservice [--data-dir DIR] [--port N] [--api-key KEY] "
-                             "[--demo-password TEXT]\n");
+                             "[--demo-password TEXT] [--download-pause MS]\n");
         return 2;
     }
     try {

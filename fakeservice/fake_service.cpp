@@ -123,6 +123,22 @@ struct InjectedFault {
     Fault fault;
 };
 
+// A "*" segment of a fault's path matches any one segment of the request's.
+bool pathMatches(QStringView pattern, QStringView path)
+{
+    if (!pattern.contains(u'*'))
+        return pattern == path;
+    const QList<QStringView> wanted = pattern.split(u'/');
+    const QList<QStringView> got = path.split(u'/');
+    if (wanted.size() != got.size())
+        return false;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (wanted[i] != u"*" && wanted[i] != got[i])
+            return false;
+    }
+    return true;
+}
+
 }
 
 struct FakeService::Impl {
@@ -221,7 +237,7 @@ FakeService::Impl::Impl(Setup setup)
 std::optional<Fault> FakeService::Impl::takeFault(const RecordedRequest& request)
 {
     for (auto& injected : faults) {
-        if (injected.method == request.method && injected.path == request.path && injected.fault.times != 0) {
+        if (injected.method == request.method && pathMatches(injected.path, request.path) && injected.fault.times != 0) {
             if (injected.fault.times > 0)
                 --injected.fault.times;
             return injected.fault;

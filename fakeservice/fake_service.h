@@ -84,7 +84,7 @@ struct RecordedRequest {
     std::optional<QString> queryValue(const QString& key) const;
 };
 
-// What a matching request (same method, exact path) gets instead of the normal answer. The request
+// What a matching request (same method, same path, where a "*" segment matches any one) gets instead of the normal answer. The request
 // is logged either way. Status: this status, body and content type. Delay: the normal answer after
 // the delay. Hang: no answer until the client closes the connection or the service goes away.
 // DropConnection: the status line and headers arrive, then the connection closes before the body

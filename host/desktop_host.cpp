@@ -1,9 +1,11 @@
 #include "desktop_host.h"
 
 #include "app_icon.h"
+#include "core/app_locale.h"
 #include "screens/app_entry.h"
 #include "screens/desktop_home.h"
 #include "screens/dovetrail_desktop_app.h"
+#include "screens/progress_text.h"
 #include "single_instance.h"
 #include "start_at_login.h"
 #include "view_host_window.h"
@@ -99,6 +101,10 @@ int runDesktopHost(int argc, char** argv, const std::function<std::optional<Host
         = startApplication(window, std::move(services), configuration->preferencesPath, hostArguments());
     QObject::connect(&root.home().state(), &DesktopHomeState::userOperationEnded, &window,
                      &ViewHostWindow::announceOperationEnd);
+    const DesktopHomeState& state = root.home().state();
+    QObject::connect(&state, &DesktopHomeState::changed, &window, [&window, &state] {
+        window.showActivity(state.progress ? progressSummary(*state.progress, currentAppStrings()) : QString());
+    });
     if (startAtLogin) {
         startAtLogin->attachStore(root.home().state().services().preferences);
         // The change was asked for from the tray, maybe with the window hidden: it comes to the

@@ -6,17 +6,18 @@
 
 namespace dovetrail {
 
-QString trayToolTip(const QString& title)
+QString trayToolTip(const QString& title, const QString& activity)
 {
     constexpr qsizetype maxUnits = 127;
-    if (title.size() <= maxUnits)
-        return title;
-    const qsizetype cut = title.at(maxUnits - 1).isHighSurrogate() ? maxUnits - 1 : maxUnits;
-    return title.left(cut);
+    const QString text = activity.isEmpty() ? title : title + u'\n' + activity;
+    if (text.size() <= maxUnits)
+        return text;
+    const qsizetype cut = text.at(maxUnits - 1).isHighSurrogate() ? maxUnits - 1 : maxUnits;
+    return text.left(cut);
 }
 
 TrayIcon::TrayIcon(const QIcon& icon, const QString& title, StartAtLogin* startAtLogin, QObject* parent)
-    : QObject(parent), icon_(icon, this)
+    : QObject(parent), title_(title), icon_(icon, this)
 {
     icon_.setToolTip(trayToolTip(title));
     connect(menu_.addAction(QStringLiteral("열기")), &QAction::triggered, this, &TrayIcon::openChosen);
@@ -45,6 +46,14 @@ void TrayIcon::remove()
 void TrayIcon::showMessage(const TrayMessage& message)
 {
     icon_.showMessage(message.title, message.body, message.icon);
+}
+
+void TrayIcon::showActivity(const QString& summary)
+{
+    const QString text = trayToolTip(title_, summary);
+    // The state changes many times a second during work; an unchanged tooltip is not sent again.
+    if (text != icon_.toolTip())
+        icon_.setToolTip(text);
 }
 
 void TrayIcon::addStartAtLoginItem(StartAtLogin& setting)

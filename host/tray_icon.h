@@ -9,9 +9,10 @@ namespace dovetrail {
 class StartAtLogin;
 struct TrayMessage;
 
-// The tooltip for a title: the notification area keeps at most 127 UTF-16 units, so longer
-// titles are cut there (before a surrogate pair rather than through it).
-QString trayToolTip(const QString& title);
+// The tooltip for a title, with a line for the running operation under it when there is one: the
+// notification area keeps at most 127 UTF-16 units, so longer texts are cut there (before a
+// surrogate pair rather than through it).
+QString trayToolTip(const QString& title, const QString& activity = {});
 
 // The notification-area icon with its menu: "열기", a separator, "종료". A double click on the
 // icon or "열기" asks for the window, "종료" for the end of the program; a single click does
@@ -29,6 +30,9 @@ public:
     void remove();
     // Shows the message beside the icon, where the desktop shows such messages.
     void showMessage(const TrayMessage& message);
+    // Puts the running operation's summary under the title in the tooltip; empty when none runs.
+    void showActivity(const QString& summary);
+    QString toolTip() const { return icon_.toolTip(); }
     const QMenu& menu() const { return menu_; }
     // The start-at-sign-in item, none where it is not offered.
     QAction* startAtLoginItem() const { return startAtLogin_; }
@@ -41,6 +45,7 @@ private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     void addStartAtLoginItem(StartAtLogin& setting);
 
+    QString title_;
     QMenu menu_;
     QSystemTrayIcon icon_;
     QAction* startAtLogin_ = nullptr;

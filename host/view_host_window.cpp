@@ -113,6 +113,12 @@ void ViewHostWindow::announceOperationEnd(const UserOperationEnd& end)
         tray_->showMessage(*message);
 }
 
+void ViewHostWindow::showActivity(const QString& summary)
+{
+    if (trayIconAdded_)
+        tray_->showActivity(summary);
+}
+
 void ViewHostWindow::closeEvent(QCloseEvent* event)
 {
     if (trayIconAdded_ && !exitRequested_) {

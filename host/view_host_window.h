@@ -46,6 +46,9 @@ public:
     // Tells of a user-started operation's end with a tray message while the window is hidden;
     // a click on the message brings the window back.
     void announceOperationEnd(const UserOperationEnd& end);
+    // The running operation's one-line summary under the title in the tray's tooltip; empty when
+    // none runs.
+    void showActivity(const QString& summary);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

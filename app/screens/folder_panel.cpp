@@ -133,6 +133,9 @@ FolderPanel::FolderPanel(DesktopHomeState& state, const FolderActions& actions, 
     connectAction(clean_, actions.cleanServer);
     connectAction(deleteSelected_, actions.deleteSelected);
     connectAction(progress_->stopButton(), actions.stop);
+    // Escape stops what runs, as it ends other long work on the desktop; a disabled Stop ignores it.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, progress_->stopButton(),
+            &QPushButton::click);
     connectAction(clearSelection_, actions.clearSelection);
     connect(list_, &FileListView::tickChanged, this, [setSelected = actions.setSelected](const QString& path, bool on) {
         if (setSelected)

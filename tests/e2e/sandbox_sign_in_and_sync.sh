@@ -2,7 +2,9 @@
 # The sandbox as a person uses it: the reference service starts on a fresh data directory and a
 # free port, the sandbox client opens on a virtual display, the demo member signs in by keyboard,
 # a file put into the group's local folder goes to the service with "Sync now" (F5), and the
-# service's state on disk then holds it, uploaded by the demo member, with the same bytes.
+# service's state on disk then holds it, uploaded by the demo member, with the same bytes. Then a
+# download from the server, slowed by the service, is stopped with Escape while a file is in
+# flight: no partial file stays, the local file keeps its bytes, and the stop is logged.
 # Usage: sandbox_sign_in_and_sync.sh DEVSERVICE SANDBOX X11_PROBE WORK_DIR
 set -uo pipefail
 devservice=$1
@@ -59,7 +61,7 @@ file_on_service() {
 start_virtual_display "$work" || fail "no virtual display"
 
 echo "== the reference service"
-"$devservice" --data-dir "$service_dir" --port 0 >"$work/service.out" 2>"$work/service.log" &
+"$devservice" --data-dir "$service_dir" --port 0 --download-pause 500 >"$work/service.out" 2>"$work/service.log" &
 service_pid=$!
 wait_for "the service to listen" "$timeout" service_ready || fail "the service did not start"
 running "$service_pid" || fail "the service ended"
@@ -98,6 +100,25 @@ done
 demo_id=$(grep -B 2 '"login_id": "demo"' "$state" | grep -o '"id": [0-9]*' | grep -o '[0-9]*')
 grep -A 8 '"relative_path": "sandbox-e2e.txt"' "$state" | grep -q "\"uploader_member_id\": $demo_id" ||
     fail "the file's uploader is not the demo member ($demo_id)"
+
+echo "== download from the server, stopped midway"
+activity="$client_dir/logs/activity.log"
+parts() { find "$folder/.dovetrail" -name '*.part' 2>/dev/null; }
+part_present() { [[ -n $(parts) ]]; }
+no_part() { [[ -z $(parts) ]]; }
+logged() { grep -qF "$1" "$activity" 2>/dev/null; }
+before=$(sha256sum "$local_file" | cut -d ' ' -f 1)
+# "서버 기준 내려받기", the third button under the folder's figures in the window's first layout.
+xdotool mousemove --window "$window" 579 630 click 1
+wait_for "the download to start" 30 logged "서버 기준 내려받기 시작" || fail "the click did not start a download"
+# Each file comes in ten pieces half a second apart, so the first one is still arriving.
+wait_for "a file in flight" "$timeout" part_present || fail "no download in flight"
+xdotool key Escape
+wait_for "the stop" "$timeout" logged "작업 중지: 끝난 파일은 그대로 두고 남은 파일은 건너뛰었습니다." ||
+    fail "the stop was not logged"
+wait_for "the partial file to go" "$timeout" no_part || fail "a partial file stayed: $(parts)"
+logged "서버 기준 내려받기 완료" && fail "the stopped download logged its completion"
+[[ $(sha256sum "$local_file" | cut -d ' ' -f 1) == "$before" ]] || fail "the local file changed"
 
 echo "== closing"
 "$probe" close "$window"

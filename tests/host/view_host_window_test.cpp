@@ -14,6 +14,7 @@ namespace {
 
 struct ToolTipCase {
     QString title;
+    QString activity;
     QString expected;
 };
 
@@ -21,14 +22,25 @@ TEST(TrayToolTip, KeepsAtMost127Utf16UnitsWithoutSplittingAPair)
 {
     const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
     const ToolTipCase cases[] = {
-        {QStringLiteral("Dovetrail Desktop"), QStringLiteral("Dovetrail Desktop")},
-        {QString(127, u'a'), QString(127, u'a')},
-        {QString(200, u'a'), QString(127, u'a')},
-        {QString(125, u'a') + pair + QStringLiteral("z"), QString(125, u'a') + pair},
-        {QString(126, u'a') + pair, QString(126, u'a')},
+        {QStringLiteral("Dovetrail Desktop"), {}, QStringLiteral("Dovetrail Desktop")},
+        {QString(127, u'a'), {}, QString(127, u'a')},
+        {QString(200, u'a'), {}, QString(127, u'a')},
+        {QString(125, u'a') + pair + QStringLiteral("z"), {}, QString(125, u'a') + pair},
+        {QString(126, u'a') + pair, {}, QString(126, u'a')},
+        {QStringLiteral("Dovetrail"), QStringLiteral("Uploading 3/10"), QStringLiteral("Dovetrail\nUploading 3/10")},
+        {QStringLiteral("Dovetrail"), QString(124, u'b'), QStringLiteral("Dovetrail\n") + QString(117, u'b')},
     };
-    for (const auto& [title, expected] : cases)
-        EXPECT_EQ(trayToolTip(title), expected) << title.size();
+    for (const auto& [title, activity, expected] : cases)
+        EXPECT_EQ(trayToolTip(title, activity), expected) << title.size() << " " << activity.size();
+}
+
+TEST(TrayIcon, ToolTipShowsTheRunningOperationUnderTheTitleUntilItEnds)
+{
+    TrayIcon tray(appIcon(), QStringLiteral("Dovetrail Desktop"));
+    tray.showActivity(QStringLiteral("Downloading 2/5 files"));
+    EXPECT_EQ(tray.toolTip(), QStringLiteral("Dovetrail Desktop\nDownloading 2/5 files"));
+    tray.showActivity({});
+    EXPECT_EQ(tray.toolTip(), QStringLiteral("Dovetrail Desktop"));
 }
 
 TEST(TrayIcon, MenuOffersOpenAndExitAroundASeparator)
