@@ -43,21 +43,22 @@ double timeOperation(const ServiceProcess& service, const QString& folder, bool 
     return elapsed;
 }
 
-void figure(const char* what, ServiceProcess& service, const QString& folder, const std::function<void()>& prepare,
-            const std::function<QCoro::Task<>(DesktopHomeState&)>& operation)
+// Alternates which of the pair runs first, so that a warm cache or a growing service favours
+// neither, and compares the medians, so that one slow run does not decide the figure.
+void figure(const char* what, int count, ServiceProcess& service, const QString& folder,
+            const std::function<void()>& prepare, const std::function<QCoro::Task<>(DesktopHomeState&)>& operation)
 {
     note("%s ...", what);
-    std::vector<double> with, without, ratios;
-    for (int run = 0; run < runs; ++run) {
-        without.push_back(timeOperation(service, folder, false, prepare, operation));
-        with.push_back(timeOperation(service, folder, true, prepare, operation));
+    std::vector<double> with, without;
+    for (int run = 0; run < count; ++run) {
+        for (const bool reports : {run % 2 == 0, run % 2 != 0})
+            (reports ? with : without).push_back(timeOperation(service, folder, reports, prepare, operation));
         service.clearRequests();
-        ratios.push_back(with.back() / without.back());
     }
-    const double extra = (median(ratios) - 1) * 100;
+    const double extra = (median(with) / median(without) - 1) * 100;
     failed |= extra > limitPercent;
     std::printf("progress reporting, %s (median of %d): %.3f s with, %.3f s without, %+.1f %% (limit %.0f %%)\n",
-                what, runs, median(with), median(without), extra, limitPercent);
+                what, count, median(with), median(without), extra, limitPercent);
 }
 
 void uploads(ServiceProcess& service)
@@ -71,13 +72,14 @@ void uploads(ServiceProcess& service)
     }
     const auto withoutManifest = [&batch] { QFile::remove(ManifestStore::filePath(batch.path())); };
     const auto syncNow = [](DesktopHomeState& home) { return home.syncNow(); };
-    figure("Sync now uploading 1,000 files of 4 KiB", service, batch.path(), withoutManifest, syncNow);
+    // Under a second each: more runs, so that the machine's noise stays well under the limit.
+    figure("Sync now uploading 1,000 files of 4 KiB", 3 * runs, service, batch.path(), withoutManifest, syncNow);
 
     TempFolder large("progress-large");
     note("writing 1 GiB ...");
     writeLargeFile(large.filePath(QStringLiteral("upload.bin")), largeBytes);
     const auto onlyTheUpload = [&large] { QFile::remove(ManifestStore::filePath(large.path())); };
-    figure("Sync now uploading a 1 GiB file", service, large.path(), onlyTheUpload, syncNow);
+    figure("Sync now uploading a 1 GiB file", runs, service, large.path(), onlyTheUpload, syncNow);
 }
 
 int run()
@@ -90,7 +92,7 @@ int run()
     TempFolder downloads("progress-download");
     const auto emptyFolder = [&downloads] { downloads.clear(); };
     const auto download = [](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); };
-    figure("download of a 1 GiB file", service, downloads.path(), emptyFolder, download);
+    figure("download of a 1 GiB file", runs, service, downloads.path(), emptyFolder, download);
     return failed ? 1 : 0;
 }
 
