@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <coroutine>
@@ -53,14 +54,18 @@ private:
 
 }
 
-// Runs blocking work on a pool thread; co_await the result. The work must own its inputs
-// (capture by value): it may outlive the caller. A plain function rather than a coroutine, so
-// the work object is moved exactly once into the pool.
+// A pool for work that mostly waits for the disk, such as flushing files to it: more threads than
+// cores, so that flushes wait together rather than one after another.
+QThreadPool* diskWaitPool();
+
+// Runs blocking work on a thread of the pool (Qt's global one unless given); co_await the result.
+// The work must own its inputs (capture by value): it may outlive the caller. A plain function
+// rather than a coroutine, so the work object is moved exactly once into the pool.
 template <typename Work>
-auto onWorker(Work work)
+auto onWorker(Work work, QThreadPool* pool = QThreadPool::globalInstance())
 {
     using Result = std::invoke_result_t<Work&>;
-    return detail::WorkerAwaiter<Result>(QtConcurrent::run([work = std::move(work)]() mutable {
+    return detail::WorkerAwaiter<Result>(QtConcurrent::run(pool, [work = std::move(work)]() mutable {
         detail::WorkOutcome<Result> outcome;
         try {
             if constexpr (std::is_void_v<Result>)

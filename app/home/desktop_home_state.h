@@ -332,6 +332,7 @@ private:
     void planStarted(qsizetype files, qint64 bytes) override;
     void fileStarted(const QString& relPath, qint64 bytes) override;
     void fileBytesMoved(qint64 bytes) override;
+    void fileTransferred() override;
     void fileSettled(qsizetype count) override;
     // Shows the progress at the next tick of progressTimer_, which limits the screen's updates.
     void showProgressSoon();
@@ -348,7 +349,7 @@ private:
     // The progress as it is now; progress is what the screen was last shown.
     OperationProgress working_;
     QTimer progressTimer_;
-    qint64 settledBytes_ = 0;
+    qint64 transferredBytes_ = 0;
     qint64 currentFileBytes_ = 0;
     // The session that signing out ends; a sign-in starts a new one.
     std::shared_ptr<SessionLease> session_ = std::make_shared<SessionLease>();

@@ -59,7 +59,7 @@ void DesktopHomeState::planStarted(qsizetype files, qint64 bytes)
     working_.filesTotal = files;
     working_.bytesDone = 0;
     working_.bytesTotal = bytes;
-    settledBytes_ = 0;
+    transferredBytes_ = 0;
     showProgressSoon();
 }
 
@@ -73,16 +73,21 @@ void DesktopHomeState::fileStarted(const QString& relPath, qint64 bytes)
 void DesktopHomeState::fileBytesMoved(qint64 bytes)
 {
     // The listing's size is the server's word; the count never runs past it.
-    working_.bytesDone = settledBytes_ + std::clamp<qint64>(bytes, 0, currentFileBytes_);
+    working_.bytesDone = transferredBytes_ + std::clamp<qint64>(bytes, 0, currentFileBytes_);
+    showProgressSoon();
+}
+
+void DesktopHomeState::fileTransferred()
+{
+    transferredBytes_ += currentFileBytes_;
+    currentFileBytes_ = 0;
+    working_.bytesDone = transferredBytes_;
     showProgressSoon();
 }
 
 void DesktopHomeState::fileSettled(qsizetype count)
 {
-    settledBytes_ += currentFileBytes_;
-    currentFileBytes_ = 0;
     working_.filesDone = count;
-    working_.bytesDone = settledBytes_;
     showProgressSoon();
 }
 

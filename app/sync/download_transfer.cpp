@@ -2,6 +2,7 @@
 
 #include "core/last_file_error.h"
 #include "core/worker.h"
+#include "sync/conflict_copy.h"
 #include "sync/default_folders.h"
 #include "sync/file_operations.h"
 #include "sync/transfer_reply.h"
@@ -110,42 +111,78 @@ QString outsideFolderReason(const QString& link)
 
 }
 
-TemporaryDownload::TemporaryDownload(QString path) : path_(std::move(path)), file_(path_) {}
+TemporaryDownload::TemporaryDownload(QString directory) : directory_(std::move(directory)) {}
 
 TemporaryDownload::~TemporaryDownload()
 {
     discard();
 }
 
-std::shared_ptr<TemporaryDownload> TemporaryDownload::create(const QString& directory)
+std::shared_ptr<TemporaryDownload> TemporaryDownload::create(QString directory)
 {
-    createDirectories(directory);
+    return std::shared_ptr<TemporaryDownload>(new TemporaryDownload(std::move(directory)));
+}
+
+void TemporaryDownload::open()
+{
+    if (file_.isOpen())
+        return;
+    createDirectories(directory_);
     for (int attempt = 0;; ++attempt) {
-        const QString name = QStringLiteral("download-%1.part")
-                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        std::shared_ptr<TemporaryDownload> download(new TemporaryDownload(directory + nativePathSeparator + name));
+        path_ = directory_ + nativePathSeparator
+                + QStringLiteral("download-%1.part")
+                      .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        file_.setFileName(path_);
         errno = 0;
-        if (download->file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-            return download;
-        // Not created: nothing of it to remove.
-        download->settled_ = true;
+        if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            break;
         const int error = errno;
-        if (attempt == 7 || !QFileInfo::exists(download->path_)) {
+        const QString taken = path_;
+        // Not created: nothing of it to remove.
+        path_.clear();
+        if (attempt == 7 || !QFileInfo::exists(taken)) {
             errno = error;
-            throwFileError(QStringLiteral("Cannot create file"), download->path_);
+            throwFileError(QStringLiteral("Cannot create file"), taken);
         }
     }
+    const QByteArray held = std::exchange(held_, {});
+    if (!held.isEmpty())
+        append(held);
+}
+
+bool TemporaryDownload::hold(const QByteArray& bytes)
+{
+    if (file_.isOpen() || held_.size() + bytes.size() > heldLimit)
+        return false;
+    held_ += bytes;
+    return true;
 }
 
 void TemporaryDownload::append(const QByteArray& bytes)
 {
+    open();
     errno = 0;
     if (file_.write(bytes) != bytes.size())
         throwFileError(QStringLiteral("Cannot write file"), path_);
 }
 
+bool TemporaryDownload::sameContentAs(const QString& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(fileSystemPath(path), error)))
+        return false;
+    if (file_.isOpen()) {
+        if (!file_.flush())
+            throwFileError(QStringLiteral("Cannot write file"), path_);
+        return haveSameContent(path_, path);
+    }
+    QFile local(path);
+    return local.open(QIODevice::ReadOnly) && local.size() == held_.size() && local.readAll() == held_;
+}
+
 void TemporaryDownload::finish()
 {
+    open();
     errno = 0;
     if (!file_.flush() || !syncToDisk(file_.handle()))
         throwFileError(QStringLiteral("Cannot write file"), path_);
@@ -169,6 +206,9 @@ void TemporaryDownload::discard()
     if (settled_)
         return;
     settled_ = true;
+    held_.clear();
+    if (path_.isEmpty())
+        return;
     file_.close();
     QFile::remove(path_);
 }
@@ -190,7 +230,6 @@ QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl ur
     reply->setReadBufferSize(readBufferBytes);
     TransferWatch watch(reply.get(), stallLimit, cancellation, std::move(progress));
     const QString transfer = QStringLiteral("내려받기 ") + url.path();
-    const auto createContent = [temporaryDirectory] { return TemporaryDownload::create(temporaryDirectory); };
 
     DownloadResult result;
     std::optional<bool> succeeded;
@@ -208,8 +247,9 @@ QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl ur
                 }
                 if (*succeeded) {
                     if (!result.content)
-                        result.content = co_await onWorker(createContent);
-                    co_await onWorker([content = result.content, chunk] { content->append(chunk); });
+                        result.content = TemporaryDownload::create(temporaryDirectory);
+                    if (!result.content->hold(chunk))
+                        co_await onWorker([content = result.content, chunk] { content->append(chunk); });
                     watch.moved();
                 } else if (result.response.body.size() < errorBodyLimit) {
                     result.response.body += chunk.left(errorBodyLimit - result.response.body.size());
@@ -224,11 +264,8 @@ QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl ur
         watch.throwIfConnectionFailed(url);
         result.response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.response.contentType = reply->rawHeader("Content-Type");
-        if (result.response.succeeded()) {
-            if (!result.content)
-                result.content = co_await onWorker(createContent);
-            co_await onWorker([content = result.content] { content->finish(); });
-        }
+        if (result.response.succeeded() && !result.content)
+            result.content = TemporaryDownload::create(temporaryDirectory);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -25,43 +25,57 @@ public:
     using UserError::UserError;
 };
 
-// The temporary file that a download streams into. Whatever ends the download, it is removed
-// unless it was moved into place: by discard(), or at the latest when the last reference goes.
-// Its blocking members are meant for worker threads, one call at a time.
+// What a download streams into: held in memory while it is small, so a small file costs the disk
+// one write when it settles, and written to a temporary file of its own once it grows. Whatever
+// ends the download, the file is removed unless it was moved into place: by discard(), or at the
+// latest when the last reference goes. hold() runs anywhere; the blocking members are meant for
+// worker threads, one call at a time.
 class TemporaryDownload {
 public:
-    // A new, empty file with a name of its own in the directory, which is created if missing.
-    static std::shared_ptr<TemporaryDownload> create(const QString& directory);
+    // Content held in memory up to this many bytes.
+    static constexpr qsizetype heldLimit = 256 << 10;
+
+    // Empty content whose file, once needed, gets a name of its own in the directory, which is
+    // then created if missing.
+    static std::shared_ptr<TemporaryDownload> create(QString directory);
     ~TemporaryDownload();
     TemporaryDownload(const TemporaryDownload&) = delete;
     TemporaryDownload& operator=(const TemporaryDownload&) = delete;
 
-    const QString& path() const { return path_; }
+    // Keeps the bytes in memory when nothing is on the disk yet and the whole stays within
+    // heldLimit; whether it did. Not blocking.
+    bool hold(const QByteArray& bytes);
+    // Writes the bytes after what came before, moving held content to the file first.
     void append(const QByteArray& bytes);
-    // Flushes the content to the disk and closes the file.
+    // Whether the regular file at the path (not a link) holds exactly the content.
+    bool sameContentAs(const QString& path);
+    // Puts the whole content into the file, flushes it to the disk and closes it.
     void finish();
-    // Renames the file over the target in one step; a link at the target is replaced, not
-    // written through.
+    // Renames the finished file over the target in one step; a link at the target is replaced,
+    // not written through.
     void moveTo(const QString& target);
     // Closes and removes the file; nothing is left of it.
     void discard();
 
 private:
-    explicit TemporaryDownload(QString path);
+    explicit TemporaryDownload(QString directory);
+    void open();
 
+    QString directory_;
     QString path_;
     QFile file_;
+    QByteArray held_;
     bool settled_ = false;
 };
 
 // A finished download: the response (with its body only when the status is a failure) and,
-// for a successful status, the complete content in its temporary file.
+// for a successful status, the complete content, not yet flushed to the disk (finish() does).
 struct DownloadResult {
     ApiResponse response;
     std::shared_ptr<TemporaryDownload> content;
 };
 
-// GETs the URL and streams a successful body chunk by chunk into a temporary file in
+// GETs the URL and streams a successful body chunk by chunk into content whose file goes into
 // temporaryDirectory, so a file of any size downloads in constant memory. stallLimit bounds the
 // time without a byte moving, not the whole transfer. Throws TimeoutError on a stall,
 // NetworkError when no complete response arrives, FileSystemError when the temporary file cannot

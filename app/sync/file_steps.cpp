@@ -41,15 +41,20 @@ Placement refusedPlacement(QString reason, bool permissionProblem = false)
     return {std::move(reason), permissionProblem, std::nullopt};
 }
 
-// The local file at the target is kept as a conflict copy when it may hold edits and its bytes
-// differ; then the fetched file takes the target. A failure after the copy was made puts the
-// local file back when nothing has taken its place.
+// A local file with the same bytes stays as it is. Otherwise the local file at the target is
+// kept as a conflict copy when it may hold edits, and the fetched file takes the target. A
+// failure after the copy was made puts the local file back when nothing has taken its place.
 Placement placeFetchedFile(const QString& folder, const QString& target, TemporaryDownload& content,
                            const std::optional<QString>& recorded, const QString& label, const QDateTime& time)
 {
     prepareTargetDirectories(folder, target, true);
+    if (content.sameContentAs(target)) {
+        content.discard();
+        return {};
+    }
+    content.finish();
     Placement placement;
-    if (mayHoldUnsyncedEdits(target, recorded) && !haveSameContent(content.path(), target)) {
+    if (mayHoldUnsyncedEdits(target, recorded)) {
         try {
             placement.keptCopy = keepConflictCopy(target, label, time);
         } catch (const FileSystemError&) {
@@ -67,23 +72,12 @@ Placement placeFetchedFile(const QString& folder, const QString& target, Tempora
     return placement;
 }
 
-QCoro::Task<Placement> fetchIntoPlace(ServiceClient client, QUrl url, QString folder, QString target,
-                                      std::optional<QString> recorded, QString label, QDateTime time,
-                                      TransferProgress progress)
+// Puts fetched content in place; the file's outcome.
+QCoro::Task<FileOutcome> settleDownload(std::shared_ptr<TemporaryDownload> content, QString folder, QString target,
+                                        QString relPath, std::optional<QString> recorded, LocalEditKeeping keeping,
+                                        QDateTime time)
 {
-    try {
-        co_await onWorker([folder, target] { prepareTargetDirectories(folder, target, false); });
-    } catch (const OutsideFolderError& refusal) {
-        co_return refusedPlacement(refusal.text());
-    }
-    client.requireOpen();
-    DownloadResult result = co_await downloadFile(client.network, std::move(url), client.jsonHeaders,
-                                                  localSyncMetaDirectory(folder), client.timeouts.transferStall,
-                                                  client.cancellation, std::move(progress));
-    client.requireAcceptedSession(result.response);
-    if (!result.response.succeeded())
-        co_return refusedPlacement(apiErrorMessage(result.response));
-    const auto place = [folder, target, content = result.content, recorded, label, time] {
+    const auto place = [folder, target, content, recorded, label = keeping.copyLabel, time] {
         try {
             const Placement placement = placeFetchedFile(folder, target, *content, recorded, label, time);
             if (placement.refusal)
@@ -94,11 +88,18 @@ QCoro::Task<Placement> fetchIntoPlace(ServiceClient client, QUrl url, QString fo
             throw;
         }
     };
+    Placement placement;
     try {
-        co_return co_await onWorker(place);
+        placement = co_await onWorker(place, diskWaitPool());
     } catch (const OutsideFolderError& refusal) {
-        co_return refusedPlacement(refusal.text());
+        placement = refusedPlacement(refusal.text());
     }
+    if (placement.refusal)
+        co_return FileOutcome::refused(downloadFailed, relPath, *placement.refusal, placement.permissionProblem);
+    if (!placement.keptCopy)
+        co_return FileOutcome::done();
+    ++*keeping.copiesKept;
+    co_return FileOutcome::done(copyKept + relPath + QStringLiteral(" -> ") + *placement.keptCopy);
 }
 
 }
@@ -127,26 +128,30 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
     co_return FileOutcome::done();
 }
 
-QCoro::Task<FileOutcome> downloadStep(ServiceClient client, qint64 memberId, QString folder, PlannedDownload planned,
+QCoro::Task<Transferred> downloadStep(ServiceClient client, qint64 memberId, QString folder, PlannedDownload planned,
                                       LocalEditKeeping keeping, TransferProgress progress)
 {
     const ListedFile& file = planned.file;
     if (planned.takenBy)
-        co_return FileOutcome::refused(
+        co_return Transferred{FileOutcome::refused(
             downloadFailed, file.relPath,
-            QStringLiteral("같은 로컬 파일로 내려받는 다른 서버 파일이 있어 건너뛰었습니다: ") + *planned.takenBy);
-    const QUrl url = client.fileDownloadUrl(file.id, memberId);
+            QStringLiteral("같은 로컬 파일로 내려받는 다른 서버 파일이 있어 건너뛰었습니다: ") + *planned.takenBy),
+                              std::nullopt};
+    client.requireOpen();
+    DownloadResult result = co_await downloadFile(client.network, client.fileDownloadUrl(file.id, memberId),
+                                                  client.jsonHeaders, localSyncMetaDirectory(folder),
+                                                  client.timeouts.transferStall, client.cancellation,
+                                                  std::move(progress));
+    client.requireAcceptedSession(result.response);
+    if (!result.response.succeeded())
+        co_return Transferred{FileOutcome::refused(downloadFailed, file.relPath, apiErrorMessage(result.response)),
+                              std::nullopt};
     // The manifest knows the file by the path the scan gives it, which the target is.
     const QString* recorded = keeping.manifest->find(serviceRelativePath(relativePath(folder, planned.target)));
-    const std::optional<QString> signature = recorded ? std::optional<QString>(*recorded) : std::nullopt;
-    const Placement placement = co_await fetchIntoPlace(client, url, folder, planned.target, signature,
-                                                        keeping.copyLabel, keeping.clock(), std::move(progress));
-    if (placement.refusal)
-        co_return FileOutcome::refused(downloadFailed, file.relPath, *placement.refusal, placement.permissionProblem);
-    if (!placement.keptCopy)
-        co_return FileOutcome::done();
-    ++*keeping.copiesKept;
-    co_return FileOutcome::done(copyKept + file.relPath + QStringLiteral(" -> ") + *placement.keptCopy);
+    std::optional<QString> signature = recorded ? std::optional<QString>(*recorded) : std::nullopt;
+    const QDateTime time = keeping.clock();
+    co_return Transferred{{}, settleDownload(std::move(result.content), folder, planned.target, file.relPath,
+                                             std::move(signature), std::move(keeping), time)};
 }
 
 QCoro::Task<FileOutcome> deleteStep(ServiceClient client, qint64 memberId, ListedFile file, TransportFailure policy)

@@ -42,12 +42,13 @@ struct LocalEditKeeping {
     std::shared_ptr<int> copiesKept;
 };
 
-// Fetches one planned file into the folder and moves it over its target. A local file there
-// that may hold edits the server lacks (see mayHoldUnsyncedEdits) and whose bytes differ from
-// the fetched ones is first renamed to a conflict copy beside it, which the outcome's note names.
-// Refused when another listed file takes its place, when the service refuses it, when the way to
-// the target leads out of the folder, or when the local file cannot be kept aside.
-QCoro::Task<FileOutcome> downloadStep(ServiceClient client, qint64 memberId, QString folder, PlannedDownload planned,
+// Fetches one planned file and leaves it settling: flushed to the disk and moved over its target
+// while the next files transfer. A local file there with the same bytes stays as it is; one that
+// may hold edits the server lacks (see mayHoldUnsyncedEdits) is first renamed to a conflict copy
+// beside it, which the outcome's note names. Refused when another listed file takes its place,
+// when the service refuses it, when the way to the target leads out of the folder, or when the
+// local file cannot be kept aside.
+QCoro::Task<Transferred> downloadStep(ServiceClient client, qint64 memberId, QString folder, PlannedDownload planned,
                                       LocalEditKeeping keeping, TransferProgress progress);
 
 // What a lost connection or a time-out does to a deletion: the clean-up ends, while a

@@ -4,15 +4,28 @@
 
 namespace dovetrail {
 
-void Propagator::report(const FileOutcome& outcome)
+void Propagator::settle(Tally& tally, const FileOutcome& outcome)
 {
+    if (outcome.kind == FileOutcome::Kind::done)
+        ++tally.done;
     if (!outcome.note.isEmpty())
         sink_.log(outcome.note);
-    if (outcome.kind != FileOutcome::Kind::refused)
-        return;
-    sink_.log(outcome.failure + outcome.relPath + QLatin1Char(' ') + outcome.reason);
-    if (outcome.permissionProblem)
-        sink_.log(permissionHintMessage());
+    if (outcome.kind == FileOutcome::Kind::refused) {
+        sink_.log(outcome.failure + outcome.relPath + QLatin1Char(' ') + outcome.reason);
+        if (outcome.permissionProblem)
+            sink_.log(permissionHintMessage());
+    }
+    sink_.fileSettled(++tally.settled);
+}
+
+QCoro::Task<> Propagator::settleWhenDone(QCoro::Task<FileOutcome> settling, Tally& tally)
+{
+    try {
+        settle(tally, co_await settling);
+    } catch (...) {
+        if (!tally.failure)
+            tally.failure = std::current_exception();
+    }
 }
 
 }

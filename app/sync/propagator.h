@@ -6,6 +6,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <deque>
+#include <exception>
+#include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -32,6 +36,13 @@ struct FileOutcome {
     }
 };
 
+// What a file's transfer leaves: the file's outcome, or the rest of its step (writing it to the
+// disk, say), already running, whose outcome follows while the next files transfer.
+struct Transferred {
+    FileOutcome outcome;
+    std::optional<QCoro::Task<FileOutcome>> settling;
+};
+
 // Where a plan's course is reported: the activity log, and how far the plan has come.
 class PropagationSink {
 public:
@@ -51,6 +62,8 @@ public:
     }
     // The file in progress has moved this many of its bytes so far.
     virtual void fileBytesMoved(qint64 bytes) { Q_UNUSED(bytes); }
+    // The file in progress has moved what it will; it may still be settling.
+    virtual void fileTransferred() {}
     // A file is behind, done or not: how many of the plan's files are.
     virtual void fileSettled(qsizetype count) { Q_UNUSED(count); }
 };
@@ -64,10 +77,16 @@ public:
 // beside its type.
 class Propagator {
 public:
+    // At most this many files settle while the next ones transfer: enough for the disk to take
+    // their flushes together rather than one after another.
+    static constexpr std::size_t settlingLimit = 16;
+
     explicit Propagator(PropagationSink& sink) : sink_(sink) {}
 
     // step(item, progress) is awaited for each item in order, progress told of the bytes its
-    // transfer moves; the number of files done.
+    // transfer moves; the number of files done. A step that gives a Transferred may leave its
+    // file settling; every settling file ends before the plan does, also when a failure ends
+    // it, and a failure while settling ends the plan as well.
     template <class Item, class Step>
     QCoro::Task<int> run(const std::vector<Item>& plan, Step step)
     {
@@ -76,21 +95,51 @@ public:
             bytes += plannedBytes(item);
         sink_.planStarted(qsizetype(plan.size()), bytes);
         const TransferProgress progress = [sink = &sink_](qint64 moved) { sink->fileBytesMoved(moved); };
-        int done = 0;
-        qsizetype settled = 0;
+        Tally tally;
+        std::deque<QCoro::Task<>> settling;
         for (const Item& item : plan) {
-            sink_.fileStarted(plannedPath(item), plannedBytes(item));
-            const FileOutcome outcome = co_await step(item, progress);
-            if (outcome.kind == FileOutcome::Kind::done)
-                ++done;
-            report(outcome);
-            sink_.fileSettled(++settled);
+            try {
+                while (!settling.empty() && (settling.front().isReady() || settling.size() >= settlingLimit)) {
+                    co_await settling.front();
+                    settling.pop_front();
+                }
+                // A file that failed to settle ends the plan as a failed transfer would.
+                if (tally.failure)
+                    break;
+                sink_.fileStarted(plannedPath(item), plannedBytes(item));
+                auto result = co_await step(item, progress);
+                sink_.fileTransferred();
+                if constexpr (std::is_same_v<decltype(result), Transferred>) {
+                    if (result.settling)
+                        settling.push_back(settleWhenDone(std::move(*result.settling), tally));
+                    else
+                        settle(tally, result.outcome);
+                } else {
+                    settle(tally, result);
+                }
+            } catch (...) {
+                if (!tally.failure)
+                    tally.failure = std::current_exception();
+                break;
+            }
         }
-        co_return done;
+        for (; !settling.empty(); settling.pop_front())
+            co_await settling.front();
+        if (tally.failure)
+            std::rethrow_exception(tally.failure);
+        co_return tally.done;
     }
 
 private:
-    void report(const FileOutcome& outcome);
+    struct Tally {
+        int done = 0;
+        qsizetype settled = 0;
+        // The first failure that ends the plan.
+        std::exception_ptr failure;
+    };
+    void settle(Tally& tally, const FileOutcome& outcome);
+    // Reports the file as soon as it has settled, not when the plan comes to it.
+    QCoro::Task<> settleWhenDone(QCoro::Task<FileOutcome> settling, Tally& tally);
 
     PropagationSink& sink_;
 };

@@ -90,7 +90,8 @@ echo "group folder: $folder"
 
 echo "== sync a new file"
 local_file="$folder/sandbox-e2e.txt"
-printf 'placed by the end-to-end test %s\n' "$RANDOM" >"$local_file"
+# Large enough that its download goes to a partial file on the disk rather than staying in memory.
+{ printf 'placed by the end-to-end test %s\n' "$RANDOM"; head -c 1048576 /dev/urandom; } >"$local_file"
 # Sync now is skipped while another operation runs, as it would be for a person, who presses again.
 for attempt in 1 2 3 4 5 6; do
     xdotool key F5
@@ -111,7 +112,8 @@ before=$(sha256sum "$local_file" | cut -d ' ' -f 1)
 # "서버 기준 내려받기", the third button under the folder's figures in the window's first layout.
 xdotool mousemove --window "$window" 579 630 click 1
 wait_for "the download to start" 30 logged "서버 기준 내려받기 시작" || fail "the click did not start a download"
-# Each file comes in ten pieces half a second apart, so the first one is still arriving.
+# Each file comes in ten pieces half a second apart: the large one is still arriving when its
+# partial file appears.
 wait_for "a file in flight" "$timeout" part_present || fail "no download in flight"
 xdotool key Escape
 wait_for "the stop" "$timeout" logged "작업 중지: 끝난 파일은 그대로 두고 남은 파일은 건너뛰었습니다." ||

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/worker.h"
+
 #include <QThreadPool>
 
 #include <linux/capability.h>
@@ -38,15 +40,22 @@ public:
     AsUserEverywhere()
     {
         asUser_.emplace();
-        QThreadPool::globalInstance()->waitForDone();
+        waitForPools();
     }
     ~AsUserEverywhere()
     {
         asUser_.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        waitForPools();
     }
 
 private:
+    // A pool that is done drops its threads, so its next ones start from this thread.
+    static void waitForPools()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        diskWaitPool()->waitForDone();
+    }
+
     std::optional<WithoutFileOverride> asUser_;
 };
 

@@ -28,6 +28,12 @@ const QString fileFailed = QStringLiteral("서버 파일 내려받기 실패: ")
 // The controller's clock (TestHome) in the copies' names.
 const QString stamp = QStringLiteral("2026-03-01 090500");
 
+ino_t inode(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
 // A signed-in member of a group whose server folder holds a.txt, README and docs/b.txt, with an
 // empty local folder and English as the language in effect.
 class ConflictCopy : public testing::Test {
@@ -109,6 +115,7 @@ TEST_F(ConflictCopy, LocalEditsAreKeptAndUploadedByTheNextSync)
     service.addFile(folderId, QStringLiteral("new.txt"), kim, "theirs, new");
     edit(QStringLiteral("twin.txt"), "same bytes");
     service.addFile(folderId, QStringLiteral("twin.txt"), kim, "same bytes");
+    const ino_t twin = inode(path(QStringLiteral("twin.txt")));
     download();
 
     const QString aCopy = QStringLiteral("a (conflict copy ") + stamp + QStringLiteral(").txt");
@@ -125,6 +132,8 @@ TEST_F(ConflictCopy, LocalEditsAreKeptAndUploadedByTheNextSync)
     EXPECT_EQ(content(QStringLiteral("new.txt")), "theirs, new");
     EXPECT_EQ(content(newCopy), "mine, new");
     EXPECT_EQ(content(QStringLiteral("twin.txt")), "same bytes");
+    // A file that already holds the server's bytes is left as it is, not written again.
+    EXPECT_EQ(inode(path(QStringLiteral("twin.txt"))), twin);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 
     for (const QString& line : {kept + QStringLiteral("a.txt -> ") + aCopy, kept + QStringLiteral("README -> ") + readmeCopy,

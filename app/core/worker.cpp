@@ -1,0 +1,14 @@
+#include "core/worker.h"
+
+namespace dovetrail {
+
+QThreadPool* diskWaitPool()
+{
+    struct DiskWaitPool : QThreadPool {
+        DiskWaitPool() { setMaxThreadCount(16); }
+    };
+    static DiskWaitPool pool;
+    return &pool;
+}
+
+}
