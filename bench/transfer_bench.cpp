@@ -30,7 +30,7 @@ using namespace dovetrail;
 using namespace dovetrail::bench;
 using namespace std::chrono_literals;
 
-constexpr double syncLimit = 6;
+constexpr double syncLimit = 3;
 constexpr double largeUploadLimit = 4;
 constexpr double uploadMemoryLimitMb = 64;
 constexpr double batchLimit = 2.5;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -98,6 +99,14 @@ public:
     }
 
 private:
+    // Items are objects, each with at least one "{" of its own: counting them costs a few
+    // milliseconds and spares growing a vector of 100,000 items step by step. Bounded, so that a
+    // text of braces in strings reserves no more than a few times its own size.
+    std::size_t expectedItems() const
+    {
+        return std::min(std::size_t(std::count(text_.begin(), text_.end(), '{')), text_.size() / 64);
+    }
+
     bool atEntry() const { return depth_ == 2 && inItem_ && field_ != Field::other; }
 
     // A value that is an item of the listing itself, not an object.
@@ -127,6 +136,8 @@ private:
             return object ? tree_->start_object(size) : tree_->start_array(size);
         if (depth_ == 1) {
             listing_.list = !object;
+            if (listing_.list)
+                listing_.items.reserve(expectedItems());
         } else if (depth_ == 2 && listing_.list) {
             listing_.items.emplace_back().object = object;
             inItem_ = object;
