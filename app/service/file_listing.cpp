@@ -1,5 +1,6 @@
 #include "service/file_listing.h"
 
+#include "service/json_quick_scan.h"
 #include "service/json_readers.h"
 
 #include <nlohmann/json.hpp>
@@ -211,8 +212,15 @@ private:
 
 FileListing readFileListing(QByteArrayView json)
 {
-    FileListing listing;
     const std::string_view text(json.data(), std::size_t(json.size()));
+    {
+        FileListing listing;
+        ListingCollector collector(text, listing);
+        if (scanJsonQuickly(text, collector))
+            return listing;
+    }
+    // A text the quick scan leaves to nlohmann's parser is read again from its start.
+    FileListing listing;
     ListingCollector collector(text, listing);
     nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &collector);
     return listing;

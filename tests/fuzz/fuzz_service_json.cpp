@@ -1,13 +1,15 @@
 // Service answers read the way the client reads them: group and member listings, the current
 // group, the file listing and the usage figures. Nothing crashes, nothing but FormatError
 // escapes a reader, the integer reader takes exactly a sign and decimal digits within 64 bits,
-// and the streaming listing reader reads what a reading of the parsed tree reads, or fails with
-// parseJson's error.
+// the streaming listing reader reads what a reading of the parsed tree reads, or fails with
+// parseJson's error, and the quick scan sends nlohmann's events for any bytes it reads itself.
 #include "core/app_error.h"
 #include "fuzz_check.h"
 #include "service/api_response.h"
+#include "service/json_quick_scan.h"
 #include "service/json_readers.h"
 #include "service/sync_group.h"
+#include "support/json_event_log.h"
 #include "sync/remote_file_entry.h"
 
 #include <nlohmann/json.hpp>
@@ -134,6 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace dovetrail::fuzz;
     const QString text = QString::fromUtf8(bytesOf(data, size));
     check(parseDecimalInt(text) == expectedInt(text), "parseDecimalInt", text);
+    const std::string_view raw(reinterpret_cast<const char*>(data), size);
+    test::JsonEventLog quick;
+    if (scanJsonQuickly(raw, quick)) {
+        test::JsonEventLog parsed;
+        nlohmann::json::sax_parse(raw.begin(), raw.end(), &parsed);
+        check(!parsed.failed && quick.events == parsed.events, "the quick scan sends the parser's events", text);
+    }
     const QByteArray utf8 = ApiResponse{200, "application/json", bytesOf(data, size)}.utf8Text();
     check(utf8 == text.toUtf8(), "a JSON answer's UTF-8 is its text in UTF-8", text);
 
