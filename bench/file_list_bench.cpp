@@ -60,9 +60,10 @@ std::vector<LocalFileEntry> scanResult(int generation)
 {
     std::vector<LocalFileEntry> files;
     files.reserve(fileCount);
+    const QString folder = QStringLiteral("C:\\Users\\kim\\Documents\\Dovetrail\\Design\\");
     for (int i = 0; i < fileCount; ++i) {
         const QString rel = QStringLiteral("folder-%1\\file-%2-%3.dat").arg(i / 1000).arg(i).arg(generation);
-        files.push_back({rel, QStringLiteral("C:\\Users\\kim\\Documents\\Dovetrail\\Design\\") + rel, 1000LL + i, {}});
+        files.push_back({rel, 1000LL + i, {}, folder});
     }
     return files;
 }

@@ -32,11 +32,11 @@ LocalSyncManifest sampleManifest(const QString& folder)
     LocalSyncManifest manifest;
     manifest.reserve(entryCount);
     const FileTime base = std::chrono::sys_days(std::chrono::year(2026) / 1 / 1);
+    const QString prefix = folder + QLatin1Char('/');
     for (int i = 0; i < entryCount; ++i) {
-        const QString nativePath = treeRelativePath(i);
-        const QString relPath = serviceRelativePath(nativePath);
-        const LocalFileEntry entry{relPath, folder + QLatin1Char('/') + nativePath, i % 200,
-                                   base + std::chrono::microseconds((i * 2654435761LL) % 86400000000LL)};
+        const QString relPath = serviceRelativePath(treeRelativePath(i));
+        const LocalFileEntry entry{relPath, i % 200, base + std::chrono::microseconds((i * 2654435761LL) % 86400000000LL),
+                                   prefix};
         manifest.set(relPath, localFileSignature(entry));
     }
     return manifest;

@@ -26,7 +26,7 @@ using namespace dovetrail::bench;
 
 constexpr double scanLimit = 1.5;
 constexpr double linearLimit = 11;
-constexpr double bytesPerEntryLimit = 400;
+constexpr double bytesPerEntryLimit = 300;
 constexpr double gapLimitMs = 50;
 
 const TreeShape smallTree{100, 1000, 1000};

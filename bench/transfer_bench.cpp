@@ -30,7 +30,7 @@ using namespace dovetrail;
 using namespace dovetrail::bench;
 using namespace std::chrono_literals;
 
-constexpr double syncLimit = 6;
+constexpr double syncLimit = 3;
 constexpr double largeUploadLimit = 4;
 constexpr double uploadMemoryLimitMb = 64;
 constexpr double batchLimit = 2.5;
@@ -114,7 +114,7 @@ void largeUploadFigure(ServiceProcess& service, BenchHome& bench)
     const LocalFileEntry entry = onlyEntry(folder.path());
     const QUrl url = uploadUrl(home, entry);
     QStringList curl = QStringList{QStringLiteral("curl")} + service.curlOptions();
-    curl << QStringLiteral("-T") << entry.fullPath << QStringLiteral("-o") << QStringLiteral("/dev/null")
+    curl << QStringLiteral("-T") << entry.fullPath() << QStringLiteral("-o") << QStringLiteral("/dev/null")
          << QString::fromLatin1(url.toEncoded());
 
     note("1 GiB uploads ...");
@@ -132,7 +132,7 @@ void largeUploadFigure(ServiceProcess& service, BenchHome& bench)
         QElapsedTimer timer;
         timer.start();
         const ApiResponse response
-            = awaitTask(uploadFile(bench.network, url, home.serviceClient().binaryHeaders, entry.fullPath, 30s));
+            = awaitTask(uploadFile(bench.network, url, home.serviceClient().binaryHeaders, entry.fullPath(), 30s));
         clients.push_back(seconds(timer.nsecsElapsed()));
         clientCpu.push_back(processCpuSeconds() - cpuBefore);
         added.push_back(double(peakResidentBytes() - before) / 1048576.0);
@@ -176,7 +176,7 @@ void batchUploadFigure(ServiceProcess& service, BenchHome& bench)
         check(file.open(QIODevice::WriteOnly), "cannot write the curl configuration");
         for (const LocalFileEntry& entry : entries) {
             file.write("url = \"" + uploadUrl(home, entry).toEncoded() + "\"\n");
-            file.write("upload-file = \"" + entry.fullPath.toUtf8() + "\"\n");
+            file.write("upload-file = \"" + entry.fullPath().toUtf8() + "\"\n");
             file.write("output = \"/dev/null\"\n");
         }
     }

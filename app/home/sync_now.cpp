@@ -63,9 +63,11 @@ QCoro::Task<int> DesktopHomeState::uploadChangedFiles(SyncContext context, std::
         return uploadStep(context.service, sessionStore_, member, folderId, planned, progress);
     };
     const int count = co_await Propagator(*this).run(plan, upload);
-    if (count > 0)
+    if (count > 0) {
         log(QStringLiteral("비동기 업로드 완료: %1개").arg(count));
-    co_await refreshRemoteFiles(context, false);
+        // Only an upload changes the server's list; Sync now lists it again when it ends anyway.
+        co_await refreshRemoteFiles(context, false);
+    }
     co_await refreshStorageUsage(context);
     co_return count;
 }

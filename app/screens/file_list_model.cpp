@@ -18,7 +18,7 @@ bool sameText(const QString& a, const QString& b)
 bool sameFiles(const std::vector<LocalFileEntry>& a, const std::vector<LocalFileEntry>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LocalFileEntry& x, const LocalFileEntry& y) {
-        return sameText(x.relPath, y.relPath) && sameText(x.fullPath, y.fullPath) && x.sizeBytes == y.sizeBytes;
+        return sameText(x.relPath, y.relPath) && sameText(x.folderPrefix, y.folderPrefix) && x.sizeBytes == y.sizeBytes;
     });
 }
 
@@ -85,9 +85,9 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     case RelPathRole:
         return file.relPath;
     case Qt::ToolTipRole:
-        return file.fullPath;
+        return file.fullPath();
     case SubtitleRole:
-        return ownUpload(index.row()) ? strings_.syncedByMe(file.fullPath) : file.fullPath;
+        return ownUpload(index.row()) ? strings_.syncedByMe(file.fullPath()) : file.fullPath();
     case SizeRole:
         return formatBytes(file.sizeBytes);
     case OwnUploadRole:

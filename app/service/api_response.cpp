@@ -34,11 +34,26 @@ MediaType parseMediaType(const QByteArray& contentType)
     return type;
 }
 
+bool readsAsUtf8(const MediaType& type)
+{
+    if (!type.charset)
+        return type.essence == "application/json";
+    return QStringConverter::encodingForName(type.charset->constData()) == QStringConverter::Utf8;
+}
+
 }
 
 QString ApiResponse::text() const
 {
     return decodeResponseText(body, contentType);
+}
+
+QByteArray ApiResponse::utf8Text() const
+{
+    // A decoder named by the charset drops a leading byte order mark.
+    if (readsAsUtf8(parseMediaType(contentType)) && !body.startsWith("\xEF\xBB\xBF") && body.isValidUtf8())
+        return body;
+    return text().toUtf8();
 }
 
 QString decodeResponseText(const QByteArray& body, const QByteArray& contentType)

@@ -14,6 +14,9 @@ struct ApiResponse {
     bool succeeded() const { return status >= 200 && status <= 299; }
     // The body as text, decoded by decodeResponseText.
     QString text() const;
+    // text() in UTF-8: the body itself when text() decodes it unchanged (UTF-8 read as UTF-8),
+    // so that a large answer is not converted twice.
+    QByteArray utf8Text() const;
 };
 
 // The body as text: the charset of the content type decides; JSON without a charset is

@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <vector>
@@ -16,6 +15,8 @@ struct ListedNumber {
     std::optional<qint64> value;
     // The entry's text form when it is present but not a decimal integer, for messages.
     QString unreadable;
+
+    friend bool operator==(const ListedNumber&, const ListedNumber&) = default;
 };
 
 // One item of a server sync folder's file listing, read once. An entry absent or null counts as
@@ -27,6 +28,8 @@ struct ListingItem {
     std::optional<QString> relPath;
     ListedNumber uploaderId;
     ListedNumber sizeBytes;
+
+    friend bool operator==(const ListingItem&, const ListingItem&) = default;
 };
 
 // A listing answer: its items in the service's order, or, when the answer was not a JSON array,
@@ -34,8 +37,14 @@ struct ListingItem {
 struct FileListing {
     bool list = false;
     std::vector<ListingItem> items;
+
+    friend bool operator==(const FileListing&, const FileListing&) = default;
 };
 
-FileListing readFileListing(const nlohmann::json& body);
+// Reads a listing answer (UTF-8 text) as it streams past: a listing of 100,000 files is read
+// without a tree of it. Entries are read as the service's other answers are (json_readers.h:
+// readInt, jsonTextForm; a repeated key counts once, its last value), and a text that is not JSON
+// throws the FormatError parseJson throws for it.
+FileListing readFileListing(QByteArrayView json);
 
 }

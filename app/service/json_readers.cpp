@@ -11,11 +11,7 @@ namespace dovetrail {
 
 namespace {
 
-// Far deeper than any answer of the service: printing a value and reading wrapped lists recurse
-// once a level, so a deeper text from a broken or hostile server would overflow the stack.
-constexpr int maxJsonDepth = 512;
-
-bool nestedTooDeep(const std::string& text)
+bool nestedTooDeep(std::string_view text)
 {
     int depth = 0;
     bool inString = false;
@@ -60,21 +56,39 @@ QString syntaxErrorText(const nlohmann::json::parse_error& error)
     return text + QLatin1Char(')');
 }
 
+QString parserErrorText(const nlohmann::json::exception& error)
+{
+    if (const auto* syntax = dynamic_cast<const nlohmann::json::parse_error*>(&error))
+        return syntaxErrorText(*syntax);
+    // Such as a number too large for any type, whose message quotes the number.
+    return QStringLiteral("FormatException: the answer is not valid JSON");
+}
+
 }
 
 nlohmann::json parseJson(const QString& text)
 {
     const std::string utf8 = text.toStdString();
     if (nestedTooDeep(utf8))
-        throw FormatError(QStringLiteral("JSON nested deeper than %1 levels").arg(maxJsonDepth));
+        throwJsonTooDeep();
     try {
         return nlohmann::json::parse(utf8);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw FormatError(syntaxErrorText(e));
-    } catch (const nlohmann::json::exception&) {
-        // Such as a number too large for any type, whose message quotes the number.
-        throw FormatError(QStringLiteral("FormatException: the answer is not valid JSON"));
+    } catch (const nlohmann::json::exception& e) {
+        throw FormatError(parserErrorText(e));
     }
+}
+
+void throwJsonTooDeep()
+{
+    throw FormatError(QStringLiteral("JSON nested deeper than %1 levels").arg(maxJsonDepth));
+}
+
+void throwJsonError(std::string_view utf8, const nlohmann::json::exception& error)
+{
+    // parseJson judges the depth of the whole text before the parser reads any of it.
+    if (nestedTooDeep(utf8))
+        throwJsonTooDeep();
+    throw FormatError(parserErrorText(error));
 }
 
 QString jsonTextForm(const nlohmann::json& value)

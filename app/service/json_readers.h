@@ -16,10 +16,19 @@ namespace dovetrail {
 // Tolerant readers of the service's JSON: numbers are accepted as numbers or numeric texts,
 // and lists may be wrapped under container keys.
 
+// Far deeper than any answer of the service: printing a value and reading wrapped lists recurse
+// once a level, so a deeper text from a broken or hostile server would overflow the stack.
+constexpr int maxJsonDepth = 512;
+
 // Parses JSON text; throws FormatError when it is not JSON, and when it nests deeper than any
-// answer of the service does (512 levels). The error says where the syntax breaks and what was
+// answer of the service does (maxJsonDepth). The error says where the syntax breaks and what was
 // expected there, but quotes no byte of the text, which may hold a token.
 nlohmann::json parseJson(const QString& text);
+// The errors of parseJson, for readers that stream a text past nlohmann's SAX parser instead:
+// nesting too deep, and the parser's error for utf8 (the depth error when utf8 nests too deep
+// anywhere, as parseJson judges the depth first).
+[[noreturn]] void throwJsonTooDeep();
+[[noreturn]] void throwJsonError(std::string_view utf8, const nlohmann::json::exception& error);
 
 // A text as it is, null as "null", every other value as its JSON text (2048.0 stays "2048.0").
 QString jsonTextForm(const nlohmann::json& value);

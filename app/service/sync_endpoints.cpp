@@ -76,10 +76,10 @@ QCoro::Task<FileListing> ServiceClient::listFiles(qint64 memberId, std::optional
     ApiRequest request{"GET", withQuery(uri(QStringLiteral("/sync/files")), query), jsonHeaders, {}, timeouts.listing};
     const ApiResponse response = co_await send(std::move(request));
     requireSuccess(response);
-    // A large folder's listing takes a quarter of a second to read, which the window would
+    // A large folder's listing takes tens of milliseconds to read, which the window would
     // otherwise stand still for. Handed back by pointer: a copy of 100,000 items is not free.
     const auto listing = co_await onWorker(
-        [response] { return std::make_shared<FileListing>(readFileListing(parseJson(response.text()))); });
+        [response] { return std::make_shared<FileListing>(readFileListing(response.utf8Text())); });
     co_return std::move(*listing);
 }
 

@@ -97,7 +97,7 @@ bool mayHoldUnsyncedEdits(const QString& path, const std::optional<QString>& rec
     if (error)
         return true;
     // The same reading of the time as the folder's scan, so that an untouched file matches.
-    const LocalFileEntry entry{{}, path, qint64(size),
+    const LocalFileEntry entry{{}, qint64(size),
                                std::chrono::floor<std::chrono::microseconds>(std::chrono::file_clock::to_sys(written))};
     return localFileSignature(entry) != *recorded;
 }

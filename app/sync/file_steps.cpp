@@ -108,13 +108,13 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
                                     qint64 folderId, PlannedUpload planned, TransferProgress progress)
 {
     const LocalFileEntry& entry = planned.entry;
-    if (!QFileInfo::exists(entry.fullPath))
+    if (!QFileInfo::exists(entry.fullPath()))
         co_return FileOutcome::skipped();
     const QUrl url = client.fileUploadUrl(memberId, folderId, entry.relPath, isoUtc(entry.lastModified));
     client.requireOpen();
     std::optional<ApiResponse> response;
     try {
-        response = co_await uploadFile(client.network, url, client.binaryHeaders, entry.fullPath,
+        response = co_await uploadFile(client.network, url, client.binaryHeaders, entry.fullPath(),
                                        client.timeouts.transferStall, client.cancellation, std::move(progress));
     } catch (const FileReadError&) {
         const std::exception_ptr error = std::current_exception();
@@ -124,7 +124,7 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
     client.requireAcceptedSession(*response);
     if (!response->succeeded())
         co_return FileOutcome::refused(uploadFailed, entry.relPath, apiErrorMessage(*response));
-    records->recordUpload(folderId, entry.fullPath, planned.signature);
+    records->recordUpload(folderId, entry.fullPath(), planned.signature);
     co_return FileOutcome::done();
 }
 

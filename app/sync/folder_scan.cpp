@@ -115,12 +115,9 @@ public:
         for (const FoundFile& file : found_) {
             QString relPath = QFile::decodeName(
                 QByteArray::fromRawData(names_.data() + file.pathOffset, qsizetype(file.pathLength)));
-            QString fullPath;
-            fullPath.reserve(prefix_.size() + relPath.size());
-            fullPath.append(prefix_).append(relPath);
             relPath.replace(nativePathSeparator, servicePathSeparator);
-            entries.push_back({std::move(relPath), std::move(fullPath), file.size,
-                               FileTime(std::chrono::microseconds(file.modifiedMicros))});
+            entries.push_back(
+                {std::move(relPath), file.size, FileTime(std::chrono::microseconds(file.modifiedMicros)), prefix_});
         }
         return entries;
     }
@@ -193,7 +190,9 @@ private:
 
 #endif
 
-void scanDirectory(const QString& folder, const std::filesystem::path& directory, FolderScanResult& result)
+// prefix is the folder ending in the separator, shared by the entries.
+void scanDirectory(const QString& folder, const QString& prefix, const std::filesystem::path& directory,
+                   FolderScanResult& result)
 {
     namespace fs = std::filesystem;
     const QString directoryPath = QString::fromStdU16String(directory.u16string());
@@ -216,7 +215,7 @@ void scanDirectory(const QString& folder, const std::filesystem::path& directory
             continue;
         }
         if (fs::is_directory(status)) {
-            scanDirectory(folder, entry.path(), result);
+            scanDirectory(folder, prefix, entry.path(), result);
         } else if (fs::is_regular_file(status)) {
             std::error_code metaError;
             const auto size = entry.file_size(metaError);
@@ -227,7 +226,7 @@ void scanDirectory(const QString& folder, const std::filesystem::path& directory
             }
             const auto modified = std::chrono::floor<std::chrono::microseconds>(
                 std::chrono::file_clock::to_sys(written));
-            result.entries.push_back({serviceRelativePath(relativePath(folder, path)), path, qint64(size), modified});
+            result.entries.push_back({serviceRelativePath(relativePath(folder, path)), qint64(size), modified, prefix});
         }
     }
     if (error)
@@ -283,7 +282,8 @@ QString unnameableFilesLine(const QStringList& unnameable)
 FolderScanResult scanFolderTreePortable(const QString& folderPath)
 {
     FolderScanResult result;
-    scanDirectory(folderPath, std::filesystem::path(folderPath.toStdU16String()), result);
+    const QString prefix = joinPath(folderPath, QString());
+    scanDirectory(folderPath, prefix, std::filesystem::path(folderPath.toStdU16String()), result);
     sortNewestFirst(result.entries);
     return result;
 }

@@ -1,11 +1,13 @@
 #include "sync/local_sync_manifest.h"
 
 #include "core/app_error.h"
+#include "service/json_quick_scan.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace dovetrail {
 
@@ -210,6 +212,13 @@ LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text)
     // The file's writer puts each entry on a line of its own, and no entry is shorter than 16
     // bytes; the bound keeps a text of blank lines from reserving much.
     const auto expectedFiles = std::size_t(std::min(text.count('\n'), text.size() / 16));
+    {
+        FilesCollector collector(manifest, expectedFiles);
+        if (scanJsonQuickly(std::string_view(text.constData(), std::size_t(text.size())), collector))
+            return collector.shaped() ? manifest : LocalSyncManifest();
+    }
+    // A text the quick scan leaves to nlohmann's parser is read again from its start.
+    manifest = LocalSyncManifest();
     FilesCollector collector(manifest, expectedFiles);
     nlohmann::json::sax_parse(text.constBegin(), text.constEnd(), &collector);
     if (!collector.shaped())

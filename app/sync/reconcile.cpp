@@ -54,7 +54,7 @@ std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& change
     std::vector<PlannedUpload> plan;
     for (const LocalFileEntry& entry : changed) {
         QString signature = localFileSignature(entry);
-        const auto record = records.constFind(entry.fullPath);
+        const auto record = records.constFind(entry.fullPath());
         if (needsUpload(signature, missing.contains(entry.relPath),
                         record == records.cend() ? std::nullopt : std::optional(*record)))
             plan.push_back({entry, std::move(signature)});

@@ -114,8 +114,8 @@ TEST_F(ScanRace, EntryRenamedBetweenListingAndReading)
         std::map<QString, int> perDirectory;
         int moved = 0;
         for (const LocalFileEntry& entry : found) {
-            EXPECT_TRUE(entry.fullPath.startsWith(folder() + u'/')) << entry.fullPath.toStdString();
-            EXPECT_EQ(entry.relPath, serviceRelativePath(relativePath(folder(), entry.fullPath)));
+            EXPECT_TRUE(entry.fullPath().startsWith(folder() + u'/')) << entry.fullPath().toStdString();
+            EXPECT_EQ(entry.relPath, serviceRelativePath(relativePath(folder(), entry.fullPath())));
             if (entry.relPath.contains(QStringLiteral("_moved")))
                 ++moved;
             else

@@ -1,16 +1,22 @@
 // Service answers read the way the client reads them: group and member listings, the current
 // group, the file listing and the usage figures. Nothing crashes, nothing but FormatError
-// escapes a reader, and the integer reader takes exactly a sign and decimal digits within 64 bits.
+// escapes a reader, the integer reader takes exactly a sign and decimal digits within 64 bits,
+// the streaming listing reader reads what a reading of the parsed tree reads, or fails with
+// parseJson's error, and the quick scan sends nlohmann's events for any bytes it reads itself.
 #include "core/app_error.h"
 #include "fuzz_check.h"
+#include "service/api_response.h"
+#include "service/json_quick_scan.h"
 #include "service/json_readers.h"
 #include "service/sync_group.h"
+#include "support/json_event_log.h"
 #include "sync/remote_file_entry.h"
 
 #include <nlohmann/json.hpp>
 
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace dovetrail::fuzz {
 namespace {
@@ -51,6 +57,34 @@ void checkInt(const nlohmann::json& value)
         fail("readInt", QString::fromStdString(value.dump()));
 }
 
+ListedNumber treeNumber(const nlohmann::json& item, std::string_view key)
+{
+    const nlohmann::json* value = presentEntry(item, key);
+    if (!value)
+        return {};
+    const std::optional<qint64> number = readInt(*value);
+    return {true, number, number ? QString() : jsonTextForm(*value)};
+}
+
+// The listing as the reader of the parsed tree took it.
+FileListing treeListing(const nlohmann::json& body)
+{
+    FileListing listing;
+    if (!body.is_array())
+        return listing;
+    listing.list = true;
+    for (const nlohmann::json& item : body) {
+        if (!item.is_object()) {
+            listing.items.push_back({});
+            continue;
+        }
+        const nlohmann::json* path = presentEntry(item, "relative_path");
+        listing.items.push_back({true, treeNumber(item, "id"), path ? std::optional(jsonTextForm(*path)) : std::nullopt,
+                                 treeNumber(item, "uploader_member_id"), treeNumber(item, "size_bytes")});
+    }
+    return listing;
+}
+
 template <typename Read>
 void readEach(const nlohmann::json& list, Read read)
 {
@@ -65,14 +99,13 @@ void readEach(const nlohmann::json& list, Read read)
     }
 }
 
-void readAnswer(const nlohmann::json& body)
+void readAnswer(const nlohmann::json& body, const FileListing& listing)
 {
     readEach(readListPayload(body, {"groups", "joined_groups", "my_groups", "items", "results", "data"}),
              [](const nlohmann::json& element) { SyncGroup::fromJson(element); });
     readGroupPayload(body);
     readEach(readListPayload(body, {"members", "items", "results", "data"}),
              [](const nlohmann::json& element) { SyncGroupMember::fromJson(element); });
-    const FileListing listing = readFileListing(body);
     check(listing.list == body.is_array(), "an answer is read as a listing exactly when it is a list", QString());
     try {
         const std::vector<RemoteFileEntry> shown = shownFiles(listing);
@@ -103,13 +136,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace dovetrail::fuzz;
     const QString text = QString::fromUtf8(bytesOf(data, size));
     check(parseDecimalInt(text) == expectedInt(text), "parseDecimalInt", text);
+    const std::string_view raw(reinterpret_cast<const char*>(data), size);
+    test::JsonEventLog quick;
+    if (scanJsonQuickly(raw, quick)) {
+        test::JsonEventLog parsed;
+        nlohmann::json::sax_parse(raw.begin(), raw.end(), &parsed);
+        check(!parsed.failed && quick.events == parsed.events, "the quick scan sends the parser's events", text);
+    }
+    const QByteArray utf8 = ApiResponse{200, "application/json", bytesOf(data, size)}.utf8Text();
+    check(utf8 == text.toUtf8(), "a JSON answer's UTF-8 is its text in UTF-8", text);
 
     nlohmann::json body;
     try {
         body = parseJson(text);
-    } catch (const FormatError&) {
+    } catch (const FormatError& error) {
+        try {
+            (void)readFileListing(utf8);
+            fail("a text parseJson refuses is no listing", text);
+        } catch (const FormatError& listingError) {
+            check(listingError.text() == error.text(), "a listing fails with parseJson's error", text);
+        }
         return 0;
     }
-    readAnswer(body);
+    const FileListing listing = readFileListing(utf8);
+    check(listing == treeListing(body), "the listing reads as its tree", text);
+    readAnswer(body, listing);
     return 0;
 }

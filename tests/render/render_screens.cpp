@@ -57,10 +57,11 @@ void fillSignedInState(DesktopHomeState& state)
     state.selectedGroupId = 2;
     state.selectedGroupName = state.groups[1].name;
     state.localFolderPath = QStringLiteral("C:\\Users\\kim\\Documents\\Dovetrail\\Brand assets 2026");
+    const QString prefix = *state.localFolderPath + QLatin1Char('\\');
     for (int i = 0; i < 40; ++i) {
         const QString rel = i % 3 == 0 ? QStringLiteral("drafts\\sketch-%1.png").arg(i)
                                        : QStringLiteral("report-%1-final-version.pdf").arg(i);
-        state.localFiles.push_back({rel, *state.localFolderPath + QLatin1Char('\\') + rel, 1536LL * (i + 1) * (i + 1), {}});
+        state.localFiles.push_back({rel, 1536LL * (i + 1) * (i + 1), {}, prefix});
         if (i % 2 == 0)
             state.remoteFiles.push_back({100 + i, rel, i % 4 == 0 ? 7 : 9});
     }

@@ -119,10 +119,10 @@ TEST_F(FolderPage, OnlyOwnUploadsCarryATickBoxAndReactToTaps)
     const QModelIndex mine = model().index(0);
     const QModelIndex theirs = model().index(1);
     EXPECT_TRUE(mine.data(FileListModel::OwnUploadRole).toBool());
-    EXPECT_EQ(mine.data(FileListModel::SubtitleRole).toString(), en.syncedByMe(state().localFiles[0].fullPath));
+    EXPECT_EQ(mine.data(FileListModel::SubtitleRole).toString(), en.syncedByMe(state().localFiles[0].fullPath()));
     EXPECT_EQ(mine.data(FileListModel::SizeRole).toString(), QStringLiteral("2.0 KB"));
     EXPECT_FALSE(theirs.data(FileListModel::OwnUploadRole).toBool());
-    EXPECT_EQ(theirs.data(FileListModel::SubtitleRole).toString(), state().localFiles[1].fullPath);
+    EXPECT_EQ(theirs.data(FileListModel::SubtitleRole).toString(), state().localFiles[1].fullPath());
 
     FileListView* list = panel().fileList();
     QSignalSpy ticks(list, &FileListView::tickChanged);

@@ -48,7 +48,8 @@ protected:
 
 inline LocalFileEntry localFile(const QString& relPath, qint64 size = 100)
 {
-    return {relPath, QStringLiteral("/home/kim/Dovetrail/") + relPath, size, {}};
+    // A text made afresh, as each scan makes its own: the file list tells a new list by its texts.
+    return {relPath, size, {}, QString::fromLatin1("/home/kim/Dovetrail/")};
 }
 
 }

@@ -12,7 +12,7 @@ namespace {
 
 FileListing listing(const char* json)
 {
-    return readFileListing(parseJson(QString::fromUtf8(json)));
+    return readFileListing(json);
 }
 
 QList<qint64> ids(const std::vector<ListedFile>& files)
@@ -59,6 +59,62 @@ TEST(Listing, ItemsThatAreNotObjects)
     EXPECT_EQ(shownFiles(read).size(), 1u);
     // The clean-up deletes nothing from a listing it cannot read whole.
     EXPECT_THROW(deletableFiles(read), FormatError);
+}
+
+// The listing is read as it streams past; an entry holding a list or an object, a repeated key
+// and objects nested below the items read as in the service's other answers.
+TEST(Listing, EntriesReadAsTheServiceJsonReadersReadThem)
+{
+    const auto number = [](std::optional<qint64> value, const char* unreadable = "") {
+        return ListedNumber{true, value, QString::fromUtf8(unreadable)};
+    };
+    const std::pair<const char*, std::vector<ListingItem>> cases[] = {
+        {R"([{"id": [1, {"b": 2, "a": 1}], "relative_path": {"z": [true, null], "a": 1.50},
+              "size_bytes": 2048.0, "uploader_member_id": 18446744073709551615}])",
+         {{true, number(std::nullopt, R"([1,{"a":1,"b":2}])"), R"({"a":1.5,"z":[true,null]})",
+           number(std::nullopt, "18446744073709551615"), number(std::nullopt, "2048.0")}}},
+        {R"([{"id": 1, "relative_path": "a.txt", "id": "7", "relative_path": null, "size_bytes": {"x": 1},
+              "size_bytes": " 5", "uploader_member_id": false}])",
+         {{true, number(7), std::nullopt, number(std::nullopt, "false"), number(std::nullopt, " 5")}}},
+        {R"([[{"id": 1}], {"x": {"id": 5, "relative_path": "no"}, "relative_path": [{"id": 2}]}, null])",
+         {{}, {true, {}, R"([{"id":2}])", {}, {}}, {}}},
+        {R"({"id": 1, "relative_path": "a.txt"})", {}},
+    };
+    for (const auto& [json, items] : cases) {
+        const FileListing read = listing(json);
+        EXPECT_EQ(read.items, items) << json;
+        EXPECT_EQ(read.list, json[0] == '[') << json;
+    }
+}
+
+// A listing that is not JSON fails with parseJson's error for the same text.
+TEST(Listing, MalformedListingFailsAsParseJsonDoes)
+{
+    const QByteArray deep = QByteArray(600, '[') + QByteArray(600, ']');
+    const QByteArray cases[] = {
+        R"([{"id": 1, "relative_path": "a.txt"}, {"id": 2)",
+        R"([{"id": 1}] [)",
+        R"([{"size_bytes": 1e999}])",
+        "",
+        R"([{"relative_path": )" + deep + "}]",
+        // The depth is judged over the whole text, also past a syntax error.
+        "[1,, " + deep + "]",
+    };
+    for (const QByteArray& json : cases) {
+        QString expected;
+        try {
+            (void)parseJson(QString::fromUtf8(json));
+        } catch (const FormatError& error) {
+            expected = error.text();
+        }
+        ASSERT_FALSE(expected.isEmpty()) << json.constData();
+        try {
+            (void)readFileListing(json);
+            ADD_FAILURE() << "read " << json.constData();
+        } catch (const FormatError& error) {
+            EXPECT_EQ(error.text(), expected);
+        }
+    }
 }
 
 TEST(Listing, AnAnswerThatIsNotAListServesNoUse)

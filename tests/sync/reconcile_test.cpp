@@ -14,7 +14,7 @@ namespace {
 
 LocalFileEntry entry(const QString& relPath)
 {
-    return LocalFileEntry{relPath, QStringLiteral("/f/") + relPath, 1, {}};
+    return LocalFileEntry{relPath, 1, {}, QStringLiteral("/f/")};
 }
 
 QStringList paths(const std::vector<LocalFileEntry>& entries)

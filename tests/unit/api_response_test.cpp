@@ -52,5 +52,23 @@ TEST(ApiResponse, TextFollowsTheCharset)
         EXPECT_EQ(decodeResponseText(body, contentType), expected) << contentType.constData();
 }
 
+// The listing reads the body's UTF-8 straight when decoding would not change it.
+TEST(ApiResponse, Utf8TextIsTheTextInUtf8)
+{
+    const QByteArray bodies[] = {
+        QStringLiteral("[\"é\"]").toUtf8(), "[\"\xe9\"]", "\xEF\xBB\xBF[1]", QByteArray("[\"\0\"]", 5), "",
+    };
+    const QByteArray contentTypes[] = {
+        "application/json", "application/json; charset=utf-8", "application/json; charset=UTF8",
+        "text/plain", "application/json; charset=ISO-8859-1",
+    };
+    for (const QByteArray& contentType : contentTypes) {
+        for (const QByteArray& body : bodies) {
+            const ApiResponse response{200, contentType, body};
+            EXPECT_EQ(response.utf8Text(), response.text().toUtf8()) << contentType.constData() << " " << body.toHex().constData();
+        }
+    }
+}
+
 }
 }

@@ -31,21 +31,24 @@ TEST_F(FolderScan, WalksTheTreeNewestFirstWithoutLinksOrMetadata)
     ASSERT_TRUE(QFile::link(path("old.txt"), path("link-to-file")));
     ASSERT_TRUE(QFile::link(path("sub"), path("link-to-dir")));
 
-    for (const auto scan : {scanFolderTree, scanFolderTreePortable}) {
-        const FolderScanResult result = scan(dir.path());
-        EXPECT_TRUE(result.failures.isEmpty()) << result.failures.join('\n').toStdString();
-        QStringList relPaths;
-        for (const auto& entry : result.entries) {
-            relPaths << entry.relPath;
-            EXPECT_EQ(entry.fullPath, dir.path() + '/' + QString(entry.relPath).replace(u'\\', u'/'));
+    // A folder written with a trailing separator gives the same paths.
+    for (const QString& folder : {dir.path(), dir.path() + '/'}) {
+        for (const auto scan : {scanFolderTree, scanFolderTreePortable}) {
+            const FolderScanResult result = scan(folder);
+            EXPECT_TRUE(result.failures.isEmpty()) << result.failures.join('\n').toStdString();
+            QStringList relPaths;
+            for (const auto& entry : result.entries) {
+                relPaths << entry.relPath;
+                EXPECT_EQ(entry.fullPath(), dir.path() + '/' + QString(entry.relPath).replace(u'\\', u'/'));
+            }
+            // In the service's form, with backslashes.
+            EXPECT_EQ(relPaths, (QStringList{"sub\\deeper\\new.bin", "sub\\middle.txt", ".dovetrail2",
+                                             "sub\\.dovetrail", "old.txt"}));
+            ASSERT_EQ(result.entries.size(), 5u);
+            EXPECT_EQ(result.entries[0].sizeBytes, 5);
+            EXPECT_EQ(result.entries[0].lastModified.time_since_epoch(),
+                      std::chrono::seconds(base.addSecs(60).toSecsSinceEpoch()));
         }
-        // In the service's form, with backslashes.
-        EXPECT_EQ(relPaths, (QStringList{"sub\\deeper\\new.bin", "sub\\middle.txt", ".dovetrail2", "sub\\.dovetrail",
-                                         "old.txt"}));
-        ASSERT_EQ(result.entries.size(), 5u);
-        EXPECT_EQ(result.entries[0].sizeBytes, 5);
-        EXPECT_EQ(result.entries[0].lastModified.time_since_epoch(),
-                  std::chrono::seconds(base.addSecs(60).toSecsSinceEpoch()));
     }
 }
 

@@ -1,7 +1,9 @@
 #include "core/app_error.h"
 #include "service/error_text.h"
+#include "service/json_quick_scan.h"
 #include "service/json_readers.h"
 #include "service/sync_group.h"
+#include "support/json_event_log.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,35 @@ TEST(JsonReaders, SyntaxErrorSaysWhereButQuotesNothingOfTheAnswer)
         EXPECT_FALSE(message.contains(token));
         for (qsizetype i = 0; i + 6 <= body.size(); ++i)
             EXPECT_FALSE(message.contains(body.mid(i, 6))) << message.toStdString();
+    }
+}
+
+// The listing's quick scan sends the events nlohmann's parser sends, or leaves the text to it.
+TEST(JsonQuickScan, SendsTheParsersEventsOrLeavesTheText)
+{
+    const std::string read[] = {
+        R"({"n": [1, -1, 0, -0, 18446744073709551615, 18446744073709551616, -9223372036854775808,
+                  -9223372036854775809, 1.5e3, -0.0, 2E-2, 0.1e+1], "o": {"": []}, "o": null})",
+        R"(["\"\\\/\b\f\n\r\t", "\u00e9\u4E2D\ud83d\ude00\u0000", "é中😀", true, false, null])",
+        " \t\r\n[ ] \n",
+        "7",
+    };
+    for (const std::string& text : read) {
+        JsonEventLog quick;
+        JsonEventLog parsed;
+        EXPECT_TRUE(scanJsonQuickly(text, quick)) << text;
+        EXPECT_TRUE(nlohmann::json::sax_parse(text, &parsed)) << text;
+        EXPECT_EQ(quick.events, parsed.events) << text;
+    }
+    const std::string left[] = {
+        "\xEF\xBB\xBF[]", "[1,]", R"({"a" 1})", "[01]", "[1.]", "[-]", "[1e999]", "[tru]", "[] []", "",
+        R"(["\ud800"])", R"(["\udc00"])", R"(["\ud800\u0041"])", R"(["\x"])", "[\"\xC0\x80\"]",
+        "[\"\xED\xA0\x80\"]", "[\"\xF4\x90\x80\x80\"]", std::string("[\"\0\"]", 5),
+        std::string(513, '[') + std::string(513, ']'),
+    };
+    for (const std::string& text : left) {
+        JsonEventLog quick;
+        EXPECT_FALSE(scanJsonQuickly(text, quick)) << text;
     }
 }
 

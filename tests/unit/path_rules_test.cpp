@@ -63,7 +63,7 @@ TEST(PathRules, SignatureTimes)
     };
     for (const auto& [time, text] : cases)
         EXPECT_EQ(isoUtc(time), QString::fromLatin1(text));
-    const LocalFileEntry entry{QStringLiteral("a"), QStringLiteral("/a"), 5120, cases[0].first};
+    const LocalFileEntry entry{QStringLiteral("a"), 5120, cases[0].first, QStringLiteral("/")};
     EXPECT_EQ(localFileSignature(entry), QStringLiteral("5120:2026-03-01T09:15:02.123Z"));
 }
 
