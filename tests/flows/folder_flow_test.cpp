@@ -125,6 +125,8 @@ TEST_F(UserFlow, DeletingTickedFilesRemovesThemFromTheServerOnly)
     ASSERT_NO_FATAL_FAILURE(answerConfirmation(deleteTitle, false));
     ASSERT_TRUE(finished(deleteCancelled, 0));
     EXPECT_EQ(serverPaths().size(), 3);
+    // The page enables its buttons again at its next redraw, a turn after the operation ends.
+    ASSERT_TRUE(waitUntil([&] { return folder().deleteSelectedButton()->isEnabled(); }));
     EXPECT_EQ(folder().deleteSelectedButton()->text(), en.selectedDelete(2));
 
     QTest::mouseClick(folder().deleteSelectedButton(), Qt::LeftButton);
