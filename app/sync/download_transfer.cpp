@@ -277,7 +277,7 @@ QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl ur
     co_return result;
 }
 
-void prepareTargetDirectories(const QString& folder, const QString& target, bool create)
+void prepareTargetDirectories(const QString& folder, const QString& target)
 {
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
@@ -297,8 +297,6 @@ void prepareTargetDirectories(const QString& folder, const QString& target, bool
         // A link that leads nowhere: a directory made here would appear wherever it points.
         if (info.isSymbolicLink() || info.isJunction())
             throw OutsideFolderError(outsideFolderReason(path));
-        if (!create)
-            return;
         std::error_code error;
         std::filesystem::create_directory(fileSystemPath(path), error);
         if (error)

@@ -87,9 +87,9 @@ QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl ur
 
 // Checks the directories from the folder down to the target's parent (target as
 // safeLocalPathForRelativePath made it for this folder). Throws OutsideFolderError when one is
-// a link (symbolic link, junction) that leads outside the folder or nowhere. With create, the
-// missing ones are made one level at a time, each below a checked parent, so none is made
-// through such a link; FileSystemError when that fails. Blocking.
-void prepareTargetDirectories(const QString& folder, const QString& target, bool create);
+// a link (symbolic link, junction) that leads outside the folder or nowhere. The missing ones
+// are made one level at a time, each below a checked parent, so none is made through such a
+// link; FileSystemError when that fails. Blocking.
+void prepareTargetDirectories(const QString& folder, const QString& target);
 
 }

@@ -47,7 +47,7 @@ Placement refusedPlacement(QString reason, bool permissionProblem = false)
 Placement placeFetchedFile(const QString& folder, const QString& target, TemporaryDownload& content,
                            const std::optional<QString>& recorded, const QString& label, const QDateTime& time)
 {
-    prepareTargetDirectories(folder, target, true);
+    prepareTargetDirectories(folder, target);
     if (content.sameContentAs(target)) {
         content.discard();
         return {};
