@@ -5,7 +5,7 @@ namespace dovetrail {
 QThreadPool* diskWaitPool()
 {
     struct DiskWaitPool : QThreadPool {
-        DiskWaitPool() { setMaxThreadCount(16); }
+        DiskWaitPool() { setMaxThreadCount(4); }
     };
     static DiskWaitPool pool;
     return &pool;

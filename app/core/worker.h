@@ -54,8 +54,8 @@ private:
 
 }
 
-// A pool for work that mostly waits for the disk, such as flushing files to it: more threads than
-// cores, so that flushes wait together rather than one after another.
+// A pool for work that mostly waits for the disk, such as flushing files to it, so that the waits
+// do not hold the threads that computing work runs on.
 QThreadPool* diskWaitPool();
 
 // Runs blocking work on a thread of the pool (Qt's global one unless given); co_await the result.

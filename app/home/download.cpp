@@ -3,6 +3,8 @@
 #include "core/worker.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
+#include "sync/download_prefetch.h"
+#include "sync/download_settler.h"
 #include "sync/file_operations.h"
 #include "sync/file_steps.h"
 #include "sync/manifest_store.h"
@@ -41,8 +43,10 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         const LocalEditKeeping keeping{std::move(lastSync), currentAppStrings().conflictCopy(), clock,
                                        std::make_shared<int>(0)};
         enterPhase(OperationProgress::Phase::downloading);
+        const auto prefetch = std::make_shared<DownloadPrefetch>(context.service, member, plan);
+        const auto settler = DownloadSettler::create();
         const auto download = [&](const PlannedDownload& planned, const TransferProgress& progress) {
-            return downloadStep(context.service, member, folder, planned, keeping, progress);
+            return downloadStep(context.service, prefetch, settler, folder, planned, keeping, progress);
         };
         const int count = co_await Propagator(*this).run(plan, download);
         enterPhase(OperationProgress::Phase::scanning);

@@ -13,18 +13,13 @@
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <coroutine>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <utility>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace dovetrail {
 
@@ -62,15 +57,6 @@ constexpr Qt::CaseSensitivity pathCase =
 std::filesystem::path fileSystemPath(const QString& path)
 {
     return std::filesystem::path(path.toStdU16String());
-}
-
-bool syncToDisk(int handle)
-{
-#ifdef Q_OS_WIN
-    return ::_commit(handle) == 0;
-#else
-    return ::fsync(handle) == 0;
-#endif
 }
 
 // Resumes the caller once the reply has bytes to read or has finished.
@@ -180,12 +166,25 @@ bool TemporaryDownload::sameContentAs(const QString& path)
     return local.open(QIODevice::ReadOnly) && local.size() == held_.size() && local.readAll() == held_;
 }
 
-void TemporaryDownload::finish()
+void TemporaryDownload::writeOut()
 {
     open();
     errno = 0;
-    if (!file_.flush() || !syncToDisk(file_.handle()))
+    if (!file_.flush())
         throwFileError(QStringLiteral("Cannot write file"), path_);
+}
+
+int TemporaryDownload::handle() const
+{
+    return file_.handle();
+}
+
+void TemporaryDownload::close(int flushError)
+{
+    if (flushError != 0)
+        throwFileError(QStringLiteral("Cannot write file"), path_,
+                       std::error_code(flushError, std::generic_category()));
+    errno = 0;
     file_.close();
     if (file_.error() != QFileDevice::NoError)
         throwFileError(QStringLiteral("Cannot write file"), path_);
@@ -213,22 +212,31 @@ void TemporaryDownload::discard()
     QFile::remove(path_);
 }
 
-QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers,
-                                         QString temporaryDirectory, std::chrono::milliseconds stallLimit,
-                                         const Cancellation* cancellation, TransferProgress progress)
+StartedDownload startDownload(QNetworkAccessManager* network, QUrl url, const ApiHeaders& headers,
+                              std::chrono::milliseconds stallLimit, const Cancellation* cancellation, bool small)
 {
     if (!network)
         throw NetworkError(QStringLiteral("No network connection is set up"));
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // Qt keeps to the read-buffer limit on HTTP/1.1; over HTTP/2 it may buffer the whole body.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Qt keeps to the read-buffer limit on HTTP/1.1; over HTTP/2 it may buffer the whole body,
+    // which only a small file may do.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, small);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
+    StartedDownload download{std::move(url), TransferReply(network->get(request)), nullptr};
+    download.reply->setReadBufferSize(readBufferBytes);
+    download.watch = std::make_unique<TransferWatch>(download.reply.get(), stallLimit, cancellation);
+    return download;
+}
 
-    TransferReply reply(network->get(request));
-    reply->setReadBufferSize(readBufferBytes);
-    TransferWatch watch(reply.get(), stallLimit, cancellation, std::move(progress));
+QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString temporaryDirectory,
+                                            TransferProgress progress)
+{
+    const QUrl& url = download.url;
+    const TransferReply& reply = download.reply;
+    TransferWatch& watch = *download.watch;
+    watch.setProgress(std::move(progress));
     const QString transfer = QStringLiteral("내려받기 ") + url.path();
 
     DownloadResult result;
@@ -239,7 +247,8 @@ QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl ur
             co_await ReplyActivity(reply.get());
             watch.throwIfCancelled();
             watch.throwIfStalled(transfer);
-            const QByteArray chunk = reply->read(chunkBytes);
+            // Sized to what is there: a buffer of the whole chunk for a small file costs more than the file.
+            const QByteArray chunk = reply->read(std::min(chunkBytes, reply->bytesAvailable()));
             if (!chunk.isEmpty()) {
                 if (!succeeded) {
                     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

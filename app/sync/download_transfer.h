@@ -49,9 +49,14 @@ public:
     void append(const QByteArray& bytes);
     // Whether the regular file at the path (not a link) holds exactly the content.
     bool sameContentAs(const QString& path);
-    // Puts the whole content into the file, flushes it to the disk and closes it.
-    void finish();
-    // Renames the finished file over the target in one step; a link at the target is replaced,
+    // Puts the whole content into the file, not yet flushed to the disk (flushToDisk does that).
+    void writeOut();
+    // The written-out file's handle of the C runtime.
+    int handle() const;
+    // Closes the written-out file after flushToDisk gave flushError for it (an errno, 0 when it
+    // was flushed); FileSystemError for a failed flush or close.
+    void close(int flushError);
+    // Renames the closed file over the target in one step; a link at the target is replaced,
     // not written through.
     void moveTo(const QString& target);
     // Closes and removes the file; nothing is left of it.
@@ -69,21 +74,34 @@ private:
 };
 
 // A finished download: the response (with its body only when the status is a failure) and,
-// for a successful status, the complete content, not yet flushed to the disk (finish() does).
+// for a successful status, the complete content, not yet written out.
 struct DownloadResult {
     ApiResponse response;
     std::shared_ptr<TemporaryDownload> content;
 };
 
-// GETs the URL and streams a successful body chunk by chunk into content whose file goes into
-// temporaryDirectory, so a file of any size downloads in constant memory. stallLimit bounds the
-// time without a byte moving, not the whole transfer. Throws TimeoutError on a stall,
-// NetworkError when no complete response arrives, FileSystemError when the temporary file cannot
-// be written; the temporary file is gone then. A raised cancellation aborts it with
-// OperationCancelled; progress hears how many bytes have arrived.
-QCoro::Task<DownloadResult> downloadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers,
-                                         QString temporaryDirectory, std::chrono::milliseconds stallLimit,
-                                         const Cancellation* cancellation = nullptr, TransferProgress progress = {});
+// A download whose request is on its way, watched since it was sent: a stall or a raised
+// cancellation aborts it while it waits to be received.
+struct StartedDownload {
+    QUrl url;
+    TransferReply reply;
+    std::unique_ptr<TransferWatch> watch;
+};
+
+// Sends the GET for the URL. stallLimit bounds the time without a byte moving, not the whole
+// transfer. A small download, whose content may wait whole in memory, may go over HTTP/2 and
+// so share a connection with the service's other requests; a large one keeps to HTTP/1.1, where
+// the bytes waiting unread stay bounded.
+StartedDownload startDownload(QNetworkAccessManager* network, QUrl url, const ApiHeaders& headers,
+                              std::chrono::milliseconds stallLimit, const Cancellation* cancellation, bool small);
+
+// Receives a started download, streaming a successful body chunk by chunk into content whose
+// file goes into temporaryDirectory, so a file of any size downloads in constant memory. Throws
+// TimeoutError on a stall, NetworkError when no complete response arrives, FileSystemError when
+// the temporary file cannot be written; the temporary file is gone then. A raised cancellation
+// aborts it with OperationCancelled; progress hears how many bytes have arrived.
+QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString temporaryDirectory,
+                                            TransferProgress progress = {});
 
 // Checks the directories from the folder down to the target's parent (target as
 // safeLocalPathForRelativePath made it for this folder). Throws OutsideFolderError when one is

@@ -4,6 +4,8 @@
 #include "core/worker.h"
 #include "service/error_text.h"
 #include "sync/conflict_copy.h"
+#include "sync/download_prefetch.h"
+#include "sync/download_settler.h"
 #include "sync/download_transfer.h"
 #include "sync/file_signature.h"
 #include "sync/path_rules.h"
@@ -25,74 +27,19 @@ const QString downloadFailed = QStringLiteral("서버 파일 내려받기 실패
 const QString deleteFailed = QStringLiteral("서버 파일 삭제 실패: ");
 
 const QString copyKept = QStringLiteral("충돌 사본 보관: ");
-const QString copyFailed = QStringLiteral("로컬 파일을 충돌 사본으로 보관하지 못해 그대로 두었습니다: ");
-
-// How a fetched file took its place: refused (only this file, by the server, for a link out of
-// the folder on the way to it, or for a local file that could not be kept aside), or placed,
-// with the name of the conflict copy kept of the file it replaced. Any other failure is thrown.
-struct Placement {
-    std::optional<QString> refusal;
-    bool permissionProblem = false;
-    std::optional<QString> keptCopy;
-};
-
-Placement refusedPlacement(QString reason, bool permissionProblem = false)
-{
-    return {std::move(reason), permissionProblem, std::nullopt};
-}
-
-// A local file with the same bytes stays as it is. Otherwise the local file at the target is
-// kept as a conflict copy when it may hold edits, and the fetched file takes the target. A
-// failure after the copy was made puts the local file back when nothing has taken its place.
-Placement placeFetchedFile(const QString& folder, const QString& target, TemporaryDownload& content,
-                           const std::optional<QString>& recorded, const QString& label, const QDateTime& time)
-{
-    prepareTargetDirectories(folder, target);
-    if (content.sameContentAs(target)) {
-        content.discard();
-        return {};
-    }
-    content.finish();
-    Placement placement;
-    if (mayHoldUnsyncedEdits(target, recorded)) {
-        try {
-            placement.keptCopy = keepConflictCopy(target, label, time);
-        } catch (const FileSystemError&) {
-            const std::exception_ptr error = std::current_exception();
-            return refusedPlacement(copyFailed + diagnosticErrorMessage(error), isPermissionError(error));
-        }
-    }
-    try {
-        content.moveTo(target);
-    } catch (...) {
-        if (placement.keptCopy)
-            restoreConflictCopy(target.left(target.lastIndexOf(nativePathSeparator) + 1) + *placement.keptCopy, target);
-        throw;
-    }
-    return placement;
-}
 
 // Puts fetched content in place; the file's outcome.
-QCoro::Task<FileOutcome> settleDownload(std::shared_ptr<TemporaryDownload> content, QString folder, QString target,
+QCoro::Task<FileOutcome> settleDownload(std::shared_ptr<DownloadSettler> settler,
+                                        std::shared_ptr<TemporaryDownload> content, QString folder, QString target,
                                         QString relPath, std::optional<QString> recorded, LocalEditKeeping keeping,
                                         QDateTime time)
 {
-    const auto place = [folder, target, content, recorded, label = keeping.copyLabel, time] {
-        try {
-            const Placement placement = placeFetchedFile(folder, target, *content, recorded, label, time);
-            if (placement.refusal)
-                content->discard();
-            return placement;
-        } catch (...) {
-            content->discard();
-            throw;
-        }
-    };
     Placement placement;
     try {
-        placement = co_await onWorker(place, diskWaitPool());
+        placement = co_await settler->settle(
+            {std::move(content), std::move(folder), std::move(target), std::move(recorded), keeping.copyLabel, time});
     } catch (const OutsideFolderError& refusal) {
-        placement = refusedPlacement(refusal.text());
+        placement = {refusal.text(), false, std::nullopt};
     }
     if (placement.refusal)
         co_return FileOutcome::refused(downloadFailed, relPath, *placement.refusal, placement.permissionProblem);
@@ -128,7 +75,8 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
     co_return FileOutcome::done();
 }
 
-QCoro::Task<Transferred> downloadStep(ServiceClient client, qint64 memberId, QString folder, PlannedDownload planned,
+QCoro::Task<Transferred> downloadStep(ServiceClient client, std::shared_ptr<DownloadPrefetch> prefetch,
+                                      std::shared_ptr<DownloadSettler> settler, QString folder, PlannedDownload planned,
                                       LocalEditKeeping keeping, TransferProgress progress)
 {
     const ListedFile& file = planned.file;
@@ -138,10 +86,8 @@ QCoro::Task<Transferred> downloadStep(ServiceClient client, qint64 memberId, QSt
             QStringLiteral("같은 로컬 파일로 내려받는 다른 서버 파일이 있어 건너뛰었습니다: ") + *planned.takenBy),
                               std::nullopt};
     client.requireOpen();
-    DownloadResult result = co_await downloadFile(client.network, client.fileDownloadUrl(file.id, memberId),
-                                                  client.jsonHeaders, localSyncMetaDirectory(folder),
-                                                  client.timeouts.transferStall, client.cancellation,
-                                                  std::move(progress));
+    DownloadResult result
+        = co_await receiveDownload(prefetch->take(file), localSyncMetaDirectory(folder), std::move(progress));
     client.requireAcceptedSession(result.response);
     if (!result.response.succeeded())
         co_return Transferred{FileOutcome::refused(downloadFailed, file.relPath, apiErrorMessage(result.response)),
@@ -150,7 +96,7 @@ QCoro::Task<Transferred> downloadStep(ServiceClient client, qint64 memberId, QSt
     const QString* recorded = keeping.manifest->find(serviceRelativePath(relativePath(folder, planned.target)));
     std::optional<QString> signature = recorded ? std::optional<QString>(*recorded) : std::nullopt;
     const QDateTime time = keeping.clock();
-    co_return Transferred{{}, settleDownload(std::move(result.content), folder, planned.target, file.relPath,
+    co_return Transferred{{}, settleDownload(std::move(settler), std::move(result.content), folder, planned.target, file.relPath,
                                              std::move(signature), std::move(keeping), time)};
 }
 

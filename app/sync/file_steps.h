@@ -15,6 +15,9 @@
 
 namespace dovetrail {
 
+class DownloadPrefetch;
+class DownloadSettler;
+
 // The steps that plans carry out one file at a time (see Propagator). Each takes what it needs
 // by value. A stop, and any failure not named here, ends the plan.
 
@@ -47,8 +50,10 @@ struct LocalEditKeeping {
 // may hold edits the server lacks (see mayHoldUnsyncedEdits) is first renamed to a conflict copy
 // beside it, which the outcome's note names. Refused when another listed file takes its place,
 // when the service refuses it, when the way to the target leads out of the folder, or when the
-// local file cannot be kept aside.
-QCoro::Task<Transferred> downloadStep(ServiceClient client, qint64 memberId, QString folder, PlannedDownload planned,
+// local file cannot be kept aside. The prefetch, made for the plan, sends the request; the
+// settler puts the file in place.
+QCoro::Task<Transferred> downloadStep(ServiceClient client, std::shared_ptr<DownloadPrefetch> prefetch,
+                                      std::shared_ptr<DownloadSettler> settler, QString folder, PlannedDownload planned,
                                       LocalEditKeeping keeping, TransferProgress progress);
 
 // What a lost connection or a time-out does to a deletion: the clean-up ends, while a

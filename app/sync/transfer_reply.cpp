@@ -29,8 +29,15 @@ TransferWatch::TransferWatch(QNetworkReply* reply, std::chrono::milliseconds sta
     };
     QObject::connect(reply_, &QNetworkReply::uploadProgress, &stall_, onProgress);
     QObject::connect(reply_, &QNetworkReply::downloadProgress, &stall_, onProgress);
+    // A finished reply may wait to be read (sent ahead of its turn) without stalling.
+    QObject::connect(reply_, &QNetworkReply::finished, &stall_, [this] { stall_.stop(); });
     collectCertificateProblems(reply_, &stall_, certificateProblems_);
     stall_.start(stallLimit_);
+}
+
+void TransferWatch::setProgress(TransferProgress progress)
+{
+    progress_ = std::move(progress);
 }
 
 void TransferWatch::moved()

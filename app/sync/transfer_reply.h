@@ -33,6 +33,8 @@ public:
     TransferWatch(const TransferWatch&) = delete;
     TransferWatch& operator=(const TransferWatch&) = delete;
 
+    // From now on, progress hears of the byte counts the reply reports instead.
+    void setProgress(TransferProgress progress);
     // Restarts the stall clock for bytes moved outside the reply (written to disk); the reply's
     // own progress restarts it by itself.
     void moved();

@@ -175,6 +175,34 @@ TEST_F(Download, RefusedFileIsLoggedAndTheRestGoesOn)
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
+// The next small file's request goes while the one before is still answered, so many small files
+// do not each wait a round trip; a large one is requested only in its turn.
+TEST_F(Download, NextSmallFileIsRequestedWhileTheOneBeforeIsAnswered)
+{
+    const QByteArray large(600 << 10, 'n');
+    service.edit([&](FakeModel& model) {
+        for (FakeFile& file : model.files)
+            if (file.id == b)
+                file.bytes = large;
+    });
+    const qint64 c = service.addFile(folderId, QStringLiteral("c.txt"), kim, "charlie");
+    service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::Hold});
+    service.clearRequests();
+    const auto requested = [&](qint64 id) { return !service.requests(QStringLiteral("GET"), downloadPath(id)).empty(); };
+
+    StartedTask<void> running(state().downloadRemoteFilesToLocal());
+    ASSERT_TRUE(waitUntil([&] { return requested(c); }));
+    EXPECT_TRUE(requested(a));
+    EXPECT_FALSE(requested(b));
+    service.releaseHeld();
+    running.result();
+    EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
+    EXPECT_EQ(content(QStringLiteral("docs/b.txt")), large);
+    EXPECT_EQ(content(QStringLiteral("c.txt")), "charlie");
+    EXPECT_EQ(state().activityLog.first(), doneLine(3)) << log().toStdString();
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
 TEST_F(Download, SecondDownloadTimingOutEndsTheOperation)
 {
     // Long enough for the first download to connect and finish on a busy machine.

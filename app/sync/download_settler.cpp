@@ -1,0 +1,171 @@
+#include "sync/download_settler.h"
+
+#include "core/disk_flush.h"
+#include "core/worker.h"
+#include "service/error_text.h"
+#include "sync/conflict_copy.h"
+#include "sync/default_folders.h"
+#include "sync/file_operations.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+#include <coroutine>
+#include <exception>
+#include <utility>
+
+namespace dovetrail {
+
+struct DownloadSettler::Job {
+    FetchedFile file;
+    std::optional<Placement> placement;
+    std::exception_ptr error;
+    std::coroutine_handle<> waiter;
+    bool done = false;
+};
+
+namespace {
+
+using Job = DownloadSettler::Job;
+
+class JobDone {
+public:
+    explicit JobDone(Job& job) : job_(job) {}
+
+    bool await_ready() const { return job_.done; }
+    void await_suspend(std::coroutine_handle<> caller) { job_.waiter = caller; }
+    void await_resume() const {}
+
+private:
+    Job& job_;
+};
+
+void fail(Job& job)
+{
+    job.error = std::current_exception();
+    job.file.content->discard();
+}
+
+// The local file at the target is kept aside first when it may hold edits.
+Placement moveIntoPlace(const FetchedFile& file)
+{
+    Placement placement;
+    if (mayHoldUnsyncedEdits(file.target, file.recorded)) {
+        try {
+            placement.keptCopy = keepConflictCopy(file.target, file.copyLabel, file.time);
+        } catch (const FileSystemError&) {
+            const std::exception_ptr error = std::current_exception();
+            placement.refusal = QStringLiteral("로컬 파일을 충돌 사본으로 보관하지 못해 그대로 두었습니다: ")
+                                + diagnosticErrorMessage(error);
+            placement.permissionProblem = isPermissionError(error);
+            return placement;
+        }
+    }
+    try {
+        file.content->moveTo(file.target);
+    } catch (...) {
+        if (placement.keptCopy) {
+            const QString directory = file.target.left(file.target.lastIndexOf(nativePathSeparator) + 1);
+            restoreConflictCopy(directory + *placement.keptCopy, file.target);
+        }
+        throw;
+    }
+    return placement;
+}
+
+// Blocking: writes the batch's files out, flushes them together and moves them into place.
+void placeFiles(const std::vector<std::shared_ptr<Job>>& batch)
+{
+    std::vector<Job*> written;
+    for (const std::shared_ptr<Job>& job : batch) {
+        const FetchedFile& file = job->file;
+        try {
+            prepareTargetDirectories(file.folder, file.target);
+            if (file.content->sameContentAs(file.target)) {
+                file.content->discard();
+                job->placement = Placement{};
+                continue;
+            }
+            file.content->writeOut();
+            written.push_back(job.get());
+        } catch (...) {
+            fail(*job);
+        }
+    }
+    std::vector<int> handles;
+    for (const Job* job : written)
+        handles.push_back(job->file.content->handle());
+    const std::vector<int> flushErrors = flushToDisk(handles);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        Job& job = *written[i];
+        try {
+            job.file.content->close(flushErrors[i]);
+            job.placement = moveIntoPlace(job.file);
+            if (job.placement->refusal)
+                job.file.content->discard();
+        } catch (...) {
+            fail(job);
+        }
+    }
+}
+
+// Every job ends with a placement or an error, so that no caller waits forever.
+void placeBatch(const std::vector<std::shared_ptr<Job>>& batch)
+{
+    try {
+        placeFiles(batch);
+    } catch (...) {
+        for (const std::shared_ptr<Job>& job : batch) {
+            if (!job->placement && !job->error)
+                fail(*job);
+        }
+    }
+}
+
+}
+
+std::shared_ptr<DownloadSettler> DownloadSettler::create()
+{
+    return std::shared_ptr<DownloadSettler>(new DownloadSettler());
+}
+
+QCoro::Task<Placement> DownloadSettler::settle(FetchedFile file)
+{
+    const auto job = std::make_shared<Job>();
+    job->file = std::move(file);
+    waiting_.push_back(job);
+    if (!busy_)
+        startBatch();
+    co_await JobDone(*job);
+    if (job->error)
+        std::rethrow_exception(job->error);
+    co_return *job->placement;
+}
+
+void DownloadSettler::startBatch()
+{
+    busy_ = true;
+    std::vector<std::shared_ptr<Job>> batch = std::exchange(waiting_, {});
+    auto* watcher = new QFutureWatcher<void>();
+    // The settler stays until its batch is done and its files' callers have heard.
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [self = shared_from_this(), watcher, batch] {
+                         watcher->deleteLater();
+                         self->batchDone(batch);
+                     });
+    watcher->setFuture(QtConcurrent::run(diskWaitPool(), [batch] { placeBatch(batch); }));
+}
+
+void DownloadSettler::batchDone(const std::vector<std::shared_ptr<Job>>& batch)
+{
+    busy_ = false;
+    if (!waiting_.empty())
+        startBatch();
+    for (const std::shared_ptr<Job>& job : batch) {
+        job->done = true;
+        if (job->waiter)
+            job->waiter.resume();
+    }
+}
+
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "sync/download_transfer.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace dovetrail {
+
+// How a fetched file took its place: refused (only this file: for a link out of the folder on the
+// way to it, or for a local file that could not be kept aside), or placed, with the name of the
+// conflict copy kept of the file it replaced. Any other failure is thrown.
+struct Placement {
+    std::optional<QString> refusal;
+    bool permissionProblem = false;
+    std::optional<QString> keptCopy;
+};
+
+// A fetched file to put in place: its content, where it goes in which folder, the signature the
+// last sync recorded for the target (none when it has no record), and the conflict copy's label
+// and time should the local file there have to be kept aside.
+struct FetchedFile {
+    std::shared_ptr<TemporaryDownload> content;
+    QString folder;
+    QString target;
+    std::optional<QString> recorded;
+    QString copyLabel;
+    QDateTime time;
+};
+
+// Puts fetched files in place in batches, one batch at a time on a worker thread: a batch writes
+// its files out, flushes them to the disk together and then moves each over its target. The files
+// that arrive while a batch runs form the next one, so a thousand small files cost a few flushes
+// rather than a thousand, and no two batches contend for the same directories.
+//
+// A local file with the same bytes stays as it is. Otherwise the local file at the target is kept
+// as a conflict copy when it may hold edits (see mayHoldUnsyncedEdits), and the fetched file takes
+// the target; a failure after the copy was made puts the local file back when nothing has taken
+// its place. Whatever happens, the content's temporary file does not stay.
+class DownloadSettler : public std::enable_shared_from_this<DownloadSettler> {
+public:
+    static std::shared_ptr<DownloadSettler> create();
+    DownloadSettler(const DownloadSettler&) = delete;
+    DownloadSettler& operator=(const DownloadSettler&) = delete;
+
+    // The file's placement once its batch is done; OutsideFolderError for a link out of the folder
+    // on the way to the target, another failure as it was thrown.
+    QCoro::Task<Placement> settle(FetchedFile file);
+
+    struct Job;
+
+private:
+    DownloadSettler() = default;
+    void startBatch();
+    void batchDone(const std::vector<std::shared_ptr<Job>>& batch);
+
+    std::vector<std::shared_ptr<Job>> waiting_;
+    bool busy_ = false;
+};
+
+}

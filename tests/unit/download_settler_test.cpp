@@ -1,0 +1,107 @@
+#include "core/app_error.h"
+#include "core/disk_flush.h"
+#include "support/file_tree.h"
+#include "support/run_task.h"
+#include "sync/download_settler.h"
+#include "sync/path_rules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace dovetrail::test {
+namespace {
+
+class DownloadSettling : public testing::Test {
+protected:
+    QString path(const QString& relative) const { return dir.filePath(relative); }
+    // Content as a finished download leaves it: held in memory, or on the disk once it is large.
+    std::shared_ptr<TemporaryDownload> fetched(const QByteArray& bytes) const
+    {
+        auto content = TemporaryDownload::create(localSyncMetaDirectory(dir.path()));
+        if (!content->hold(bytes))
+            content->append(bytes);
+        return content;
+    }
+    StartedTask<Placement> settle(const QString& relative, const QByteArray& bytes,
+                                  std::optional<QString> recorded = std::nullopt)
+    {
+        return StartedTask<Placement>(settler->settle({fetched(bytes), dir.path(), QDir::toNativeSeparators(path(relative)),
+                                                       std::move(recorded), QStringLiteral("conflict copy"),
+                                                       QDateTime(QDate(2026, 3, 4), QTime(9, 5, 6))}));
+    }
+    QStringList leftovers() const
+    {
+        return QDir(localSyncMetaDirectory(dir.path())).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<DownloadSettler> settler = DownloadSettler::create();
+};
+
+// Files that settle at the same time share batches, yet each one's placement is its own: a file
+// that cannot be written fails alone, and the rest land whole.
+TEST_F(DownloadSettling, FilesSettlingTogetherArePlacedOrFailEachOnItsOwn)
+{
+    writeFile(path(QStringLiteral("blocked")), "a file where a directory is needed");
+    writeFile(path(QStringLiteral("same.txt")), "same", QDateTime(QDate(2025, 1, 2), QTime(3, 4)));
+    writeFile(path(QStringLiteral("edited.txt")), "local edit");
+    const QByteArray large((TemporaryDownload::heldLimit) + 1000, 'L');
+
+    std::vector<StartedTask<Placement>> fresh;
+    for (int i = 0; i < 40; ++i)
+        fresh.push_back(settle(QStringLiteral("docs/new-%1.txt").arg(i), QByteArray::number(i)));
+    StartedTask<Placement> blocked = settle(QStringLiteral("blocked/x.txt"), "x");
+    StartedTask<Placement> same = settle(QStringLiteral("same.txt"), "same");
+    StartedTask<Placement> edited = settle(QStringLiteral("edited.txt"), "server");
+    StartedTask<Placement> onDisk = settle(QStringLiteral("large.bin"), large);
+
+    for (int i = 0; i < 40; ++i) {
+        const Placement placement = fresh[i].result();
+        EXPECT_FALSE(placement.refusal || placement.keptCopy);
+        EXPECT_EQ(readFile(path(QStringLiteral("docs/new-%1.txt").arg(i))), QByteArray::number(i));
+    }
+    EXPECT_THROW(blocked.result(), FileSystemError);
+    EXPECT_FALSE(same.result().keptCopy);
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("same.txt"))).lastModified(), QDateTime(QDate(2025, 1, 2), QTime(3, 4)));
+    const Placement kept = edited.result();
+    ASSERT_TRUE(kept.keptCopy);
+    EXPECT_EQ(readFile(path(*kept.keptCopy)), "local edit");
+    EXPECT_EQ(readFile(path(QStringLiteral("edited.txt"))), "server");
+    onDisk.result();
+    EXPECT_EQ(readFile(path(QStringLiteral("large.bin"))), large);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
+TEST(DiskFlush, EachFileHearsItsOwnOutcome)
+{
+    QTemporaryFile first;
+    QTemporaryFile second;
+    ASSERT_TRUE(first.open() && second.open());
+    first.write("one");
+    second.write("two");
+    ASSERT_TRUE(first.flush() && second.flush());
+    std::vector<int> handles{first.handle(), -1, second.handle()};
+    // A file on another file system gets a flush of its own.
+    QTemporaryFile elsewhere(QStringLiteral("/dev/shm/flush-XXXXXX"));
+    if (elsewhere.open())
+        handles.push_back(elsewhere.handle());
+
+    const std::vector<int> errors = flushToDisk(handles);
+    ASSERT_EQ(errors.size(), handles.size());
+    EXPECT_EQ(errors[0], 0);
+    EXPECT_EQ(errors[1], EBADF);
+    for (std::size_t i = 2; i < errors.size(); ++i)
+        EXPECT_EQ(errors[i], 0) << i;
+    EXPECT_TRUE(flushToDisk({}).empty());
+}
+
+}
+}
