@@ -128,9 +128,12 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
 
     const auto requests = downloads();
     ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0].path, downloadPath(a));
-    EXPECT_EQ(requests[0].query, (std::vector<std::pair<QString, QString>>{{"member_id", QString::number(kim)}}));
-    EXPECT_EQ(requests[0].header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
+    // Requests may arrive out of order: the next one goes ahead on a connection of its own.
+    const auto first = std::find_if(requests.begin(), requests.end(),
+                                    [&](const RecordedRequest& request) { return request.path == downloadPath(a); });
+    ASSERT_NE(first, requests.end());
+    EXPECT_EQ(first->query, (std::vector<std::pair<QString, QString>>{{"member_id", QString::number(kim)}}));
+    EXPECT_EQ(first->header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
 
     EXPECT_TRUE(state().activityLog.contains(at + started + folder()));
     EXPECT_EQ(state().activityLog.first(), doneLine(3) + QStringLiteral(", 충돌 사본 1개"));
