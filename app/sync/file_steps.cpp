@@ -1,7 +1,6 @@
 #include "sync/file_steps.h"
 
 #include "core/app_error.h"
-#include "core/worker.h"
 #include "service/error_text.h"
 #include "sync/conflict_copy.h"
 #include "sync/download_prefetch.h"
@@ -96,8 +95,8 @@ QCoro::Task<Transferred> downloadStep(ServiceClient client, std::shared_ptr<Down
     const QString* recorded = keeping.manifest->find(serviceRelativePath(relativePath(folder, planned.target)));
     std::optional<QString> signature = recorded ? std::optional<QString>(*recorded) : std::nullopt;
     const QDateTime time = keeping.clock();
-    co_return Transferred{{}, settleDownload(std::move(settler), std::move(result.content), folder, planned.target, file.relPath,
-                                             std::move(signature), std::move(keeping), time)};
+    co_return Transferred{{}, settleDownload(std::move(settler), std::move(result.content), folder, planned.target,
+                                             file.relPath, std::move(signature), std::move(keeping), time)};
 }
 
 QCoro::Task<FileOutcome> deleteStep(ServiceClient client, qint64 memberId, ListedFile file, TransportFailure policy)

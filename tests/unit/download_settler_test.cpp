@@ -30,16 +30,18 @@ protected:
             content->append(bytes);
         return content;
     }
-    StartedTask<Placement> settle(const QString& relative, const QByteArray& bytes,
-                                  std::optional<QString> recorded = std::nullopt)
+    // Settling starts at once; local files have no record of the last sync.
+    StartedTask<Placement> settle(const QString& relative, const QByteArray& bytes)
     {
-        return StartedTask<Placement>(settler->settle({fetched(bytes), dir.path(), QDir::toNativeSeparators(path(relative)),
-                                                       std::move(recorded), QStringLiteral("conflict copy"),
-                                                       QDateTime(QDate(2026, 3, 4), QTime(9, 5, 6))}));
+        const QString target = QDir::toNativeSeparators(path(relative));
+        const QDateTime time(QDate(2026, 3, 4), QTime(9, 5, 6));
+        return StartedTask<Placement>(
+            settler->settle({fetched(bytes), dir.path(), target, std::nullopt, QStringLiteral("conflict copy"), time}));
     }
     QStringList leftovers() const
     {
-        return QDir(localSyncMetaDirectory(dir.path())).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+        const QDir meta(localSyncMetaDirectory(dir.path()));
+        return meta.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
     }
 
     QTemporaryDir dir;
@@ -53,7 +55,7 @@ TEST_F(DownloadSettling, FilesSettlingTogetherArePlacedOrFailEachOnItsOwn)
     writeFile(path(QStringLiteral("blocked")), "a file where a directory is needed");
     writeFile(path(QStringLiteral("same.txt")), "same", QDateTime(QDate(2025, 1, 2), QTime(3, 4)));
     writeFile(path(QStringLiteral("edited.txt")), "local edit");
-    const QByteArray large((TemporaryDownload::heldLimit) + 1000, 'L');
+    const QByteArray large(TemporaryDownload::heldLimit + 1000, 'L');
 
     std::vector<StartedTask<Placement>> fresh;
     for (int i = 0; i < 40; ++i)

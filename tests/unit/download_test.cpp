@@ -191,7 +191,9 @@ TEST_F(Download, NextSmallFileIsRequestedWhileTheOneBeforeIsAnswered)
     const qint64 c = service.addFile(folderId, QStringLiteral("c.txt"), kim, "charlie");
     service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::Hold});
     service.clearRequests();
-    const auto requested = [&](qint64 id) { return !service.requests(QStringLiteral("GET"), downloadPath(id)).empty(); };
+    const auto requested = [&](qint64 id) {
+        return !service.requests(QStringLiteral("GET"), downloadPath(id)).empty();
+    };
 
     StartedTask<void> running(state().downloadRemoteFilesToLocal());
     ASSERT_TRUE(waitUntil([&] { return requested(c); }));
