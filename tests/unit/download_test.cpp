@@ -196,8 +196,8 @@ TEST_F(Download, NextSmallFileIsRequestedWhileTheOneBeforeIsAnswered)
     };
 
     StartedTask<void> running(state().downloadRemoteFilesToLocal());
-    ASSERT_TRUE(waitUntil([&] { return requested(c); }));
-    EXPECT_TRUE(requested(a));
+    // Both go at once, each on a connection of its own, so either may arrive first.
+    ASSERT_TRUE(waitUntil([&] { return requested(a) && requested(c); }));
     EXPECT_FALSE(requested(b));
     service.releaseHeld();
     running.result();
