@@ -19,11 +19,13 @@ QCoro::Task<> DesktopHomeState::syncNow()
     context.folderId = co_await ensureRemoteSyncFolder(context);
     const QString& folder = context.localFolder;
     log(QStringLiteral("지금 동기화 시작: ") + folder);
+    // The service lists its files while the folder is scanned.
+    QCoro::Task<QSet<QString>> listing = fetchListedPaths(context);
     const std::vector<LocalFileEntry> local = co_await scanFolder(folder);
     const LocalSyncManifest stored = co_await loadLocalSyncManifest(folder);
     enterPhase(OperationProgress::Phase::comparing);
     LocalSyncManifest current = buildLocalSyncManifest(local);
-    const QSet<QString> onServer = co_await fetchListedPaths(context);
+    const QSet<QString> onServer = co_await std::move(listing);
     const std::vector<LocalFileEntry> changed = changedEntries(local, stored, current, onServer);
 
     int uploaded = 0;
@@ -31,9 +33,13 @@ QCoro::Task<> DesktopHomeState::syncNow()
         enterPhase(OperationProgress::Phase::uploading);
         uploaded = co_await uploadChangedFiles(context, changed, missingPaths(local, onServer));
         co_await saveLocalSyncManifest(folder, std::move(current));
+        // The closing scan runs while the service lists its files again.
+        QCoro::Task<std::vector<LocalFileEntry>> closingScan = scanFolder(folder);
         co_await refreshRemoteFiles(context, true);
+        co_await std::move(closingScan);
+    } else {
+        co_await scanFolder(folder);
     }
-    co_await scanFolder(folder);
     const QString outcome = context.folderId ? QStringLiteral("업로드 %1개").arg(uploaded)
                                              : QStringLiteral("서버 업로드는 폴더 등록 실패로 건너뜀");
     log(QStringLiteral("지금 동기화 완료: 로컬 파일 %1개, 변경 %2개, ").arg(local.size()).arg(changed.size()) + outcome);
