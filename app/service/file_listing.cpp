@@ -213,6 +213,9 @@ private:
 FileListing readFileListing(QByteArrayView json)
 {
     const std::string_view text(json.data(), std::size_t(json.size()));
+    // The parser ends the text at a NUL byte; parseJson judges the depth of all of it first.
+    if (text.find('\0') != std::string_view::npos && nestedTooDeep(text))
+        throwJsonTooDeep();
     {
         FileListing listing;
         ListingCollector collector(text, listing);

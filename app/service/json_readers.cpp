@@ -9,8 +9,6 @@
 
 namespace dovetrail {
 
-namespace {
-
 bool nestedTooDeep(std::string_view text)
 {
     int depth = 0;
@@ -33,6 +31,8 @@ bool nestedTooDeep(std::string_view text)
     }
     return false;
 }
+
+namespace {
 
 // The parser's own message quotes the bytes around the error ("last read: '...'"), and an answer
 // may hold a token there; only the position and what the grammar wanted go into the text, and

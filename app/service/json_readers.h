@@ -28,6 +28,9 @@ nlohmann::json parseJson(const QString& text);
 // nesting too deep, and the parser's error for utf8 (the depth error when utf8 nests too deep
 // anywhere, as parseJson judges the depth first).
 [[noreturn]] void throwJsonTooDeep();
+// Whether the text nests deeper than maxJsonDepth anywhere, bracket by bracket, as parseJson
+// judges it before parsing.
+bool nestedTooDeep(std::string_view text);
 [[noreturn]] void throwJsonError(std::string_view utf8, const nlohmann::json::exception& error);
 
 // A text as it is, null as "null", every other value as its JSON text (2048.0 stays "2048.0").
