@@ -107,47 +107,43 @@ private:
     bool object()
     {
         ++at_;
-        if (++depth_ > maxJsonDepth || !handler_.start_object(unknownSize))
-            return false;
-        skipSpace();
-        if (!take('}')) {
-            do {
-                skipSpace();
-                if (at_ == end_ || *at_ != '"' || !string() || !handler_.key(text_))
-                    return false;
-                skipSpace();
-                if (!take(':'))
-                    return false;
-                skipSpace();
-                if (!value())
-                    return false;
-                skipSpace();
-            } while (take(','));
-            if (!take('}'))
+        const auto member = [this] {
+            if (at_ == end_ || *at_ != '"' || !string() || !handler_.key(text_))
                 return false;
-        }
-        --depth_;
-        return handler_.end_object();
+            skipSpace();
+            if (!take(':'))
+                return false;
+            skipSpace();
+            return value();
+        };
+        return ++depth_ <= maxJsonDepth && handler_.start_object(unknownSize) && elements('}', member)
+               && handler_.end_object();
     }
 
     bool array()
     {
         ++at_;
-        if (++depth_ > maxJsonDepth || !handler_.start_array(unknownSize))
-            return false;
+        return ++depth_ <= maxJsonDepth && handler_.start_array(unknownSize)
+               && elements(']', [this] { return value(); }) && handler_.end_array();
+    }
+
+    // Reads the comma-separated elements up to and with the closing character, then leaves the level.
+    template <typename Element>
+    bool elements(char close, const Element& element)
+    {
         skipSpace();
-        if (!take(']')) {
+        if (!take(close)) {
             do {
                 skipSpace();
-                if (!value())
+                if (!element())
                     return false;
                 skipSpace();
             } while (take(','));
-            if (!take(']'))
+            if (!take(close))
                 return false;
         }
         --depth_;
-        return handler_.end_array();
+        return true;
     }
 
     // Reads the string at the opening quote into text_.

@@ -7,9 +7,6 @@
 #include "sync/default_folders.h"
 #include "sync/file_operations.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent>
-
 #include <coroutine>
 #include <exception>
 #include <utility>
@@ -135,37 +132,29 @@ QCoro::Task<Placement> DownloadSettler::settle(FetchedFile file)
     job->file = std::move(file);
     waiting_.push_back(job);
     if (!busy_)
-        startBatch();
+        placeWaiting();
     co_await JobDone(*job);
     if (job->error)
         std::rethrow_exception(job->error);
     co_return *job->placement;
 }
 
-void DownloadSettler::startBatch()
+QCoro::Task<> DownloadSettler::placeWaiting()
 {
+    // The settler stays until the last batch is done and its files' callers have heard.
+    const auto self = shared_from_this();
     busy_ = true;
-    std::vector<std::shared_ptr<Job>> batch = std::exchange(waiting_, {});
-    auto* watcher = new QFutureWatcher<void>();
-    // The settler stays until its batch is done and its files' callers have heard.
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [self = shared_from_this(), watcher, batch] {
-                         watcher->deleteLater();
-                         self->batchDone(batch);
-                     });
-    watcher->setFuture(QtConcurrent::run(diskWaitPool(), [batch] { placeBatch(batch); }));
-}
-
-void DownloadSettler::batchDone(const std::vector<std::shared_ptr<Job>>& batch)
-{
-    busy_ = false;
-    if (!waiting_.empty())
-        startBatch();
-    for (const std::shared_ptr<Job>& job : batch) {
-        job->done = true;
-        if (job->waiter)
-            job->waiter.resume();
+    while (!waiting_.empty()) {
+        const std::vector<std::shared_ptr<Job>> batch = std::exchange(waiting_, {});
+        co_await onWorker([batch] { placeBatch(batch); }, diskWaitPool());
+        // A caller resumed here may hand in its next file; it joins the next batch.
+        for (const std::shared_ptr<Job>& job : batch) {
+            job->done = true;
+            if (job->waiter)
+                job->waiter.resume();
+        }
     }
+    busy_ = false;
 }
 
 }

@@ -55,8 +55,8 @@ public:
 
 private:
     DownloadSettler() = default;
-    void startBatch();
-    void batchDone(const std::vector<std::shared_ptr<Job>>& batch);
+    // Places the waiting files batch by batch until none wait; runs on by itself.
+    QCoro::Task<> placeWaiting();
 
     std::vector<std::shared_ptr<Job>> waiting_;
     bool busy_ = false;

@@ -87,6 +87,14 @@ protected:
         return names;
     }
     static QString downloadPath(qint64 id) { return QStringLiteral("/sync/files/%1/download").arg(id); }
+    void setServerBytes(qint64 id, const QByteArray& bytes)
+    {
+        service.edit([&](FakeModel& model) {
+            for (FakeFile& file : model.files)
+                if (file.id == id)
+                    file.bytes = bytes;
+        });
+    }
     std::vector<RecordedRequest> downloads() const
     {
         std::vector<RecordedRequest> found;
@@ -183,11 +191,7 @@ TEST_F(Download, RefusedFileIsLoggedAndTheRestGoesOn)
 TEST_F(Download, NextSmallFileIsRequestedWhileTheOneBeforeIsAnswered)
 {
     const QByteArray large(600 << 10, 'n');
-    service.edit([&](FakeModel& model) {
-        for (FakeFile& file : model.files)
-            if (file.id == b)
-                file.bytes = large;
-    });
+    setServerBytes(b, large);
     const qint64 c = service.addFile(folderId, QStringLiteral("c.txt"), kim, "charlie");
     service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::Hold});
     service.clearRequests();
@@ -224,11 +228,7 @@ TEST_F(Download, SecondDownloadTimingOutEndsTheOperation)
 TEST_F(Download, HalfFinishedDownloadLeavesTheOldFile)
 {
     const QByteArray large(600 << 10, 'n');
-    service.edit([&](FakeModel& model) {
-        for (FakeFile& file : model.files)
-            if (file.id == b)
-                file.bytes = large;
-    });
+    setServerBytes(b, large);
     for (const Fault::Kind kind : {Fault::Kind::DropMidBody, Fault::Kind::StallMidBody}) {
         SCOPED_TRACE(int(kind));
         writeFile(path(QStringLiteral("docs/b.txt")), "old content");
