@@ -37,14 +37,15 @@ namespace {
 // The parser's own message quotes the bytes around the error ("last read: '...'"), and an answer
 // may hold a token there; only the position and what the grammar wanted go into the text, and
 // the latter only as one of the parser's fixed token names, never as text taken from its message.
-QString syntaxErrorText(const nlohmann::json::parse_error& error)
+QString syntaxErrorText(const nlohmann::json::parse_error& error, const QString& subject)
 {
     static constexpr std::string_view tokenNames[] = {
         "'[', '{', or a literal", "end of input", "true literal", "false literal", "null literal",
         "string literal", "number literal", "'['", "'{'", "']'", "'}'", "':'", "','",
     };
     const std::string_view message = error.what();
-    QString text = QStringLiteral("FormatException: the answer is not valid JSON (syntax error at byte %1")
+    QString text = QStringLiteral("FormatException: %1 is not valid JSON (syntax error at byte %2")
+                       .arg(subject)
                        .arg(error.byte);
     for (const std::string_view name : tokenNames) {
         const std::string suffix = "; expected " + std::string(name);
@@ -56,14 +57,14 @@ QString syntaxErrorText(const nlohmann::json::parse_error& error)
     return text + QLatin1Char(')');
 }
 
-QString parserErrorText(const nlohmann::json::exception& error)
-{
-    if (const auto* syntax = dynamic_cast<const nlohmann::json::parse_error*>(&error))
-        return syntaxErrorText(*syntax);
-    // Such as a number too large for any type, whose message quotes the number.
-    return QStringLiteral("FormatException: the answer is not valid JSON");
 }
 
+QString jsonErrorText(const nlohmann::json::exception& error, const QString& subject)
+{
+    if (const auto* syntax = dynamic_cast<const nlohmann::json::parse_error*>(&error))
+        return syntaxErrorText(*syntax, subject);
+    // Such as a number too large for any type, whose message quotes the number.
+    return QStringLiteral("FormatException: %1 is not valid JSON").arg(subject);
 }
 
 nlohmann::json parseJson(const QString& text)
@@ -74,7 +75,7 @@ nlohmann::json parseJson(const QString& text)
     try {
         return nlohmann::json::parse(utf8);
     } catch (const nlohmann::json::exception& e) {
-        throw FormatError(parserErrorText(e));
+        throw FormatError(jsonErrorText(e));
     }
 }
 
@@ -88,7 +89,7 @@ void throwJsonError(std::string_view utf8, const nlohmann::json::exception& erro
     // parseJson judges the depth of the whole text before the parser reads any of it.
     if (nestedTooDeep(utf8))
         throwJsonTooDeep();
-    throw FormatError(parserErrorText(error));
+    throw FormatError(jsonErrorText(error));
 }
 
 QString jsonTextForm(const nlohmann::json& value)

@@ -32,6 +32,9 @@ nlohmann::json parseJson(const QString& text);
 // judges it before parsing.
 bool nestedTooDeep(std::string_view text);
 [[noreturn]] void throwJsonError(std::string_view utf8, const nlohmann::json::exception& error);
+// The text of the parser's error about a text (subject: "the answer", say): where the syntax
+// breaks and what was expected there, quoting no byte of the text.
+QString jsonErrorText(const nlohmann::json::exception& error, const QString& subject = QStringLiteral("the answer"));
 
 // A text as it is, null as "null", every other value as its JSON text (2048.0 stays "2048.0").
 QString jsonTextForm(const nlohmann::json& value);

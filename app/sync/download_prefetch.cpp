@@ -17,7 +17,7 @@ DownloadPrefetch::DownloadPrefetch(ServiceClient client, qint64 memberId, const 
     : client_(std::move(client)), memberId_(memberId)
 {
     for (const PlannedDownload& planned : plan) {
-        if (!planned.takenBy && isSmall(planned.file))
+        if (planned.fetched() && isSmall(planned.file))
             small_.push_back(planned.file);
     }
 }

@@ -84,6 +84,12 @@ QCoro::Task<Transferred> downloadStep(ServiceClient client, std::shared_ptr<Down
             downloadFailed, file.relPath,
             QStringLiteral("같은 로컬 파일로 내려받는 다른 서버 파일이 있어 건너뛰었습니다: ") + *planned.takenBy),
                               std::nullopt};
+    if (planned.intoMetaDirectory)
+        co_return Transferred{
+            FileOutcome::refused(downloadFailed, file.relPath,
+                                 QStringLiteral("동기화 기록 폴더(") + localSyncMetaDirectoryName
+                                     + QStringLiteral(")에 놓일 경로라 내려받지 않았습니다.")),
+            std::nullopt};
     client.requireOpen();
     DownloadResult result
         = co_await receiveDownload(prefetch->take(file), localSyncMetaDirectory(folder), std::move(progress));

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "service/json_quick_scan.h"
+#include "service/json_readers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -117,11 +118,11 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override
+    // The text may be anything at all (a file put there by another program, say): its bytes stay
+    // out of the message.
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override
     {
-        throw FormatError(QStringLiteral("FormatException: %1 (at byte %2)")
-                              .arg(QString::fromUtf8(error.what()))
-                              .arg(position));
+        throw FormatError(jsonErrorText(error, QStringLiteral("the manifest")));
     }
 
     bool shaped() const { return filesWasObject_; }

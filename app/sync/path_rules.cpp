@@ -15,6 +15,15 @@ QString serviceRelativePath(QString nativeRelativePath, QChar separator)
     return nativeRelativePath.replace(separator, servicePathSeparator);
 }
 
+bool namesLocalSyncMetaDirectory(QStringView name, NameComparison comparison)
+{
+    if (comparison == NameComparison::exact)
+        return name == localSyncMetaDirectoryName;
+    while (!name.isEmpty() && (name.back() == u'.' || name.back() == u' '))
+        name.chop(1);
+    return name.compare(localSyncMetaDirectoryName, Qt::CaseInsensitive) == 0;
+}
+
 QString localSyncMetaDirectory(const QString& folderPath, QChar separator)
 {
     // A folder written with a trailing separator (a drive root, say) gets the same metadata

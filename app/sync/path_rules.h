@@ -17,6 +17,19 @@ QString serviceRelativePath(QString nativeRelativePath, QChar separator = native
 // The name of the folder's own metadata directory, which scans skip.
 inline const QString localSyncMetaDirectoryName = QStringLiteral(".dovetrail");
 
+// How the platform compares file names: exactly, or as Windows does, ignoring case and trailing
+// dots and spaces.
+enum class NameComparison { exact, windows };
+inline constexpr NameComparison platformNameComparison =
+#ifdef Q_OS_WIN
+    NameComparison::windows;
+#else
+    NameComparison::exact;
+#endif
+
+// Whether the file system takes the name for the metadata directory's own.
+bool namesLocalSyncMetaDirectory(QStringView name, NameComparison comparison = platformNameComparison);
+
 // The folder's metadata directory.
 QString localSyncMetaDirectory(const QString& folderPath, QChar separator = nativePathSeparator);
 

@@ -9,13 +9,9 @@ namespace dovetrail {
 namespace {
 
 // Windows names are the same file whatever their case.
-QString targetKey(const QString& target)
+QString targetKey(const QString& target, NameComparison comparison)
 {
-#ifdef Q_OS_WIN
-    return target.toCaseFolded();
-#else
-    return target;
-#endif
+    return comparison == NameComparison::windows ? target.toCaseFolded() : target;
 }
 
 }
@@ -72,24 +68,34 @@ std::vector<ListedFile> remoteFilesMissingLocally(const std::vector<ListedFile>&
     return missing;
 }
 
-std::vector<PlannedDownload> planDownloads(const std::vector<ListedFile>& listed, const QString& folder)
+std::vector<PlannedDownload> planDownloads(const std::vector<ListedFile>& listed, const QString& folder,
+                                           NameComparison comparison)
 {
     std::vector<PlannedDownload> plan;
     plan.reserve(listed.size());
-    for (const ListedFile& file : listed)
-        plan.push_back({file, safeLocalPathForRelativePath(folder, file.relPath), std::nullopt});
+    for (const ListedFile& file : listed) {
+        PlannedDownload planned{file, safeLocalPathForRelativePath(folder, file.relPath), std::nullopt};
+        const QString local = relativePath(folder, planned.target);
+        planned.intoMetaDirectory
+            = namesLocalSyncMetaDirectory(QStringView(local).left(local.indexOf(nativePathSeparator)), comparison);
+        plan.push_back(std::move(planned));
+    }
     const auto exact = [&folder](const PlannedDownload& planned) {
         return serviceRelativePath(relativePath(folder, planned.target)) == planned.file.relPath;
     };
     QHash<QString, std::size_t> owners;
     for (std::size_t i = 0; i < plan.size(); ++i) {
-        const QString key = targetKey(plan[i].target);
+        if (plan[i].intoMetaDirectory)
+            continue;
+        const QString key = targetKey(plan[i].target, comparison);
         const auto owner = owners.constFind(key);
         if (owner == owners.cend() || (!exact(plan[*owner]) && exact(plan[i])))
             owners.insert(key, i);
     }
     for (std::size_t i = 0; i < plan.size(); ++i) {
-        const std::size_t owner = owners.value(targetKey(plan[i].target));
+        if (plan[i].intoMetaDirectory)
+            continue;
+        const std::size_t owner = owners.value(targetKey(plan[i].target, comparison));
         if (owner != i)
             plan[i].takenBy = plan[owner].file.relPath;
     }

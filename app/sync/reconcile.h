@@ -2,6 +2,7 @@
 
 #include "sync/local_file_entry.h"
 #include "sync/local_sync_manifest.h"
+#include "sync/path_rules.h"
 #include "sync/remote_file_entry.h"
 
 #include <QHash>
@@ -41,15 +42,22 @@ std::vector<ListedFile> remoteFilesMissingLocally(const std::vector<ListedFile>&
 
 // A listed file, where the download puts it, and, when another listed file takes that place,
 // that file's path: it is then left out, so one local file is never written twice in one
-// download with different content.
+// download with different content. A file whose place is in the folder's metadata directory is
+// left out too: the folder's own records are never the server's to replace.
 struct PlannedDownload {
     ListedFile file;
     QString target;
     std::optional<QString> takenBy;
+    bool intoMetaDirectory = false;
+
+    bool fetched() const { return !takenBy && !intoMetaDirectory; }
 };
 // Several server paths can lead to one local file (a\b.txt and a/b.txt, or names that differ
 // only in characters made safe, or on Windows only in case). The one whose path is exactly the
-// local file's own takes it; else the first listed.
-std::vector<PlannedDownload> planDownloads(const std::vector<ListedFile>& listed, const QString& folder);
+// local file's own takes it; else the first listed. A path whose first directory (or whose
+// name, at the top) the file system takes for the metadata directory is refused, compared as
+// the platform compares names.
+std::vector<PlannedDownload> planDownloads(const std::vector<ListedFile>& listed, const QString& folder,
+                                           NameComparison comparison = platformNameComparison);
 
 }

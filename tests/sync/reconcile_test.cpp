@@ -151,5 +151,53 @@ TEST(Reconcile, DownloadPlanGivesEachLocalFileOneServerFile)
     }
 }
 
+TEST(Reconcile, DownloadPlanRefusesPathsIntoTheMetadataDirectory)
+{
+    const QString folder = QStringLiteral("/home/u/group");
+    const struct {
+        const char* path;
+        bool exact;
+        bool windows;
+    } cases[] = {
+        {".dovetrail\\manifest.json", true, true},
+        {".dovetrail", true, true},
+        {"../.dovetrail/manifest.json", true, true},
+        // Made safe, the trailing dot and spaces go before the name reaches the disk.
+        {".dovetrail. \\x.txt", true, true},
+        {".DoveTrail\\manifest.json", false, true},
+        {".dovetrail2\\x.txt", false, false},
+        {"docs\\.dovetrail\\x.txt", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::vector<ListedFile> listed{{1, QString::fromUtf8(c.path)}, {2, QStringLiteral("a.txt")}};
+        for (const auto& [comparison, refused] :
+             {std::pair{NameComparison::exact, c.exact}, std::pair{NameComparison::windows, c.windows}}) {
+            const std::vector<PlannedDownload> plan = planDownloads(listed, folder, comparison);
+            ASSERT_EQ(plan.size(), 2u);
+            EXPECT_EQ(plan[0].intoMetaDirectory, refused);
+            EXPECT_EQ(plan[0].fetched(), !refused);
+            EXPECT_TRUE(plan[1].fetched());
+        }
+    }
+}
+
+TEST(Reconcile, MetadataDirectoryNamesAsThePlatformComparesThem)
+{
+    const struct {
+        const char* name;
+        bool exact;
+        bool windows;
+    } cases[] = {
+        {".dovetrail", true, true},   {".DOVETRAIL", false, true},   {".dovetrail.", false, true},
+        {".dovetrail . ", false, true}, {".dovetrail2", false, false}, {"dovetrail", false, false},
+        {" .dovetrail", false, false}, {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(namesLocalSyncMetaDirectory(QString::fromUtf8(c.name), NameComparison::exact), c.exact) << c.name;
+        EXPECT_EQ(namesLocalSyncMetaDirectory(QString::fromUtf8(c.name), NameComparison::windows), c.windows) << c.name;
+    }
+}
+
 }
 }

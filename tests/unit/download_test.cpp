@@ -257,6 +257,31 @@ TEST_F(Download, LeftoversOfAKilledDownloadAreClearedNextTime)
     EXPECT_EQ(leftovers(), QStringList{QStringLiteral("download-00000000000000bb.part")});
 }
 
+// The folder's own records are never the server's: a server path into the metadata directory is
+// refused with one line each and the rest of the download goes on, now and next time.
+TEST_F(Download, ServerPathsIntoTheMetadataDirectoryAreRefused)
+{
+    download();
+    const QByteArray manifest = content(QStringLiteral(".dovetrail/manifest.json"));
+    service.addFile(folderId, QStringLiteral(".dovetrail\\manifest.json"), kim, "{\"files\": {}}");
+    service.addFile(folderId, QStringLiteral(".dovetrail"), kim, "blocks the directory");
+    service.addFile(folderId, QStringLiteral("../.dovetrail/download-1.part"), kim, "x");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        start({});
+        download();
+        EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+        EXPECT_EQ(linesStartingWith(fileFailed), 3) << log().toStdString();
+        EXPECT_TRUE(state().activityLog.contains(at + fileFailed + QStringLiteral(".dovetrail\\manifest.json ")
+                                                 + QStringLiteral("동기화 기록 폴더(.dovetrail)에 놓일 경로라 내려받지 않았습니다.")))
+            << log().toStdString();
+        EXPECT_TRUE(QFileInfo(path(QStringLiteral(".dovetrail"))).isDir());
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    }
+    EXPECT_EQ(content(QStringLiteral(".dovetrail/manifest.json")).size(), manifest.size());
+    EXPECT_EQ(runTask(state().loadLocalSyncManifest(folder())).size(), 2u);
+}
+
 TEST_F(Download, SlowDownloadThatKeepsMovingIsNoStall)
 {
     const QByteArray text(1000, 't');

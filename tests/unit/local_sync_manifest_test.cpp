@@ -59,5 +59,22 @@ TEST(LocalSyncManifest, ReadingOtherShapes)
         EXPECT_THROW(decodeLocalSyncManifest(QByteArray(broken)), FormatError) << broken;
 }
 
+// Whatever sits in the file (another program's secrets, say), the message names where it breaks
+// and quotes none of it.
+TEST(LocalSyncManifest, BrokenTextIsReportedWithoutItsBytes)
+{
+    for (const char* broken : {"token=s3cr3tvalue", "{\"files\": {\"s3cr3tvalue\": ", "{\"s3cr3tvalue\" 1}",
+                               "{\"files\": 1e999999s3cr3tvalue}"}) {
+        try {
+            decodeLocalSyncManifest(QByteArray(broken));
+            ADD_FAILURE() << broken;
+        } catch (const FormatError& error) {
+            EXPECT_FALSE(error.text().contains(QStringLiteral("s3cr3t"))) << error.text().toStdString();
+            EXPECT_TRUE(error.text().startsWith(QStringLiteral("FormatException: the manifest is not valid JSON")))
+                << error.text().toStdString();
+        }
+    }
+}
+
 }
 }
