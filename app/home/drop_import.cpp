@@ -6,6 +6,7 @@
 #include "sync/file_operations.h"
 #include "sync/path_rules.h"
 #include "sync/safe_local_path.h"
+#include "sync/temporary_file_ownership.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +66,11 @@ QString copyDroppedFile(const QString& source, const QString& folder, const QStr
     clearLastFileError();
     if (!output.open())
         throwCopyError(QStringLiteral("Cannot create file"), output.fileTemplate(), lastFileError());
+    // Cleared away as a leftover in the moment before the claim: the copy fails, the original stays.
+    TemporaryFileOwnership ownership;
+    if (!ownership.claim(output.handle(), output.fileName()))
+        throwCopyError(QStringLiteral("Cannot create file"), output.fileName(),
+                       std::make_error_code(std::errc::no_such_file_or_directory));
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (;;) {
         clearLastFileError();

@@ -1,6 +1,9 @@
 #include "core/operation_stop.h"
+#include "core/worker.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
+#include "sync/file_operations.h"
+#include "sync/path_rules.h"
 
 #include <algorithm>
 #include <exception>
@@ -48,6 +51,8 @@ QCoro::Task<> DesktopHomeState::prepareSelectedGroup()
     // step is for the group being prepared, even when another is chosen meanwhile.
     SyncContext context = syncContext();
     context.localFolder = co_await ensureSharedFolder(context);
+    // A program killed during a transfer left its temporary files; they go before the folder is used.
+    co_await onWorker([directory = localSyncMetaDirectory(context.localFolder)] { removeLeftoverPartFiles(directory); });
     context.folderId = co_await ensureRemoteSyncFolder(context);
     co_await scanFolder(context.localFolder);
     co_await refreshRemoteFiles(context, true);

@@ -120,8 +120,17 @@ void TemporaryDownload::open()
                       .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         file_.setFileName(path_);
         errno = 0;
-        if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-            break;
+        if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            if (ownership_.claim(file_.handle(), path_))
+                break;
+            // Cleared away as a leftover before it was claimed: another name.
+            file_.close();
+            const QString cleared = std::exchange(path_, {});
+            if (attempt == 7)
+                throwFileError(QStringLiteral("Cannot create file"), cleared,
+                               std::error_code(ENOENT, std::generic_category()));
+            continue;
+        }
         const int error = errno;
         const QString taken = path_;
         // Not created: nothing of it to remove.
@@ -198,6 +207,7 @@ void TemporaryDownload::moveTo(const QString& target)
     if (error)
         throwFileError(QStringLiteral("Cannot write file"), target, error);
     settled_ = true;
+    ownership_.release();
 }
 
 void TemporaryDownload::discard()
@@ -210,6 +220,7 @@ void TemporaryDownload::discard()
         return;
     file_.close();
     QFile::remove(path_);
+    ownership_.release();
 }
 
 StartedDownload startDownload(QNetworkAccessManager* network, QUrl url, const ApiHeaders& headers,

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "service/api_request.h"
+#include "sync/temporary_file_ownership.h"
 #include "sync/transfer_reply.h"
 
 #include <QFile>
@@ -69,6 +70,7 @@ private:
     QString directory_;
     QString path_;
     QFile file_;
+    TemporaryFileOwnership ownership_;
     QByteArray held_;
     bool settled_ = false;
 };

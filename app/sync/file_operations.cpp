@@ -2,8 +2,8 @@
 
 #include "core/app_error.h"
 #include "core/last_file_error.h"
+#include "sync/temporary_file_ownership.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -14,9 +14,6 @@
 namespace dovetrail {
 
 namespace {
-
-// Well past the stall limit: a temporary file untouched this long belongs to no running transfer.
-constexpr qint64 leftoverAgeSeconds = 10 * 60;
 
 [[noreturn]] void throwFileError(const QString& action, const QString& path, const std::error_code& error)
 {
@@ -76,13 +73,10 @@ std::optional<QByteArray> readFileIfPresent(const QString& path)
 
 void removeLeftoverPartFiles(const QString& metaDirectory)
 {
-    const QDateTime untouchedSince = QDateTime::currentDateTimeUtc().addSecs(-leftoverAgeSeconds);
     const QFileInfoList leftovers =
         QDir(metaDirectory).entryInfoList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo& leftover : leftovers) {
-        if (leftover.lastModified() < untouchedSince)
-            QFile::remove(leftover.filePath());
-    }
+    for (const QFileInfo& leftover : leftovers)
+        removeUnownedTemporaryFile(leftover.filePath());
 }
 
 }

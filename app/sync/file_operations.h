@@ -22,8 +22,8 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes);
 std::optional<QByteArray> readFileIfPresent(const QString& path);
 
 // Removes the temporary files ("*.part") that downloads and drops ended by a crash or a kill
-// left in the metadata directory. One still being written (by another copy of the program, say)
-// is left alone: a live transfer moves a byte at least every stall limit. Failures are ignored.
+// left in the metadata directory. One a running transfer owns (see TemporaryFileOwnership), in
+// this program or another, is left alone. Failures are ignored.
 void removeLeftoverPartFiles(const QString& metaDirectory);
 
 }

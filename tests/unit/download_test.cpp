@@ -6,7 +6,10 @@
 #include "support/run_task.h"
 #include "support/test_home.h"
 #include "support/without_file_override.h"
+#include "sync/download_transfer.h"
+#include "sync/file_operations.h"
 #include "sync/manifest_store.h"
+#include "sync/temporary_file_ownership.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -243,22 +246,45 @@ TEST_F(Download, HalfFinishedDownloadLeavesTheOldFile)
     }
 }
 
-// A download killed with the program leaves its temporary file; the next download clears it
-// away, but not one that another download is still writing.
+// A download or drop killed with the program leaves its temporary file; the next download clears
+// it away at once, but never one that a running transfer still owns, however old.
 TEST_F(Download, LeftoversOfAKilledDownloadAreClearedNextTime)
 {
     const QString killed = path(QStringLiteral(".dovetrail/download-00000000000000aa.part"));
+    const QString dropped = path(QStringLiteral(".dovetrail/drop-AbCdEf.part"));
     const QString live = path(QStringLiteral(".dovetrail/download-00000000000000bb.part"));
-    writeFile(killed, "cut", QDateTime::currentDateTime().addSecs(-3600));
-    writeFile(live, "moving");
+    writeFile(killed, "cut");
+    writeFile(dropped, "cut");
+    writeFile(live, "moving", QDateTime::currentDateTime().addDays(-1));
+    QFile owned(live);
+    ASSERT_TRUE(owned.open(QIODevice::ReadWrite));
+    TemporaryFileOwnership ownership;
+    ASSERT_TRUE(ownership.claim(owned.handle(), live));
 
     download();
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
     EXPECT_EQ(leftovers(), QStringList{QStringLiteral("download-00000000000000bb.part")});
+    ownership.release();
+    owned.close();
+    download();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
 
-// The folder's own records are never the server's: a server path into the metadata directory is
-// refused with one line each and the rest of the download goes on, now and next time.
+// A temporary file the download is still writing is its own while the next one starts.
+TEST_F(Download, ClearingLeavesARunningDownloadsFile)
+{
+    const auto content = TemporaryDownload::create(path(QStringLiteral(".dovetrail")));
+    content->append(QByteArray(1000, 'x'));
+    removeLeftoverPartFiles(path(QStringLiteral(".dovetrail")));
+    ASSERT_EQ(leftovers().size(), 1);
+    content->writeOut();
+    content->close(0);
+    removeLeftoverPartFiles(path(QStringLiteral(".dovetrail")));
+    content->moveTo(path(QStringLiteral("placed.txt")));
+    EXPECT_EQ(this->content(QStringLiteral("placed.txt")), QByteArray(1000, 'x'));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
 TEST_F(Download, ServerPathsIntoTheMetadataDirectoryAreRefused)
 {
     download();

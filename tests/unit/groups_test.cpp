@@ -4,6 +4,9 @@
 #include "support/run_task.h"
 #include "support/test_home.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -225,8 +228,13 @@ TEST(Groups, SelectGroupLoadsItsSettingsSavesTheSessionAndLoadsMembers)
     const SyncGroup group{team, QStringLiteral("Team"), 5, {}};
     t.home->groups = {group};
     t.home->selectedSyncedPaths = {QStringLiteral("a.txt")};
+    // Left by a download that a kill ended a moment ago.
+    const QString leftover = folder.filePath(QStringLiteral(".dovetrail/download-00000000000000aa.part"));
+    QDir().mkpath(folder.filePath(QStringLiteral(".dovetrail")));
+    QFile(leftover).open(QIODevice::WriteOnly);
 
     runTask(t.home->selectGroup(group));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
 
     EXPECT_EQ(t.home->selectedGroupId, team);
     EXPECT_EQ(t.home->selectedGroupName, QStringLiteral("Team"));
