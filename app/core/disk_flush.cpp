@@ -19,11 +19,17 @@ namespace {
 
 int flushFile(int handle)
 {
+    errno = 0;
 #ifdef Q_OS_WIN
-    return ::_commit(handle) == 0 ? 0 : errno;
+    if (::_commit(handle) == 0)
+        return 0;
 #else
-    return ::fsync(handle) == 0 ? 0 : errno;
+    if (::fsync(handle) == 0)
+        return 0;
 #endif
+    // A failed flush is never taken for a flushed file, even from a C library that leaves errno
+    // unset (Wine's _commit of a bad descriptor).
+    return errno != 0 ? errno : EIO;
 }
 
 // Flushes the files at the given places each by itself, all at the same time: a disk takes

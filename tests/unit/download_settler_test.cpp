@@ -99,7 +99,12 @@ TEST(DiskFlush, EachFileHearsItsOwnOutcome)
     const std::vector<int> errors = flushToDisk(handles);
     ASSERT_EQ(errors.size(), handles.size());
     EXPECT_EQ(errors[0], 0);
+#ifdef Q_OS_WIN
+    // Windows names a bad descriptor EBADF; Wine's C library gives no code, which counts as EIO.
+    EXPECT_TRUE(errors[1] == EBADF || errors[1] == EIO) << errors[1];
+#else
     EXPECT_EQ(errors[1], EBADF);
+#endif
     for (std::size_t i = 2; i < errors.size(); ++i)
         EXPECT_EQ(errors[i], 0) << i;
     EXPECT_TRUE(flushToDisk({}).empty());

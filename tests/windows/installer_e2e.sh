@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# The Windows program as a Windows user gets it, under Wine on a virtual display with a tray host:
+# in a fresh Wine prefix the installer runs silently; the installed program starts, signs in to
+# the reference service (a Linux process on 127.0.0.1; its development CA trusted in the machine's
+# root store, so Schannel verifies the service as it would any other), downloads the group's files
+# into the Documents folder, takes a new nested file up with "Sync now" (the service records the
+# backslash form), hides to the tray on close, comes back when started a second time, keeps its
+# credentials DPAPI-sealed, moves by its title bar, maximises from its system menu and quits with
+# 0; then the uninstaller removes its files, its Start-menu entry, its registration and the
+# start-at-sign-in value, and keeps the user's settings and synced folder.
+# Exits with 77 (skipped) when the Windows installer was not built or Wine cannot start.
+# Usage: installer_e2e.sh SOURCE_DIR WINDOWS_BUILD_DIR DEVSERVICE X11_PROBE WORK_DIR
+set -uo pipefail
+source_dir=$1
+build=$2
+devservice=$3
+probe=$4
+work=$5
+
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+installer=$(ls "$build"/dovetrail-desktop-*-win64.exe 2>/dev/null | head -n 1)
+[[ -n $installer && -f $build/tests/windows/native/add_root_certificate.exe ]] ||
+    skip "no Windows installer in $build: scripts/windows-toolkit makes the toolkit, ./dev package the installer"
+command -v wine >/dev/null || skip "Wine is not installed"
+
+# The service's name must reach 127.0.0.1 for Wine's resolver, which reads the machine's hosts
+# file: the test runs in a mount namespace of its own, where that file has one line more.
+if [[ -z ${DOVETRAIL_PRIVATE_MOUNTS:-} ]]; then
+    ((EUID == 0)) || skip "needs root for a private mount namespace (the service's name in the hosts file)"
+    unshare --mount --propagation private true 2>/dev/null || skip "mount namespaces are not allowed here"
+    DOVETRAIL_PRIVATE_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
+fi
+
+source "$source_dir/tests/e2e/virtual_display.sh"
+source "$source_dir/tests/e2e/private_session.sh"
+source "$source_dir/tests/windows/wine_prefix.sh"
+start_private_session
+unset QT_QPA_PLATFORM
+timeout=180
+service_pid=
+trayer_pid=
+program_pid=
+
+cleanup() {
+    [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null
+    wineserver -k 2>/dev/null
+    [[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null
+    [[ -n $trayer_pid ]] && kill "$trayer_pid" 2>/dev/null
+    stop_virtual_display
+}
+trap cleanup EXIT
+
+running() {
+    local state
+    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) && [[ $state != Z ]]
+}
+ended() { ! running "$1"; }
+
+{ cat /etc/hosts; echo "127.0.0.1 sandbox.dovetrail.test"; } >"$work/hosts"
+mount --bind "$work/hosts" /etc/hosts || fail "cannot put the service's name into the hosts file"
+
+start_virtual_display "$work" || fail "no virtual display"
+trayer --edge top --align right --widthtype request >"$work/trayer.log" 2>&1 &
+trayer_pid=$!
+wait_for "the tray host" 60 "$probe" tray-present || fail "trayer did not start"
+
+echo "== the reference service"
+service_dir="$work/service"
+state="$service_dir/state.json"
+listening_line() { grep -m 1 '^listening on https://sandbox.dovetrail.test:[0-9]*$' "$work/service.out"; }
+service_ready() { listening_line >/dev/null || ended "$service_pid"; }
+"$devservice" --data-dir "$service_dir" --port 0 >"$work/service.out" 2>"$work/service.log" &
+service_pid=$!
+wait_for "the service to listen" "$timeout" service_ready || fail "the service did not start"
+running "$service_pid" || fail "the service ended"
+line=$(listening_line)
+port=${line##*:}
+echo "$line"
+
+echo "== a fresh Wine prefix"
+use_wine_prefix "$work/wineprefix" || skip "Wine cannot start (wineboot failed)"
+wine "$build/tests/windows/native/add_root_certificate.exe" "$(wine_path "$service_dir/ca.pem")" ||
+    fail "the service's CA was not added to the machine's root store"
+
+echo "== silent install"
+timeout 600 wine "$installer" /S || fail "the installer failed"
+timeout 300 wineserver --wait
+install_dir="$WINEPREFIX/drive_c/Program Files/Dovetrail Desktop"
+for file in dovetrail_desktop.exe Uninstall.exe qt.conf Qt6Core.dll Qt6Widgets.dll Qt6Network.dll Qt6Svg.dll \
+    libstdc++-6.dll plugins/platforms/qwindows.dll plugins/tls/qschannelbackend.dll \
+    plugins/iconengines/qsvgicon.dll translations/qtbase_ko.qm; do
+    [[ -f $install_dir/$file ]] || fail "the installer left out $file"
+done
+shortcut=$(find "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu" -name 'Dovetrail.lnk' 2>/dev/null)
+[[ -n $shortcut ]] || fail "no Start-menu entry \"Dovetrail\""
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Dovetrail Desktop'
+registration() { wine reg query "$uninstall_key" /reg:64 2>/dev/null || wine reg query "$uninstall_key" /reg:32 2>/dev/null; }
+registration | grep -q 'DisplayVersion.*1\.0\.0' || fail "the installed programs list no version: $(registration)"
+registration | grep -q 'Publisher.*Dovetrail' || fail "the installed programs list no publisher"
+
+echo "== the installed program signs in"
+appdata=$(winepath -u "$(wine cmd /c echo %APPDATA% | tr -d '\r')")
+documents=$(winepath -u "$(wine cmd /c echo %USERPROFILE% | tr -d '\r')")/Documents
+settings="$appdata/Dovetrail/Dovetrail"
+# The service's address, as a member would type it into the settings the program keeps: the
+# program itself has no sandbox wiring.
+mkdir -p "$settings"
+sqlite3 "$settings/preferences.sqlite3" \
+    "CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;
+     INSERT OR REPLACE INTO preferences VALUES ('api_base_url', 'https://sandbox.dovetrail.test:$port');" ||
+    fail "cannot preset the service's address"
+
+program_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Dovetrail$' 2>/dev/null); do
+        local WINDOW X Y WIDTH HEIGHT SCREEN
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" && echo "$id $X $Y $WIDTH $HEIGHT"
+    done
+}
+main_window() { program_windows | awk '$4 >= 900 { print $1; exit }'; }
+window_shown() { [[ -n $(main_window) ]]; }
+window_hidden() { [[ -z $(main_window) ]]; }
+geometry() {
+    local WINDOW X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" && echo "$X $Y $WIDTH $HEIGHT"
+}
+start_program() {
+    wine "$install_dir/dovetrail_desktop.exe" >"$work/$1.log" 2>&1 &
+    program_pid=$!
+}
+start_program program
+wait_for "the main window" "$timeout" window_shown || fail "the installed program showed no window"
+window=$(main_window)
+xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+xdotool type --delay 40 demo
+xdotool key Tab
+xdotool type --delay 40 demo1234
+xdotool key Return
+group_folder() { find "$documents/Dovetrail/groups" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n 1; }
+signed_in() { [[ -n $(group_folder) ]]; }
+wait_for "the group's folder in Documents" "$timeout" signed_in || fail "the sign-in did not reach the group's folder"
+folder=$(group_folder)
+echo "group folder: $folder"
+
+echo "== Sync now takes a nested file up in the service's form"
+mkdir -p "$folder/notes/2026"
+nested="$folder/notes/2026/windows-e2e.txt"
+printf 'written on Windows %s\n' "$RANDOM" >"$nested"
+file_on_service() {
+    local digest
+    digest=$(sha256sum "$nested" | cut -d ' ' -f 1)
+    grep -qF '"relative_path": "notes\\2026\\windows-e2e.txt"' "$state" && grep -q "\"sha256\": \"$digest\"" "$state"
+}
+for attempt in 1 2 3 4 5 6; do
+    xdotool key F5
+    wait_for "the file on the service" 30 file_on_service && break
+    ((attempt < 6)) || fail "the nested file did not reach the service under notes\\2026\\windows-e2e.txt"
+done
+
+echo "== the download makes the nested folders again"
+activity="$settings/logs/activity.log"
+expected=$(cat "$nested")
+rm -rf "$folder/notes"
+downloaded() { [[ -f $nested && $(cat "$nested") == "$expected" ]]; }
+# "서버 기준 내려받기", the third button under the folder's figures in the window's first layout.
+xdotool mousemove --window "$window" 579 630 click 1
+wait_for "the download" "$timeout" downloaded || fail "the download did not bring back notes\\2026\\windows-e2e.txt"
+grep -qF "서버 기준 내려받기 완료" "$activity" || fail "the download logged no completion"
+
+echo "== the credentials are sealed with DPAPI"
+token=$(sqlite3 "$settings/preferences.sqlite3" "SELECT value FROM preferences WHERE key = 'api_token'")
+[[ $token == dpapi:v1:* ]] || fail "the session token is not DPAPI-sealed: ${token:0:12}..."
+
+echo "== the title bar moves the window"
+read -r x0 y0 _ _ <<<"$(geometry "$window")"
+xdotool mousemove --window "$window" 400 18 mousedown 1
+for step in 1 2 3 4 5 6 7 8; do xdotool mousemove_relative -- 10 8; done
+xdotool mouseup 1
+moved() { read -r x y _ _ <<<"$(geometry "$window")"; ((x != x0 || y != y0)); }
+wait_for "the window to move" 30 moved || fail "a drag on the title bar did not move the window"
+
+echo "== the system menu maximises the window"
+xdotool windowfocus --sync "$window"
+xdotool key alt+space
+xdotool key x
+maximised() { read -r _ _ w h <<<"$(geometry "$window")"; ((w >= 1900 && h >= 1000)); }
+wait_for "the window to maximise" 30 maximised || fail "the system menu's Maximize did not maximise the window"
+
+echo "== closing hides to the tray, a second start brings the window back"
+"$probe" close "$window"
+wait_for "the window to hide" "$timeout" window_hidden || fail "closing did not hide the window"
+running "$program_pid" || fail "the program ended on close although the tray holds it"
+wine "$install_dir/dovetrail_desktop.exe" >"$work/second.log" 2>&1
+status=$?
+((status == 0)) || fail "the second start ended with $status"
+wait_for "the window to come back" "$timeout" window_shown || fail "the second start did not bring the window back"
+
+echo "== quitting from the tray menu"
+window=$(main_window)
+"$probe" close "$window"
+wait_for "the window to hide" "$timeout" window_hidden || fail "closing did not hide the window"
+tray_icon() { xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | while read -r id; do
+    read -r _ _ w h <<<"$(geometry "$id")"; ((w < 100 && h < 100)) && { echo "$id"; break; }; done; }
+icon=$(tray_icon)
+[[ -n $icon ]] || fail "no tray icon of the program"
+xdotool mousemove --window "$icon" 8 8 click 3
+menu_shown() { [[ -n $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -vx "$icon") ]]; }
+wait_for "the tray menu" 30 menu_shown || fail "the tray menu did not open"
+# The menu: "열기", maybe the start-at-sign-in item, a separator, "종료" last.
+xdotool key Up Return
+wait_for "the program to end" "$timeout" ended "$program_pid" || fail "the tray's exit did not end the program"
+wait "$program_pid"
+status=$?
+program_pid=
+((status == 0)) || fail "the program's exit code $status"
+
+echo "== silent uninstall"
+# The value the tray's start-at-sign-in item writes, so the uninstaller's withdrawal shows.
+wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Dovetrail /d "\"C:\\Program Files\\Dovetrail Desktop\\dovetrail_desktop.exe\"" /f >/dev/null
+timeout 600 wine "$install_dir/Uninstall.exe" /S || fail "the uninstaller failed"
+# The uninstaller copies itself away and works from there: its end is the prefix's last process.
+timeout 300 wineserver --wait
+left=$(find "$install_dir" -type f 2>/dev/null)
+[[ -z $left ]] || fail "the uninstaller left files: $left"
+[[ -z $(find "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu" -name 'Dovetrail.lnk' 2>/dev/null) ]] ||
+    fail "the Start-menu entry stayed"
+registration >/dev/null && fail "the program is still listed as installed"
+wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Dovetrail >/dev/null 2>&1 &&
+    fail "the start-at-sign-in value stayed"
+[[ -f $settings/preferences.sqlite3 ]] || fail "the uninstaller removed the user's settings"
+[[ -f $folder/palette.txt || -d $folder ]] || fail "the uninstaller removed the synced folder"
+
+kill -TERM "$service_pid"
+wait "$service_pid" 2>/dev/null
+service_pid=
+echo "Windows installer end to end: all passed"
