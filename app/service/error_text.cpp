@@ -105,6 +105,21 @@ bool isPermissionError(const std::exception_ptr& error)
     return isPermissionErrorMessage(textForm(error));
 }
 
+bool isNameRefusal(const std::exception_ptr& error)
+{
+    const auto code = fileErrorCode(error);
+    if (!code)
+        return false;
+    switch (code->domain) {
+    case ErrorDomain::posix:
+        return code->value == ENAMETOOLONG || code->value == EILSEQ;
+    case ErrorDomain::windows:
+        // ERROR_INVALID_NAME, ERROR_BAD_PATHNAME, ERROR_FILENAME_EXCED_RANGE
+        return code->value == 123 || code->value == 161 || code->value == 206;
+    default:
+        return false;
+    }
+}
 
 bool isPermissionErrorMessage(const QString& text)
 {

@@ -14,6 +14,9 @@ QString diagnosticErrorMessage(const std::exception_ptr& error);
 // By the error's code, judged within its domain, or else by its text.
 bool isPermissionError(const std::exception_ptr& error);
 bool isPermissionErrorMessage(const QString& text);
+// Whether the file system refused a name itself (too long, or not a name it can hold), judged by
+// the error's code within its domain: nothing else about the folder is wrong.
+bool isNameRefusal(const std::exception_ptr& error);
 // The line logged after a file failure that was refused for lack of permission.
 const QString& permissionHintMessage();
 

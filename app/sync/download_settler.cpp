@@ -7,6 +7,8 @@
 #include "sync/default_folders.h"
 #include "sync/file_operations.h"
 
+#include <QDir>
+
 #include <coroutine>
 #include <exception>
 #include <utility>
@@ -15,6 +17,8 @@ namespace dovetrail {
 
 struct DownloadSettler::Job {
     FetchedFile file;
+    // The directories made on the way to the target, which go again when it is not placed.
+    QStringList madeDirectories;
     std::optional<Placement> placement;
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
@@ -41,6 +45,27 @@ void fail(Job& job)
 {
     job.error = std::current_exception();
     job.file.content->discard();
+}
+
+// A name the file system refuses refuses that file only; any other failure is the job's error.
+void refuseOrFail(Job& job)
+{
+    if (!isNameRefusal(std::current_exception()))
+        return fail(job);
+    job.placement = Placement{QStringLiteral("파일 시스템이 받지 않는 이름이라 내려받지 않았습니다."), false, std::nullopt};
+    job.file.content->discard();
+}
+
+// Directories made for files that did not take their place go again, deepest first, when empty:
+// after the whole batch, since another file of it may have been placed in one.
+void removeUnusedDirectories(const std::vector<std::shared_ptr<Job>>& batch)
+{
+    for (const std::shared_ptr<Job>& job : batch) {
+        if (job->placement && !job->placement->refusal)
+            continue;
+        for (auto directory = job->madeDirectories.crbegin(); directory != job->madeDirectories.crend(); ++directory)
+            QDir().rmdir(*directory);
+    }
 }
 
 // The local file at the target is kept aside first when it may hold edits.
@@ -77,7 +102,7 @@ void placeFiles(const std::vector<std::shared_ptr<Job>>& batch)
     for (const std::shared_ptr<Job>& job : batch) {
         const FetchedFile& file = job->file;
         try {
-            prepareTargetDirectories(file.folder, file.target);
+            prepareTargetDirectories(file.folder, file.target, job->madeDirectories);
             if (file.content->sameContentAs(file.target)) {
                 file.content->discard();
                 job->placement = Placement{};
@@ -86,7 +111,7 @@ void placeFiles(const std::vector<std::shared_ptr<Job>>& batch)
             file.content->writeOut();
             written.push_back(job.get());
         } catch (...) {
-            fail(*job);
+            refuseOrFail(*job);
         }
     }
     std::vector<int> handles;
@@ -101,9 +126,10 @@ void placeFiles(const std::vector<std::shared_ptr<Job>>& batch)
             if (job.placement->refusal)
                 job.file.content->discard();
         } catch (...) {
-            fail(job);
+            refuseOrFail(job);
         }
     }
+    removeUnusedDirectories(batch);
 }
 
 // Every job ends with a placement or an error, so that no caller waits forever.

@@ -12,7 +12,8 @@
 namespace dovetrail {
 
 // How a fetched file took its place: refused (only this file: for a link out of the folder on the
-// way to it, or for a local file that could not be kept aside), or placed, with the name of the
+// way to it, for a local file that could not be kept aside, or for a name the file system does
+// not take; directories made for it go again), or placed, with the name of the
 // conflict copy kept of the file it replaced. Any other failure is thrown.
 struct Placement {
     std::optional<QString> refusal;

@@ -5,6 +5,7 @@
 #include "sync/conflict_copy.h"
 #include "sync/default_folders.h"
 #include "sync/file_operations.h"
+#include "sync/path_rules.h"
 #include "sync/transfer_reply.h"
 
 #include <QFileInfo>
@@ -92,7 +93,7 @@ bool isWithin(const QString& root, const QString& path)
 
 QString outsideFolderReason(const QString& link)
 {
-    return QStringLiteral("로컬 폴더 밖으로 이어지는 링크를 거치는 경로라 쓰지 않았습니다: ") + link;
+    return QStringLiteral("로컬 폴더 밖으로 이어지는 링크를 거치는 경로라 쓰지 않았습니다: ") + loggedPath(link);
 }
 
 }
@@ -297,7 +298,7 @@ QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString te
     co_return result;
 }
 
-void prepareTargetDirectories(const QString& folder, const QString& target)
+void prepareTargetDirectories(const QString& folder, const QString& target, QStringList& made)
 {
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
@@ -321,6 +322,7 @@ void prepareTargetDirectories(const QString& folder, const QString& target)
         std::filesystem::create_directory(fileSystemPath(path), error);
         if (error)
             throwFileError(QStringLiteral("Cannot create directory"), path, error);
+        made << path;
     }
 }
 

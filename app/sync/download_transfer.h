@@ -109,7 +109,7 @@ QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString te
 // safeLocalPathForRelativePath made it for this folder). Throws OutsideFolderError when one is
 // a link (symbolic link, junction) that leads outside the folder or nowhere. The missing ones
 // are made one level at a time, each below a checked parent, so none is made through such a
-// link; FileSystemError when that fails. Blocking.
-void prepareTargetDirectories(const QString& folder, const QString& target);
+// link, and added to made as they are; FileSystemError when that fails. Blocking.
+void prepareTargetDirectories(const QString& folder, const QString& target, QStringList& made);
 
 }

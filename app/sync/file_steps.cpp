@@ -45,7 +45,7 @@ QCoro::Task<FileOutcome> settleDownload(std::shared_ptr<DownloadSettler> settler
     if (!placement.keptCopy)
         co_return FileOutcome::done();
     ++*keeping.copiesKept;
-    co_return FileOutcome::done(copyKept + relPath + QStringLiteral(" -> ") + *placement.keptCopy);
+    co_return FileOutcome::done(copyKept + loggedPath(relPath) + QStringLiteral(" -> ") + loggedPath(*placement.keptCopy));
 }
 
 }
@@ -82,7 +82,7 @@ QCoro::Task<Transferred> downloadStep(ServiceClient client, std::shared_ptr<Down
     if (planned.takenBy)
         co_return Transferred{FileOutcome::refused(
             downloadFailed, file.relPath,
-            QStringLiteral("같은 로컬 파일로 내려받는 다른 서버 파일이 있어 건너뛰었습니다: ") + *planned.takenBy),
+            QStringLiteral("같은 로컬 파일로 내려받는 다른 서버 파일이 있어 건너뛰었습니다: ") + loggedPath(*planned.takenBy)),
                               std::nullopt};
     if (planned.intoMetaDirectory)
         co_return Transferred{

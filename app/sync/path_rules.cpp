@@ -39,4 +39,19 @@ bool isLocalSyncMetaPath(const QString& folderPath, const QString& fullPath, QCh
     return withSeparator.startsWith(metaDirectory + separator) || fullPath == metaDirectory;
 }
 
+QString loggedPath(const QString& path)
+{
+    if (path.size() <= loggedPathLength)
+        return path;
+    constexpr qsizetype tail = 59;
+    qsizetype head = loggedPathLength - tail - 1;
+    // Whole characters only: a cut never splits a surrogate pair.
+    if (path[head - 1].isHighSurrogate())
+        --head;
+    qsizetype end = path.size() - tail;
+    if (path[end].isLowSurrogate())
+        ++end;
+    return path.left(head) + u'…' + path.mid(end);
+}
+
 }

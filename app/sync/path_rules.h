@@ -40,4 +40,10 @@ QString relativePath(const QString& folderPath, const QString& fullPath, QChar s
 // True for the folder's metadata directory and anything inside it.
 bool isLocalSyncMetaPath(const QString& folderPath, const QString& fullPath, QChar separator = nativePathSeparator);
 
+// A path or name as a log line shows it: whole up to loggedPathLength characters, else its start
+// and its end (where the extension is) around "…", so a name of any length given by the server
+// keeps the line readable.
+inline constexpr qsizetype loggedPathLength = 160;
+QString loggedPath(const QString& path);
+
 }

@@ -1,6 +1,7 @@
 #include "sync/propagator.h"
 
 #include "service/error_text.h"
+#include "sync/path_rules.h"
 
 namespace dovetrail {
 
@@ -11,7 +12,7 @@ void Propagator::settle(Tally& tally, const FileOutcome& outcome)
     if (!outcome.note.isEmpty())
         sink_.log(outcome.note);
     if (outcome.kind == FileOutcome::Kind::refused) {
-        sink_.log(outcome.failure + outcome.relPath + QLatin1Char(' ') + outcome.reason);
+        sink_.log(outcome.failure + loggedPath(outcome.relPath) + QLatin1Char(' ') + outcome.reason);
         if (outcome.permissionProblem)
             sink_.log(permissionHintMessage());
     }

@@ -67,5 +67,29 @@ TEST(PathRules, SignatureTimes)
     EXPECT_EQ(localFileSignature(entry), QStringLiteral("5120:2026-03-01T09:15:02.123Z"));
 }
 
+TEST(PathRules, LoggedPathsKeepTheirStartAndEnd)
+{
+    QString syllables;
+    for (int i = 0; i < 300; ++i)
+        syllables += QChar(0xac00 + i);
+    QString emoji;
+    for (int i = 0; i < 100; ++i)
+        emoji += QString::fromUcs4(U"\U0001F600");
+    const QString exact(loggedPathLength, u'a');
+    EXPECT_EQ(loggedPath(QStringLiteral("docs\\a.txt")), QStringLiteral("docs\\a.txt"));
+    EXPECT_EQ(loggedPath(exact), exact);
+    for (const QString& path : {syllables + QStringLiteral(".txt"), exact + u'b', emoji + QStringLiteral(".png"),
+                                QStringLiteral("x") + emoji}) {
+        const QString shown = loggedPath(path);
+        EXPECT_LE(shown.size(), loggedPathLength);
+        EXPECT_GE(shown.size(), loggedPathLength - 2);
+        const qsizetype cut = shown.indexOf(u'…');
+        ASSERT_GT(cut, 0);
+        EXPECT_TRUE(path.startsWith(shown.left(cut)));
+        EXPECT_TRUE(path.endsWith(shown.mid(cut + 1)));
+        EXPECT_TRUE(shown.isValidUtf16());
+    }
+}
+
 }
 }
