@@ -14,6 +14,22 @@
 
 namespace dovetrail {
 
+namespace {
+
+// The manifest with each file the download placed recorded as it left it, so that an edit made
+// since counts as one. Files no longer in the manifest's list are added only when asked (the
+// closing scan's list holds every file still there).
+LocalSyncManifest withPlacedFiles(LocalSyncManifest manifest, const LocalSyncManifest& placed, bool listedOnly)
+{
+    for (const auto& [path, signature] : placed.entries()) {
+        if (!listedOnly || manifest.find(path))
+            manifest.set(path, signature);
+    }
+    return manifest;
+}
+
+}
+
 QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
 {
     const auto hold = holdTask();
@@ -34,14 +50,17 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
     }
     log(QStringLiteral("서버 기준 내려받기 시작: ") + folder);
     co_await onWorker([directory = localSyncMetaDirectory(folder)] { removeLeftoverPartFiles(directory); });
+    std::shared_ptr<const LocalSyncManifest> lastSync;
+    const auto placed = std::make_shared<LocalSyncManifest>();
+    std::exception_ptr error;
     try {
         enterPhase(OperationProgress::Phase::comparing);
         const FileListing listing = co_await context.service.listFiles(member, context.folderId);
         const std::vector<PlannedDownload> plan = planDownloads(fetchableFiles(listing), folder);
         // Local files that changed since the last sync are kept as conflict copies, not lost.
-        auto lastSync = std::make_shared<const LocalSyncManifest>(co_await loadLocalSyncManifest(folder));
-        const LocalEditKeeping keeping{std::move(lastSync), currentAppStrings().conflictCopy(), clock,
-                                       std::make_shared<int>(0)};
+        lastSync = std::make_shared<const LocalSyncManifest>(co_await loadLocalSyncManifest(folder));
+        const LocalEditKeeping keeping{lastSync, currentAppStrings().conflictCopy(), clock,
+                                       std::make_shared<int>(0), placed};
         enterPhase(OperationProgress::Phase::downloading);
         const auto prefetch = std::make_shared<DownloadPrefetch>(context.service, member, plan);
         const auto settler = DownloadSettler::create();
@@ -51,7 +70,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         const int count = co_await Propagator(*this).run(plan, download);
         enterPhase(OperationProgress::Phase::scanning);
         const std::vector<LocalFileEntry> entries = co_await scanFolder(folder);
-        co_await saveLocalSyncManifest(folder, buildLocalSyncManifest(entries));
+        co_await saveLocalSyncManifest(folder, withPlacedFiles(buildLocalSyncManifest(entries), *placed, true));
         co_await refreshRemoteFiles(context, true);
         co_await refreshStorageUsage(context);
         QString closing = QStringLiteral("서버 기준 내려받기 완료: ") + QString::number(count) + QStringLiteral("개");
@@ -59,12 +78,22 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
             closing += QStringLiteral(", 충돌 사본 ") + QString::number(*keeping.copiesKept) + QStringLiteral("개");
         log(closing);
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        rethrowIfStopped(error);
-        log(QStringLiteral("서버 기준 내려받기 실패: ") + diagnosticErrorMessage(error));
-        if (isPermissionError(error))
-            log(permissionHintMessage());
+        error = std::current_exception();
     }
+    if (!error)
+        co_return;
+    // What was placed stays the server's files, not the member's new ones; should the record fail
+    // too, the journal of placed files keeps them.
+    if (lastSync && !placed->empty()) {
+        try {
+            co_await ManifestStore(folder, clock).save(withPlacedFiles(*lastSync, *placed, false));
+        } catch (...) {
+        }
+    }
+    rethrowIfStopped(error);
+    log(QStringLiteral("서버 기준 내려받기 실패: ") + diagnosticErrorMessage(error));
+    if (isPermissionError(error))
+        log(permissionHintMessage());
 }
 
 }

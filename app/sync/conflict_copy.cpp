@@ -82,24 +82,36 @@ bool isNameTaken(const std::error_code& error)
 
 }
 
-bool mayHoldUnsyncedEdits(const QString& path, const std::optional<QString>& recorded)
+std::optional<QString> fileSignatureOnDisk(const QString& path)
 {
     namespace fs = std::filesystem;
     const fs::path file(path.toStdU16String());
     std::error_code error;
     if (!fs::is_regular_file(fs::symlink_status(file, error)))
+        return std::nullopt;
+    const auto size = fs::file_size(file, error);
+    const auto written = error ? fs::file_time_type() : fs::last_write_time(file, error);
+    if (error)
+        return std::nullopt;
+    // The same reading of the time as the folder's scan, so that an untouched file matches.
+    const LocalFileEntry entry{
+        .sizeBytes = qint64(size),
+        .lastModified = std::chrono::floor<std::chrono::microseconds>(std::chrono::file_clock::to_sys(written)),
+    };
+    return localFileSignature(entry);
+}
+
+bool mayHoldUnsyncedEdits(const QString& path, const std::optional<QString>& recorded)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(fs::path(path.toStdU16String()), error)))
         return false;
     if (!recorded)
         return true;
-    const auto size = fs::file_size(file, error);
-    const auto written = error ? fs::file_time_type() : fs::last_write_time(file, error);
     // A file whose signature cannot be read is taken as changed: keeping it costs a copy at most.
-    if (error)
-        return true;
-    // The same reading of the time as the folder's scan, so that an untouched file matches.
-    const LocalFileEntry entry{{}, qint64(size),
-                               std::chrono::floor<std::chrono::microseconds>(std::chrono::file_clock::to_sys(written))};
-    return localFileSignature(entry) != *recorded;
+    const std::optional<QString> signature = fileSignatureOnDisk(path);
+    return !signature || *signature != *recorded;
 }
 
 bool haveSameContent(const QString& path, const QString& otherPath)

@@ -17,6 +17,10 @@ inline constexpr qsizetype maxFileNameBytes = 255;
 // stem leaves no room, the name has no extension and its own end is cut instead.
 QString conflictCopyName(const QString& fileName, const QString& label, const QDateTime& time, int number = 1);
 
+// The signature (see localFileSignature) of the regular file at the path, read as the folder's
+// scan reads it; none for a link, a directory, no file or one that cannot be read. Blocking.
+std::optional<QString> fileSignatureOnDisk(const QString& path);
+
 // Whether the file at the path may hold something the server lacks: it is a regular file (not a
 // link or a directory) whose signature differs from recorded, the one the last sync's manifest
 // holds for it, or the manifest holds none. Blocking.

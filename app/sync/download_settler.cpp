@@ -6,6 +6,8 @@
 #include "sync/conflict_copy.h"
 #include "sync/default_folders.h"
 #include "sync/file_operations.h"
+#include "sync/path_rules.h"
+#include "sync/placement_journal.h"
 
 #include <QDir>
 
@@ -52,7 +54,7 @@ void refuseOrFail(Job& job)
 {
     if (!isNameRefusal(std::current_exception()))
         return fail(job);
-    job.placement = Placement{QStringLiteral("파일 시스템이 받지 않는 이름이라 내려받지 않았습니다."), false, std::nullopt};
+    job.placement = Placement{.refusal = QStringLiteral("파일 시스템이 받지 않는 이름이라 내려받지 않았습니다.")};
     job.file.content->discard();
 }
 
@@ -95,17 +97,26 @@ Placement moveIntoPlace(const FetchedFile& file)
     return placement;
 }
 
-// Blocking: writes the batch's files out, flushes them together and moves them into place.
+Placed placedFile(const FetchedFile& file, QString signature)
+{
+    return {serviceRelativePath(relativePath(file.folder, file.target)), std::move(signature)};
+}
+
+// Blocking: writes the batch's files out, flushes them together, journals them and moves them
+// into place.
 void placeFiles(const std::vector<std::shared_ptr<Job>>& batch)
 {
     std::vector<Job*> written;
+    std::vector<Placed> placed;
     for (const std::shared_ptr<Job>& job : batch) {
         const FetchedFile& file = job->file;
         try {
             prepareTargetDirectories(file.folder, file.target, job->madeDirectories);
             if (file.content->sameContentAs(file.target)) {
                 file.content->discard();
-                job->placement = Placement{};
+                job->placement = Placement{.signature = fileSignatureOnDisk(file.target)};
+                if (job->placement->signature)
+                    placed.push_back(placedFile(file, *job->placement->signature));
                 continue;
             }
             file.content->writeOut();
@@ -118,13 +129,34 @@ void placeFiles(const std::vector<std::shared_ptr<Job>>& batch)
     for (const Job* job : written)
         handles.push_back(job->file.content->handle());
     const std::vector<int> flushErrors = flushToDisk(handles);
+    std::vector<std::optional<QString>> signatures(written.size());
     for (std::size_t i = 0; i < written.size(); ++i) {
         Job& job = *written[i];
         try {
             job.file.content->close(flushErrors[i]);
+            // Renaming keeps the time, so this is the placed file's signature.
+            signatures[i] = fileSignatureOnDisk(job.file.content->filePath());
+            if (signatures[i])
+                placed.push_back(placedFile(job.file, *signatures[i]));
+        } catch (...) {
+            refuseOrFail(job);
+        }
+    }
+    // A journal that cannot be written costs only what a kill would take before the manifest is saved.
+    try {
+        appendPlacements(batch.front()->file.folder, placed);
+    } catch (const FileSystemError&) {
+    }
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        Job& job = *written[i];
+        if (job.error || job.placement)
+            continue;
+        try {
             job.placement = moveIntoPlace(job.file);
             if (job.placement->refusal)
                 job.file.content->discard();
+            else
+                job.placement->signature = signatures[i];
         } catch (...) {
             refuseOrFail(job);
         }

@@ -19,6 +19,10 @@ struct Placement {
     std::optional<QString> refusal;
     bool permissionProblem = false;
     std::optional<QString> keptCopy;
+    // The signature of the file at the target as the download left it, taken before anything
+    // else could touch it: what the download wrote, or the local file that already held the same
+    // bytes. None when refused, or when it could not be read.
+    std::optional<QString> signature;
 };
 
 // A fetched file to put in place: its content, where it goes in which folder, the signature the
@@ -37,6 +41,9 @@ struct FetchedFile {
 // its files out, flushes them to the disk together and then moves each over its target. The files
 // that arrive while a batch runs form the next one, so a thousand small files cost a few flushes
 // rather than a thousand, and no two batches contend for the same directories.
+//
+// Each batch's files are added to the folder's journal of placed files (placement_journal.h)
+// before they are moved into place, so a program killed meanwhile knows them afterwards.
 //
 // A local file with the same bytes stays as it is. Otherwise the local file at the target is kept
 // as a conflict copy when it may hold edits (see mayHoldUnsyncedEdits), and the fetched file takes

@@ -54,6 +54,8 @@ public:
     void writeOut();
     // The written-out file's handle of the C runtime.
     int handle() const;
+    // Where the written-out file is until it is moved into place.
+    const QString& filePath() const { return path_; }
     // Closes the written-out file after flushToDisk gave flushError for it (an errno, 0 when it
     // was flushed); FileSystemError for a failed flush or close.
     void close(int flushError);

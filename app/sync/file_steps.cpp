@@ -30,18 +30,20 @@ const QString copyKept = QStringLiteral("충돌 사본 보관: ");
 // Puts fetched content in place; the file's outcome.
 QCoro::Task<FileOutcome> settleDownload(std::shared_ptr<DownloadSettler> settler,
                                         std::shared_ptr<TemporaryDownload> content, QString folder, QString target,
-                                        QString relPath, std::optional<QString> recorded, LocalEditKeeping keeping,
-                                        QDateTime time)
+                                        QString relPath, QString localPath, std::optional<QString> recorded,
+                                        LocalEditKeeping keeping, QDateTime time)
 {
     Placement placement;
     try {
         placement = co_await settler->settle(
             {std::move(content), std::move(folder), std::move(target), std::move(recorded), keeping.copyLabel, time});
     } catch (const OutsideFolderError& refusal) {
-        placement = {refusal.text(), false, std::nullopt};
+        placement = {.refusal = refusal.text()};
     }
     if (placement.refusal)
         co_return FileOutcome::refused(downloadFailed, relPath, *placement.refusal, placement.permissionProblem);
+    if (placement.signature)
+        keeping.placed->set(localPath, *placement.signature);
     if (!placement.keptCopy)
         co_return FileOutcome::done();
     ++*keeping.copiesKept;
@@ -98,11 +100,14 @@ QCoro::Task<Transferred> downloadStep(ServiceClient client, std::shared_ptr<Down
         co_return Transferred{FileOutcome::refused(downloadFailed, file.relPath, apiErrorMessage(result.response)),
                               std::nullopt};
     // The manifest knows the file by the path the scan gives it, which the target is.
-    const QString* recorded = keeping.manifest->find(serviceRelativePath(relativePath(folder, planned.target)));
+    QString localPath = serviceRelativePath(relativePath(folder, planned.target));
+    const QString* recorded = keeping.manifest->find(localPath);
     std::optional<QString> signature = recorded ? std::optional<QString>(*recorded) : std::nullopt;
     const QDateTime time = keeping.clock();
-    co_return Transferred{{}, settleDownload(std::move(settler), std::move(result.content), folder, planned.target,
-                                             file.relPath, std::move(signature), std::move(keeping), time)};
+    co_return Transferred{{},
+                          settleDownload(std::move(settler), std::move(result.content), folder, planned.target,
+                                         file.relPath, std::move(localPath), std::move(signature), std::move(keeping),
+                                         time)};
 }
 
 QCoro::Task<FileOutcome> deleteStep(ServiceClient client, qint64 memberId, ListedFile file, TransportFailure policy)

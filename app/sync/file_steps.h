@@ -37,12 +37,15 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
 
 // What a download needs to keep local files whose edits the server may lack: the last sync's
 // manifest, the conflict copy's label in the language in effect, the clock the copy's name takes
-// its time from, and the count of copies kept, which the steps of one download share.
+// its time from, and, shared by the steps of one download, the count of copies kept and the
+// signature each file had as the download left it (by the path the scan gives it), so that an
+// edit made after that still counts as one.
 struct LocalEditKeeping {
     std::shared_ptr<const LocalSyncManifest> manifest;
     QString copyLabel;
     Clock clock;
     std::shared_ptr<int> copiesKept;
+    std::shared_ptr<LocalSyncManifest> placed;
 };
 
 // Fetches one planned file and leaves it settling: flushed to the disk and moved over its target

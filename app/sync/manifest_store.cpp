@@ -4,6 +4,7 @@
 #include "sync/file_operations.h"
 #include "sync/file_signature.h"
 #include "sync/path_rules.h"
+#include "sync/placement_journal.h"
 
 #include <chrono>
 #include <memory>
@@ -20,7 +21,10 @@ LocalSyncManifest buildLocalSyncManifest(const std::vector<LocalFileEntry>& entr
     return manifest;
 }
 
-ManifestStore::ManifestStore(QString folder, Clock clock) : file_(filePath(folder)), clock_(std::move(clock)) {}
+ManifestStore::ManifestStore(QString folder, Clock clock)
+    : folder_(std::move(folder)), file_(filePath(folder_)), clock_(std::move(clock))
+{
+}
 
 QString ManifestStore::filePath(const QString& folder)
 {
@@ -31,9 +35,11 @@ QCoro::Task<LocalSyncManifest> ManifestStore::load() const
 {
     // Handed over by pointer: the worker's result is copied on its way back, and a copy of
     // 100,000 entries is not free.
-    const auto read = co_await onWorker([file = file_] {
+    const auto read = co_await onWorker([file = file_, folder = folder_] {
         const auto text = readFileIfPresent(file);
-        return std::make_shared<LocalSyncManifest>(text ? decodeLocalSyncManifest(*text) : LocalSyncManifest());
+        auto manifest = std::make_shared<LocalSyncManifest>(text ? decodeLocalSyncManifest(*text) : LocalSyncManifest());
+        applyPlacements(folder, *manifest);
+        return manifest;
     });
     co_return std::move(*read);
 }
@@ -42,9 +48,10 @@ QCoro::Task<> ManifestStore::save(LocalSyncManifest manifest) const
 {
     const auto now =
         std::chrono::sys_time<std::chrono::microseconds>(std::chrono::milliseconds(clock_().toMSecsSinceEpoch()));
-    co_await onWorker([file = file_, manifest = std::move(manifest), updatedAt = isoUtc(now)] {
+    co_await onWorker([file = file_, folder = folder_, manifest = std::move(manifest), updatedAt = isoUtc(now)] {
         createDirectories(file.left(file.lastIndexOf(nativePathSeparator)));
         writeFileAtomically(file, encodeLocalSyncManifest(manifest, updatedAt));
+        removePlacements(folder);
     });
 }
 

@@ -25,14 +25,17 @@ public:
     // <folder>/.dovetrail/manifest.json, in the platform's separators.
     static QString filePath(const QString& folder);
 
-    // An empty manifest when there is none; throws FileSystemError when the file cannot be
-    // read and FormatError when it is not JSON.
+    // An empty manifest when there is none, with the files a download put in place since it was
+    // saved (see placement_journal.h); throws FileSystemError when the file cannot be read and
+    // FormatError when it is not JSON.
     QCoro::Task<LocalSyncManifest> load() const;
-    // Replaces the file in one step, stamped with the clock's time; the metadata directory is
-    // made when missing. Throws FileSystemError when it cannot be written.
+    // Replaces the file in one step, stamped with the clock's time, and drops the journal of
+    // placed files; the metadata directory is made when missing. Throws FileSystemError when it
+    // cannot be written.
     QCoro::Task<> save(LocalSyncManifest manifest) const;
 
 private:
+    QString folder_;
     QString file_;
     Clock clock_;
 };

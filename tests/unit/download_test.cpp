@@ -6,6 +6,7 @@
 #include "support/run_task.h"
 #include "support/test_home.h"
 #include "support/without_file_override.h"
+#include "sync/conflict_copy.h"
 #include "sync/download_transfer.h"
 #include "sync/file_operations.h"
 #include "sync/manifest_store.h"
@@ -225,7 +226,11 @@ TEST_F(Download, SecondDownloadTimingOutEndsTheOperation)
     EXPECT_EQ(linesStartingWith(failed), 1) << log().toStdString();
     EXPECT_TRUE(state().activityLog.first().startsWith(at + failed + QStringLiteral("시간 초과: ")));
     EXPECT_EQ(linesStartingWith(done), 0);
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral(".dovetrail/manifest.json"))));
+    // The file placed before the failure is recorded, as the download wrote it.
+    const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest(folder()));
+    ASSERT_EQ(manifest.size(), 1u);
+    EXPECT_EQ(*manifest.find(QStringLiteral("a.txt")), fileSignatureOnDisk(path(QStringLiteral("a.txt"))).value());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
 
 TEST_F(Download, HalfFinishedDownloadLeavesTheOldFile)
@@ -339,6 +344,57 @@ TEST_F(Download, NameTheFileSystemRefusesRefusesThatFileOnly)
                            QStringLiteral("z.txt")}));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
     EXPECT_EQ(runTask(state().loadLocalSyncManifest(folder())).size(), 3u);
+}
+
+// The manifest records each placed file as the download wrote it, so an edit made while the rest
+// downloads is the member's change: the next Sync now uploads it.
+TEST_F(Download, EditAfterAFileIsPlacedCountsAsAChange)
+{
+    service.injectFault(QStringLiteral("GET"), downloadPath(b), {Fault::Kind::Hold});
+    StartedTask<void> running(state().downloadRemoteFilesToLocal());
+    ASSERT_TRUE(waitUntil([&] { return content(QStringLiteral("a.txt")) == "alpha"; }));
+    const QString placed = fileSignatureOnDisk(path(QStringLiteral("a.txt"))).value();
+    writeFile(path(QStringLiteral("a.txt")), "edited meanwhile", QDateTime::currentDateTime().addSecs(30));
+    service.releaseHeld();
+    running.result();
+    EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+    EXPECT_EQ(*runTask(state().loadLocalSyncManifest(folder())).find(QStringLiteral("a.txt")), placed);
+
+    runTask(state().syncNow());
+    EXPECT_EQ(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).size(), 1u);
+    const auto files = service.model().files;
+    const auto edited = std::find_if(files.begin(), files.end(), [](const FakeFile& file) {
+        return file.relativePath == QStringLiteral("a.txt");
+    });
+    ASSERT_NE(edited, files.end());
+    EXPECT_EQ(edited->bytes, "edited meanwhile");
+}
+
+// A program killed during a download leaves the files it placed and its journal of them: the
+// next start takes them for the server's, not for the member's new files to upload.
+TEST_F(Download, FilesPlacedBeforeAKillAreNotUploadedAsNew)
+{
+    service.injectFault(QStringLiteral("GET"), downloadPath(b), {Fault::Kind::Hold});
+    StartedTask<void> running(state().downloadRemoteFilesToLocal());
+    const QString journal = path(QStringLiteral(".dovetrail/manifest.journal"));
+    ASSERT_TRUE(waitUntil([&] { return content(QStringLiteral("a.txt")) == "alpha"; }));
+    QFile atKill(journal);
+    ASSERT_TRUE(atKill.open(QIODevice::ReadOnly));
+    const QByteArray journaled = atKill.readAll();
+    atKill.close();
+    service.releaseHeld();
+    running.result();
+    // The folder as the kill left it: no manifest, the journal, a.txt alone.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral(".dovetrail/manifest.json"))));
+    writeFile(journal, journaled);
+    ASSERT_TRUE(QDir(path(QStringLiteral("docs"))).removeRecursively());
+
+    start({});
+    service.clearRequests();
+    runTask(state().syncNow());
+    EXPECT_TRUE(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).empty()) << log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_NE(runTask(state().loadLocalSyncManifest(folder())).find(QStringLiteral("a.txt")), nullptr);
 }
 
 TEST_F(Download, SlowDownloadThatKeepsMovingIsNoStall)

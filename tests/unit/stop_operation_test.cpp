@@ -4,6 +4,7 @@
 #include "support/file_tree.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
+#include "sync/conflict_copy.h"
 #include "sync/manifest_store.h"
 
 #include <QDir>
@@ -61,7 +62,7 @@ protected:
 };
 
 // The download in flight is aborted: the finished file stays, the old file is untouched, the
-// rest is skipped, and no manifest is saved.
+// rest is skipped, and the manifest records the file placed as the download wrote it, and only it.
 TEST_F(StopOperation, DownloadKeepsWhatWasFetchedAndTheOldFile)
 {
     service.addFile(folderId, QStringLiteral("a.txt"), kim, "alpha");
@@ -89,7 +90,10 @@ TEST_F(StopOperation, DownloadKeepsWhatWasFetchedAndTheOldFile)
     EXPECT_EQ(readFile(local(QStringLiteral("docs/b.txt"))), "the member's own");
     EXPECT_FALSE(QFile::exists(local(QStringLiteral("c.txt"))));
     EXPECT_TRUE(partFiles().isEmpty()) << partFiles().join(' ').toStdString();
-    EXPECT_FALSE(hasManifest());
+    const LocalSyncManifest manifest = runTask(ManifestStore(dir.path(), state().services().clock).load());
+    ASSERT_EQ(manifest.size(), 1u);
+    ASSERT_NE(manifest.find(QStringLiteral("a.txt")), nullptr);
+    EXPECT_EQ(*manifest.find(QStringLiteral("a.txt")), fileSignatureOnDisk(local(QStringLiteral("a.txt"))).value());
     EXPECT_EQ(state().activityLog.first(), stopLine);
     EXPECT_EQ(state().activityLog.filter(QStringLiteral("작업 중지")).size(), 1);
     EXPECT_TRUE(state().activityLog.filter(QStringLiteral("내려받기 완료")).isEmpty());
