@@ -178,17 +178,18 @@ public:
 
     // Sync now (sync_now.cpp)
     QCoro::Task<> syncNow();
-    // Uploads each changed file the server lacks or whose upload record differs; the count.
+    // Uploads each changed file the server lacks or whose upload record differs, under its server
+    // path (names: the manifest's record of files downloaded under other names); the count.
     QCoro::Task<int> uploadChangedFiles(SyncContext context, std::vector<LocalFileEntry> changed,
-                                        QSet<QString> missing);
+                                        QSet<QString> missing, LocalSyncManifest names = {});
 
     // Download from the server (download.cpp)
     QCoro::Task<> downloadRemoteFilesToLocal();
 
     // Server clean-up (server_cleanup.cpp)
     QCoro::Task<> cleanRemoteFilesMissingLocally();
-    // Deletes the server files whose relative path is not among these local entries; the
-    // count. Never fails: failures are logged.
+    // Deletes the server files whose relative path is not among these local entries (nor the
+    // server path a download placed one of them from); the count. Never fails: failures are logged.
     QCoro::Task<int> deleteRemoteFilesMissingLocally(SyncContext context, std::vector<LocalFileEntry> entries);
 
     // Stops the running Sync now, download, clean-up or selective delete: the transfer in flight

@@ -17,13 +17,15 @@ namespace dovetrail {
 namespace {
 
 // The manifest with each file the download placed recorded as it left it, so that an edit made
-// since counts as one. Files no longer in the manifest's list are added only when asked (the
+// since counts as one, and with the server path it came from. Files no longer in the manifest's list are added only when asked (the
 // closing scan's list holds every file still there).
 LocalSyncManifest withPlacedFiles(LocalSyncManifest manifest, const LocalSyncManifest& placed, bool listedOnly)
 {
     for (const auto& [path, signature] : placed.entries()) {
-        if (!listedOnly || manifest.find(path))
-            manifest.set(path, signature);
+        if (listedOnly && !manifest.find(path))
+            continue;
+        manifest.set(path, signature);
+        manifest.setServerPath(path, placed.serverPathOf(path));
     }
     return manifest;
 }
@@ -70,7 +72,9 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         const int count = co_await Propagator(*this).run(plan, download);
         enterPhase(OperationProgress::Phase::scanning);
         const std::vector<LocalFileEntry> entries = co_await scanFolder(folder);
-        co_await saveLocalSyncManifest(folder, withPlacedFiles(buildLocalSyncManifest(entries), *placed, true));
+        LocalSyncManifest scanned = buildLocalSyncManifest(entries);
+        scanned.adoptServerPaths(*lastSync);
+        co_await saveLocalSyncManifest(folder, withPlacedFiles(std::move(scanned), *placed, true));
         co_await refreshRemoteFiles(context, true);
         co_await refreshStorageUsage(context);
         QString closing = QStringLiteral("서버 기준 내려받기 완료: ") + QString::number(count) + QStringLiteral("개");

@@ -55,11 +55,10 @@ QCoro::Task<int> DesktopHomeState::deleteRemoteFilesMissingLocally(SyncContext c
         co_return 0;
     }
     const qint64 member = *context.memberId;
-    // The scan's own relative paths: recomputed against a folder, a nested file would look missing.
-    QSet<QString> localPaths;
-    localPaths.reserve(qsizetype(entries.size()));
-    for (const LocalFileEntry& entry : entries)
-        localPaths.insert(entry.relPath);
+    // The scan's own relative paths (recomputed against a folder, a nested file would look
+    // missing), and the server path of each file a download placed under another name.
+    const QSet<QString> localPaths
+        = serverPathsOfLocalFiles(entries, co_await loadLocalSyncManifest(context.localFolder));
     try {
         // The whole listing is read before anything is deleted: a listing found malformed part of
         // the way through deletes nothing.

@@ -25,13 +25,14 @@ QCoro::Task<> DesktopHomeState::syncNow()
     const LocalSyncManifest stored = co_await loadLocalSyncManifest(folder);
     enterPhase(OperationProgress::Phase::comparing);
     LocalSyncManifest current = buildLocalSyncManifest(local);
-    const QSet<QString> onServer = co_await std::move(listing);
+    current.adoptServerPaths(stored);
+    const QSet<QString> onServer = listedUnderLocalNames(co_await std::move(listing), current);
     const std::vector<LocalFileEntry> changed = changedEntries(local, stored, current, onServer);
 
     int uploaded = 0;
     if (context.folderId) {
         enterPhase(OperationProgress::Phase::uploading);
-        uploaded = co_await uploadChangedFiles(context, changed, missingPaths(local, onServer));
+        uploaded = co_await uploadChangedFiles(context, changed, missingPaths(local, onServer), current);
         co_await saveLocalSyncManifest(folder, std::move(current));
         // The closing scan runs while the service lists its files again.
         QCoro::Task<std::vector<LocalFileEntry>> closingScan = scanFolder(folder);
@@ -46,7 +47,7 @@ QCoro::Task<> DesktopHomeState::syncNow()
 }
 
 QCoro::Task<int> DesktopHomeState::uploadChangedFiles(SyncContext context, std::vector<LocalFileEntry> changed,
-                                                      QSet<QString> missing)
+                                                      QSet<QString> missing, LocalSyncManifest names)
 {
     const auto hold = holdTask();
     if (!context.memberId || !context.folderId) {
@@ -63,7 +64,7 @@ QCoro::Task<int> DesktopHomeState::uploadChangedFiles(SyncContext context, std::
     // holds a hundred thousand records.
     const QHash<QString, QString> records =
         changed.empty() ? QHash<QString, QString>() : sessionStore_->uploadRecords(folderId);
-    const std::vector<PlannedUpload> plan = planUploads(changed, missing, records);
+    const std::vector<PlannedUpload> plan = planUploads(changed, missing, records, names);
     // Named: g++ 12 destroys a capturing closure made inside a co_await operand too early.
     const auto upload = [&](const PlannedUpload& planned, const TransferProgress& progress) {
         return uploadStep(context.service, sessionStore_, member, folderId, planned, progress);

@@ -99,7 +99,7 @@ Placement moveIntoPlace(const FetchedFile& file)
 
 Placed placedFile(const FetchedFile& file, QString signature)
 {
-    return {serviceRelativePath(relativePath(file.folder, file.target)), std::move(signature)};
+    return {serviceRelativePath(relativePath(file.folder, file.target)), std::move(signature), file.serverPath};
 }
 
 // Blocking: writes the batch's files out, flushes them together, journals them and moves them

@@ -25,11 +25,12 @@ struct Placement {
     std::optional<QString> signature;
 };
 
-// A fetched file to put in place: its content, where it goes in which folder, the signature the
-// last sync recorded for the target (none when it has no record), and the conflict copy's label
-// and time should the local file there have to be kept aside.
+// A fetched file to put in place: its content, its server path, where it goes in which folder,
+// the signature the last sync recorded for the target (none when it has no record), and the
+// conflict copy's label and time should the local file there have to be kept aside.
 struct FetchedFile {
     std::shared_ptr<TemporaryDownload> content;
+    QString serverPath;
     QString folder;
     QString target;
     std::optional<QString> recorded;

@@ -36,14 +36,17 @@ QCoro::Task<FileOutcome> settleDownload(std::shared_ptr<DownloadSettler> settler
     Placement placement;
     try {
         placement = co_await settler->settle(
-            {std::move(content), std::move(folder), std::move(target), std::move(recorded), keeping.copyLabel, time});
+            {std::move(content), relPath, std::move(folder), std::move(target), std::move(recorded), keeping.copyLabel,
+             time});
     } catch (const OutsideFolderError& refusal) {
         placement = {.refusal = refusal.text()};
     }
     if (placement.refusal)
         co_return FileOutcome::refused(downloadFailed, relPath, *placement.refusal, placement.permissionProblem);
-    if (placement.signature)
+    if (placement.signature) {
         keeping.placed->set(localPath, *placement.signature);
+        keeping.placed->setServerPath(localPath, relPath);
+    }
     if (!placement.keptCopy)
         co_return FileOutcome::done();
     ++*keeping.copiesKept;
@@ -58,7 +61,7 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
     const LocalFileEntry& entry = planned.entry;
     if (!QFileInfo::exists(entry.fullPath()))
         co_return FileOutcome::skipped();
-    const QUrl url = client.fileUploadUrl(memberId, folderId, entry.relPath, isoUtc(entry.lastModified));
+    const QUrl url = client.fileUploadUrl(memberId, folderId, planned.serverPath, isoUtc(entry.lastModified));
     client.requireOpen();
     std::optional<ApiResponse> response;
     try {

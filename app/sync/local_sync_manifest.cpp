@@ -37,6 +37,34 @@ void LocalSyncManifest::reserve(std::size_t count)
     index_.reserve(qsizetype(count));
 }
 
+const QString* LocalSyncManifest::serverPath(const QString& relPath) const
+{
+    const auto it = serverPaths_.constFind(relPath);
+    return it == serverPaths_.cend() ? nullptr : &*it;
+}
+
+QString LocalSyncManifest::serverPathOf(const QString& relPath) const
+{
+    const QString* path = serverPath(relPath);
+    return path ? *path : relPath;
+}
+
+void LocalSyncManifest::setServerPath(const QString& relPath, const QString& serverPath)
+{
+    if (serverPath == relPath)
+        serverPaths_.remove(relPath);
+    else
+        serverPaths_.insert(relPath, serverPath);
+}
+
+void LocalSyncManifest::adoptServerPaths(const LocalSyncManifest& other)
+{
+    for (auto it = other.serverPaths_.cbegin(); it != other.serverPaths_.cend(); ++it) {
+        if (find(it.key()) && !serverPaths_.contains(it.key()))
+            serverPaths_.insert(it.key(), it.value());
+    }
+}
+
 namespace {
 
 void appendEscapedUtf8(QByteArray& out, const QByteArray& utf8)
@@ -101,7 +129,12 @@ public:
     bool number_integer(number_integer_t value) override { return scalar(QString::number(value)); }
     bool number_unsigned(number_unsigned_t value) override { return scalar(QString::number(value)); }
     bool number_float(number_float_t, const string_t& text) override { return scalar(QString::fromStdString(text)); }
-    bool string(string_t& value) override { return scalar(QString::fromStdString(value)); }
+    bool string(string_t& value) override
+    {
+        if (depth_ == 2 && inServerPaths_ && topIsObject_)
+            serverPaths_.insert(key_, QString::fromStdString(value));
+        return scalar(QString::fromStdString(value));
+    }
     bool binary(binary_t&) override { return scalar(QString()); }
 
     bool start_object(std::size_t) override { return open(true); }
@@ -111,10 +144,12 @@ public:
 
     bool key(string_t& value) override
     {
-        if (depth_ == 1)
+        if (depth_ == 1) {
             inFiles_ = value == "files";
-        else if (depth_ == 2 && inFiles_)
+            inServerPaths_ = value == "server_paths";
+        } else if (depth_ == 2 && (inFiles_ || inServerPaths_)) {
             key_ = QString::fromStdString(value).replace(u'/', u'\\');
+        }
         return true;
     }
 
@@ -126,6 +161,8 @@ public:
     }
 
     bool shaped() const { return filesWasObject_; }
+    // The server paths read, for whichever files they name.
+    const QHash<QString, QString>& serverPaths() const { return serverPaths_; }
 
 private:
     bool collecting() const { return depth_ == 2 && inFiles_ && topIsObject_; }
@@ -158,6 +195,9 @@ private:
         } else if (depth_ == 1 && inFiles_ && topIsObject_) {
             replaceFiles(isObject);
             inFiles_ = isObject;
+        } else if (depth_ == 1 && inServerPaths_ && topIsObject_) {
+            serverPaths_.clear();
+            inServerPaths_ = isObject;
         }
         ++depth_;
         return true;
@@ -166,8 +206,10 @@ private:
     bool close()
     {
         --depth_;
-        if (depth_ == 1)
+        if (depth_ == 1) {
             inFiles_ = false;
+            inServerPaths_ = false;
+        }
         return true;
     }
 
@@ -177,8 +219,20 @@ private:
     int depth_ = 0;
     bool topIsObject_ = false;
     bool inFiles_ = false;
+    bool inServerPaths_ = false;
     bool filesWasObject_ = false;
+    QHash<QString, QString> serverPaths_;
 };
+
+// The server paths go to the files the manifest lists; others name nothing.
+LocalSyncManifest withServerPaths(LocalSyncManifest manifest, const QHash<QString, QString>& serverPaths)
+{
+    for (auto it = serverPaths.cbegin(); it != serverPaths.cend(); ++it) {
+        if (manifest.find(it.key()))
+            manifest.setServerPath(it.key(), it.value());
+    }
+    return manifest;
+}
 
 }
 
@@ -203,6 +257,19 @@ QByteArray encodeLocalSyncManifest(const LocalSyncManifest& manifest, const QStr
         }
         out += "\n  }";
     }
+    bool first = true;
+    for (const auto& [path, signature] : manifest.entries()) {
+        const QString* serverPath = manifest.serverPath(path);
+        if (!serverPath)
+            continue;
+        out += first ? ",\n  \"server_paths\": {\n    " : ",\n    ";
+        first = false;
+        appendJsonString(out, path);
+        out += ": ";
+        appendJsonString(out, *serverPath);
+    }
+    if (!first)
+        out += "\n  }";
     out += "\n}";
     return out;
 }
@@ -216,7 +283,7 @@ LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text)
     {
         FilesCollector collector(manifest, expectedFiles);
         if (scanJsonQuickly(std::string_view(text.constData(), std::size_t(text.size())), collector))
-            return collector.shaped() ? manifest : LocalSyncManifest();
+            return collector.shaped() ? withServerPaths(std::move(manifest), collector.serverPaths()) : LocalSyncManifest();
     }
     // A text the quick scan leaves to nlohmann's parser is read again from its start.
     manifest = LocalSyncManifest();
@@ -224,7 +291,7 @@ LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text)
     nlohmann::json::sax_parse(text.constBegin(), text.constEnd(), &collector);
     if (!collector.shaped())
         return {};
-    return manifest;
+    return withServerPaths(std::move(manifest), collector.serverPaths());
 }
 
 }

@@ -21,19 +21,37 @@ public:
     const std::vector<std::pair<QString, QString>>& entries() const { return entries_; }
     void reserve(std::size_t count);
 
-    bool operator==(const LocalSyncManifest& other) const { return entries_ == other.entries_; }
+    // A file that a download placed under another name than its server path (a name this
+    // platform cannot hold, made safe) is that server file for every later operation; null when
+    // the file goes by its own path.
+    const QString* serverPath(const QString& relPath) const;
+    // The path the server knows the file by.
+    QString serverPathOf(const QString& relPath) const;
+    void setServerPath(const QString& relPath, const QString& serverPath);
+    const QHash<QString, QString>& serverPaths() const { return serverPaths_; }
+    // Takes the other manifest's server paths of the files this one lists and has none for.
+    void adoptServerPaths(const LocalSyncManifest& other);
+
+    bool operator==(const LocalSyncManifest& other) const
+    {
+        return entries_ == other.entries_ && serverPaths_ == other.serverPaths_;
+    }
 
 private:
     std::vector<std::pair<QString, QString>> entries_;
     QHash<QString, std::size_t> index_;
+    QHash<QString, QString> serverPaths_;
 };
 
-// The file's text: "version" 1, "updated_at", "files"; two-space indentation, {} for an empty
-// object, no newline at the end, non-ASCII characters as they are.
+// The file's text: "version" 1, "updated_at", "files", and "server_paths" (relative path ->
+// server path, in the order of "files", for the listed files that have one) when any file has
+// one; two-space indentation, {} for an empty object, no newline at the end, non-ASCII
+// characters as they are.
 QByteArray encodeLocalSyncManifest(const LocalSyncManifest& manifest, const QString& updatedAt);
 
-// The "files" member of the file's text, values as text. Keys come in the service's form: a
-// forward slash, which no file name holds, was a separator written by an earlier Linux build. Throws FormatError when the text is
+// The "files" member of the file's text, values as text, and the "server_paths" member's texts
+// (a manifest written before them has none). Keys come in the service's form: a forward slash,
+// which no file name holds, was a separator written by an earlier Linux build. Throws FormatError when the text is
 // not JSON; a text of another shape gives an empty manifest.
 LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text);
 

@@ -8,16 +8,19 @@
 #include "sync/path_rules.h"
 
 #include <QFile>
+#include <QUrl>
 
 namespace dovetrail {
 
 namespace {
 
-// One line a file: the signature, a tab, the path. Safe names hold neither tabs nor line breaks
-// (white space becomes a space), and a line that a kill cut short has no line break.
+// One line a file: the signature, the path and the server path, separated by tabs. Safe names
+// hold neither tabs nor line breaks (white space becomes a space); the server path, which may,
+// is percent-encoded. A line that a kill cut short has no line break.
 QByteArray journalLine(const Placed& placed)
 {
-    return placed.second.toUtf8() + '\t' + placed.first.toUtf8() + '\n';
+    return placed.signature.toUtf8() + '\t' + placed.relPath.toUtf8() + '\t'
+           + QUrl::toPercentEncoding(placed.serverPath) + '\n';
 }
 
 }
@@ -61,15 +64,17 @@ void applyPlacements(const QString& folder, LocalSyncManifest& manifest)
     // The last piece holds no line break: empty, or cut short by a kill.
     lines.removeLast();
     for (const QByteArray& line : lines) {
-        const qsizetype tab = line.indexOf('\t');
-        if (tab < 0)
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 3)
             continue;
-        const QString signature = QString::fromUtf8(line.left(tab));
-        const QString relPath = QString::fromUtf8(line.mid(tab + 1));
+        const QString signature = QString::fromUtf8(fields[0]);
+        const QString relPath = QString::fromUtf8(fields[1]);
         QString local = relPath;
         local.replace(servicePathSeparator, nativePathSeparator);
-        if (fileSignatureOnDisk(folder + nativePathSeparator + local) == signature)
-            manifest.set(relPath, signature);
+        if (fileSignatureOnDisk(folder + nativePathSeparator + local) != signature)
+            continue;
+        manifest.set(relPath, signature);
+        manifest.setServerPath(relPath, QUrl::fromPercentEncoding(fields[2]));
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <utility>
 #include <vector>
 
 namespace dovetrail {
@@ -15,8 +14,13 @@ namespace dovetrail {
 // knows afterwards which files are the server's rather than the member's new ones. Saving the
 // manifest takes them in and removes the journal. All blocking.
 
-// A file put in place: its relative path in the service's form, and its signature.
-using Placed = std::pair<QString, QString>;
+// A file put in place: its relative path in the service's form, its signature, and the server
+// path it was fetched from.
+struct Placed {
+    QString relPath;
+    QString signature;
+    QString serverPath;
+};
 
 // <folder>/.dovetrail/manifest.journal, in the platform's separators.
 QString placementJournalPath(const QString& folder);
@@ -24,8 +28,8 @@ QString placementJournalPath(const QString& folder);
 // Adds the files to the journal. Throws FileSystemError when it cannot be written.
 void appendPlacements(const QString& folder, const std::vector<Placed>& placed);
 
-// Records in the manifest each journaled file that still carries the signature it was put in
-// place with: one moved into place before the program ended. A file whose rename never happened,
+// Records in the manifest, with its server path, each journaled file that still carries the
+// signature it was put in place with: one moved into place before the program ended. A file whose rename never happened,
 // or that was edited since, keeps the manifest's word. An unreadable journal adds nothing.
 void applyPlacements(const QString& folder, LocalSyncManifest& manifest);
 

@@ -44,8 +44,18 @@ bool needsUpload(const QString& signature, bool missingOnServer, const std::opti
     return missingOnServer || record != signature;
 }
 
+QSet<QString> listedUnderLocalNames(QSet<QString> onServer, const LocalSyncManifest& names)
+{
+    const QHash<QString, QString>& serverPaths = names.serverPaths();
+    for (auto it = serverPaths.cbegin(); it != serverPaths.cend(); ++it) {
+        if (onServer.contains(it.value()))
+            onServer.insert(it.key());
+    }
+    return onServer;
+}
+
 std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& changed, const QSet<QString>& missing,
-                                       const QHash<QString, QString>& records)
+                                       const QHash<QString, QString>& records, const LocalSyncManifest& names)
 {
     std::vector<PlannedUpload> plan;
     for (const LocalFileEntry& entry : changed) {
@@ -53,9 +63,21 @@ std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& change
         const auto record = records.constFind(entry.fullPath());
         if (needsUpload(signature, missing.contains(entry.relPath),
                         record == records.cend() ? std::nullopt : std::optional(*record)))
-            plan.push_back({entry, std::move(signature)});
+            plan.push_back({entry, std::move(signature), names.serverPathOf(entry.relPath)});
     }
     return plan;
+}
+
+QSet<QString> serverPathsOfLocalFiles(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& names)
+{
+    QSet<QString> paths;
+    paths.reserve(qsizetype(local.size()));
+    for (const LocalFileEntry& entry : local) {
+        paths.insert(entry.relPath);
+        if (const QString* serverPath = names.serverPath(entry.relPath))
+            paths.insert(*serverPath);
+    }
+    return paths;
 }
 
 std::vector<ListedFile> remoteFilesMissingLocally(const std::vector<ListedFile>& listed, const QSet<QString>& localPaths)

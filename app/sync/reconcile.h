@@ -27,15 +27,26 @@ QSet<QString> missingPaths(const std::vector<LocalFileEntry>& local, const QSet<
 // recorded (record is the signature recorded at its last upload, if any).
 bool needsUpload(const QString& signature, bool missingOnServer, const std::optional<QString>& record);
 
-// A file Sync now uploads, with the signature its upload is recorded under.
+// The server's listing as the folder names its files: a file that a download placed under another
+// local name (names: the manifest's record of them) is listed under that name too.
+QSet<QString> listedUnderLocalNames(QSet<QString> onServer, const LocalSyncManifest& names);
+
+// A file Sync now uploads, with the signature its upload is recorded under and the server path it
+// goes up under: its own, or the one it was downloaded from.
 struct PlannedUpload {
     LocalFileEntry entry;
     QString signature;
+    QString serverPath;
 };
 // The candidates that need an upload, in their order. records holds the signature of each
-// file's last upload into the folder, by full path.
+// file's last upload into the folder, by full path; names, the manifest's server paths.
 std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& changed, const QSet<QString>& missing,
-                                       const QHash<QString, QString>& records);
+                                       const QHash<QString, QString>& records,
+                                       const LocalSyncManifest& names = LocalSyncManifest());
+
+// The paths the server knows the local files by: each file's own and, for one that a download
+// placed under another name (names: the manifest's record of them), that server path.
+QSet<QString> serverPathsOfLocalFiles(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& names);
 
 // The clean-up's deletions, in the listing's order: the server files no local file has the path of.
 std::vector<ListedFile> remoteFilesMissingLocally(const std::vector<ListedFile>& listed, const QSet<QString>& localPaths);

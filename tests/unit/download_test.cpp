@@ -151,10 +151,13 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
     EXPECT_EQ(state().activityLog.first(), doneLine(3) + QStringLiteral(", 충돌 사본 1개"));
     EXPECT_EQ(state().remoteFiles.size(), 3u);
     ASSERT_EQ(state().localFiles.size(), 5u);
-    // The manifest records the files as they are now, the downloaded ones included.
+    // The manifest records the files as they are now, the downloaded ones included, and the
+    // server path of the one placed under another name.
     const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest(folder()));
-    EXPECT_EQ(manifest, buildLocalSyncManifest(state().localFiles));
+    EXPECT_EQ(manifest.entries(), buildLocalSyncManifest(state().localFiles).entries());
     EXPECT_NE(manifest.find(QStringLiteral("docs\\b.txt")), nullptr);
+    EXPECT_EQ(manifest.serverPaths(),
+              (QHash<QString, QString>{{QStringLiteral("media\\big.bin"), QStringLiteral("media/big.bin")}}));
 }
 
 TEST_F(Download, ListingItemsAreReadTolerantly)
@@ -395,6 +398,49 @@ TEST_F(Download, FilesPlacedBeforeAKillAreNotUploadedAsNew)
     EXPECT_TRUE(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).empty()) << log().toStdString();
     EXPECT_FALSE(QFileInfo::exists(journal));
     EXPECT_NE(runTask(state().loadLocalSyncManifest(folder())).find(QStringLiteral("a.txt")), nullptr);
+}
+
+// Names another platform cannot hold are placed under safe local names; each stays that server
+// file: an unchanged Sync now sends nothing, the clean-up keeps the originals, and an edit goes
+// up under the server's path.
+TEST_F(Download, FileUnderASafeLocalNameStaysItsServerFile)
+{
+    const qint64 lee = service.addMember(QStringLiteral("lee"), QStringLiteral("pw"));
+    const std::pair<QString, QString> names[] = {
+        {QStringLiteral("meeting 10:30?.txt"), QStringLiteral("meeting 10_30_.txt")},
+        {QStringLiteral("CON.txt"), QStringLiteral("_CON.txt")},
+        {QStringLiteral("draft."), QStringLiteral("draft")},
+        {QStringLiteral("notes/a.txt"), QStringLiteral("notes\\a.txt")},
+    };
+    for (const auto& [server, local] : names)
+        service.addFile(folderId, server, lee, server.toUtf8());
+    download();
+    ASSERT_EQ(state().activityLog.first(), doneLine(6)) << log().toStdString();
+    for (const auto& [server, local] : names)
+        EXPECT_EQ(content(QString(local).replace(u'\\', u'/')), server.toUtf8()) << local.toStdString();
+    const auto uploaderOf = [&](const QString& path) -> std::optional<std::pair<qint64, QByteArray>> {
+        for (const FakeFile& file : service.model().files)
+            if (file.relativePath == path)
+                return std::pair{file.uploaderId, file.bytes};
+        return std::nullopt;
+    };
+
+    service.clearRequests();
+    runTask(state().syncNow());
+    EXPECT_TRUE(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).empty()) << log().toStdString();
+    EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), state().localFiles)), 0);
+    EXPECT_EQ(service.model().files.size(), 6u);
+
+    writeFile(path(QStringLiteral("meeting 10_30_.txt")), "kim's minutes", QDateTime::currentDateTime().addSecs(60));
+    runTask(state().syncNow());
+    EXPECT_EQ(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).size(), 1u) << log().toStdString();
+    EXPECT_EQ(uploaderOf(QStringLiteral("meeting 10:30?.txt")), std::pair(kim, QByteArray("kim's minutes")));
+    EXPECT_EQ(uploaderOf(QStringLiteral("meeting 10_30_.txt")), std::nullopt);
+    EXPECT_EQ(uploaderOf(QStringLiteral("CON.txt")), std::pair(lee, QByteArray("CON.txt")));
+    // Still that server file after the upload recorded it.
+    service.clearRequests();
+    runTask(state().syncNow());
+    EXPECT_TRUE(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).empty()) << log().toStdString();
 }
 
 TEST_F(Download, SlowDownloadThatKeepsMovingIsNoStall)

@@ -76,5 +76,35 @@ TEST(LocalSyncManifest, BrokenTextIsReportedWithoutItsBytes)
     }
 }
 
+// The server paths of files placed under other names survive a save and a load; a manifest
+// written before them reads as it did, and a server path of a file the manifest does not list
+// names nothing.
+TEST(LocalSyncManifest, ServerPathsOfFilesUnderOtherNames)
+{
+    LocalSyncManifest manifest;
+    manifest.set(QStringLiteral("a.txt"), QStringLiteral("1:x"));
+    manifest.set(QStringLiteral("meeting 10_30_.txt"), QStringLiteral("2:y"));
+    manifest.setServerPath(QStringLiteral("meeting 10_30_.txt"), QStringLiteral("meeting 10:30?.txt"));
+    manifest.setServerPath(QStringLiteral("a.txt"), QStringLiteral("a.txt"));
+    const QByteArray text = encodeLocalSyncManifest(manifest, QStringLiteral("T"));
+    EXPECT_EQ(text, QByteArray("{\n  \"version\": 1,\n  \"updated_at\": \"T\",\n  \"files\": {\n"
+                               "    \"a.txt\": \"1:x\",\n    \"meeting 10_30_.txt\": \"2:y\"\n  },\n"
+                               "  \"server_paths\": {\n    \"meeting 10_30_.txt\": \"meeting 10:30?.txt\"\n  }\n}"));
+    const LocalSyncManifest read = decodeLocalSyncManifest(text);
+    EXPECT_EQ(read, manifest);
+    EXPECT_EQ(read.serverPathOf(QStringLiteral("meeting 10_30_.txt")), QStringLiteral("meeting 10:30?.txt"));
+    EXPECT_EQ(read.serverPathOf(QStringLiteral("a.txt")), QStringLiteral("a.txt"));
+
+    const std::pair<const char*, QHash<QString, QString>> cases[] = {
+        {R"({"version": 1, "files": {"a": "1"}})", {}},
+        {R"({"server_paths": {"a": "a?", "gone": "g?"}, "files": {"a": "1"}})", {{"a", "a?"}}},
+        {R"({"files": {"a": "1"}, "server_paths": {"a": 5}})", {}},
+        {R"({"files": {"a": "1"}, "server_paths": ["a"]})", {}},
+        {R"({"files": {"a/b": "1"}, "server_paths": {"a/b": "a:b"}})", {{"a\\b", "a:b"}}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(decodeLocalSyncManifest(QByteArray(text)).serverPaths(), expected) << text;
+}
+
 }
 }
