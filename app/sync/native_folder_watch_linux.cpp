@@ -1,5 +1,7 @@
 #include "sync/native_folder_watch_backend.h"
 
+#include "sync/path_rules.h"
+
 #include <QFile>
 #include <QFutureWatcher>
 #include <QSocketNotifier>
@@ -62,9 +64,10 @@ struct WalkResult {
     std::optional<QByteArray> firstUnwatched;
 };
 
-// Watches every directory below each of dirs, depth first, at most budget of them. Runs on a
-// worker: on a tree of a million files the walk takes seconds.
-WalkResult watchBelow(const std::shared_ptr<Inotify>& inotify, std::vector<QByteArray> pending, std::size_t budget)
+// Watches every directory below each of dirs but the folder's metadata directory, depth first, at
+// most budget of them. Runs on a worker: on a tree of a million files the walk takes seconds.
+WalkResult watchBelow(const std::shared_ptr<Inotify>& inotify, std::vector<QByteArray> pending, std::size_t budget,
+                      QByteArray metaDirectory)
 {
     WalkResult result;
     while (!pending.empty() && !inotify->cancelled) {
@@ -77,6 +80,8 @@ WalkResult watchBelow(const std::shared_ptr<Inotify>& inotify, std::vector<QByte
             if (isDotEntry(entry->d_name) || !isDirectoryEntry(current, *entry))
                 continue;
             const QByteArray child = current + '/' + entry->d_name;
+            if (child == metaDirectory)
+                continue;
             const int wd = result.watched.size() < budget
                                ? inotify_add_watch(inotify->fd, child.constData(), directoryMask | IN_DONT_FOLLOW)
                                : -1;
@@ -168,7 +173,8 @@ public:
         const std::size_t budget = watched < limit ? limit - watched : 0;
         walk = std::make_unique<QFutureWatcher<WalkResult>>();
         QObject::connect(walk.get(), &QFutureWatcherBase::finished, owner, [this] { finishWalk(); });
-        walk->setFuture(QtConcurrent::run(watchBelow, inotify, std::exchange(walkQueue, {}), budget));
+        walk->setFuture(
+            QtConcurrent::run(watchBelow, inotify, std::exchange(walkQueue, {}), budget, root + '/' + metaName()));
     }
 
     void finishWalk()
@@ -227,6 +233,9 @@ public:
                     paths.erase(event->wd);
                     continue;
                 }
+                // The program's own files (the manifest, temporary downloads) are no change to rescan for.
+                if (event->wd == rootWd && event->len > 0 && event->name == metaName())
+                    continue;
                 anyChange = true;
                 const auto parent = paths.find(event->wd);
                 if (!(event->mask & IN_ISDIR) || event->len == 0 || parent == paths.end())
@@ -278,6 +287,8 @@ public:
         limitReported = true;
         emit owner->limitReached(paths.size(), QFile::decodeName(firstUnwatched));
     }
+
+    static QByteArray metaName() { return QFile::encodeName(localSyncMetaDirectoryName); }
 
     bool armed() const override { return inotify != nullptr; }
     std::size_t watchedDirectories() const override { return paths.size(); }

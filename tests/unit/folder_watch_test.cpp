@@ -148,6 +148,33 @@ TEST_F(FolderWatching, EditsAnywhereInTheTreeAreSeen)
     EXPECT_EQ(home->folderWatch().watchedDirectories(), 7u);
 }
 
+// The program's own writes in the metadata directory (manifest saves, temporary downloads) are
+// no change of the member's files: nothing there is watched or rescanned for.
+TEST_F(FolderWatching, OwnWritesInTheMetadataDirectoryAreNotReported)
+{
+    writeFile(dir.filePath(QStringLiteral(".dovetrail/old/leftover.part")), "x");
+    writeFile(dir.filePath(QStringLiteral("a/file.txt")), "x");
+    start({50ms, 1h}, dir.path());
+    ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == 2; }));
+    settle(300ms);
+    const int before = scans();
+
+    ASSERT_TRUE(QDir(dir.filePath(QStringLiteral(".dovetrail"))).removeRecursively());
+    writeFile(dir.filePath(QStringLiteral(".dovetrail/manifest.json")), "{}");
+    writeFile(dir.filePath(QStringLiteral(".dovetrail/download-1.part")), "partial");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral(".dovetrail/inner"))));
+    ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral(".dovetrail/download-1.part")),
+                              dir.filePath(QStringLiteral(".dovetrail/inner/placed"))));
+    // Well past the quiet time: a rescan the writes had asked for would have run by now.
+    settle(1s);
+    EXPECT_EQ(scans(), before);
+
+    // A directory made after them is watched, and none of theirs was.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("b"))));
+    ASSERT_TRUE(waitUntil([&] { return scans() == before + 1; }));
+    EXPECT_EQ(home->folderWatch().watchedDirectories(), 3u);
+}
+
 TEST_F(FolderWatching, PeriodicRescanGoesOnWithoutChanges)
 {
     start({50ms, 300ms}, dir.path());
