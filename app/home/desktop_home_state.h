@@ -292,6 +292,8 @@ private:
     void endRejectedSession(const SessionRejectedError& rejection);
     // The signed-in state and the stored sign-in go, and work of the session stops (session.cpp).
     void endSession();
+    // Makes the group the selected one. What was shown of another goes at once (groups.cpp).
+    void showGroup(qint64 id, const QString& name);
 
     // The key and token as the inputs and the session hold them now (service_context.cpp).
     ApiHeaders headers(const QString& contentType) const;

@@ -27,12 +27,10 @@ QCoro::Task<> DesktopHomeState::refreshGroups()
                 const auto selected = std::find_if(groups.begin(), groups.end(), [this](const SyncGroup& group) {
                     return selectedGroupId && group.id == *selectedGroupId;
                 });
-                if (selected != groups.end()) {
+                if (selected != groups.end())
                     selectedGroupName = selected->name;
-                } else if (!groups.empty()) {
-                    selectedGroupId = groups.front().id;
-                    selectedGroupName = groups.front().name;
-                }
+                else if (!groups.empty())
+                    showGroup(groups.front().id, groups.front().name);
             });
             co_await loadSelectedGroupShareSettings();
             co_await prepareSelectedGroup();
@@ -82,10 +80,7 @@ QCoro::Task<> DesktopHomeState::refreshGroupDetails()
 QCoro::Task<> DesktopHomeState::selectGroup(SyncGroup group)
 {
     const auto hold = holdTask();
-    redraw([&] {
-        selectedGroupId = group.id;
-        selectedGroupName = group.name;
-    });
+    redraw([&] { showGroup(group.id, group.name); });
     // Steps that report their own failures do so; any other failure only ends the sequence.
     try {
         co_await loadSelectedGroupShareSettings();
@@ -94,6 +89,21 @@ QCoro::Task<> DesktopHomeState::selectGroup(SyncGroup group)
     } catch (...) {
         rethrowIfStopped(std::current_exception());
     }
+}
+
+void DesktopHomeState::showGroup(qint64 id, const QString& name)
+{
+    // Another group's members (and so its roles), lists and selection would let Clean server and
+    // Delete selected act on the new group with the old one's rights and file ids until its own
+    // arrive.
+    if (selectedGroupId != id) {
+        groupMembers.clear();
+        localFiles.clear();
+        remoteFiles.clear();
+        selectedSyncedPaths.clear();
+    }
+    selectedGroupId = id;
+    selectedGroupName = name;
 }
 
 std::optional<SyncGroupMember> DesktopHomeState::currentGroupMember() const

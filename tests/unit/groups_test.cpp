@@ -257,5 +257,49 @@ TEST(Groups, SelectGroupLoadsItsSettingsSavesTheSessionAndLoadsMembers)
     EXPECT_EQ(service.requests(QStringLiteral("GET"), members).size(), 1u);
 }
 
+// Choosing another group drops what was shown of the one before at once: until the new group's
+// members and lists arrive, Clean server is not offered and Delete selected has nothing to send.
+TEST(Groups, SwitchDropsThePreviousGroupsDataAtOnce)
+{
+    FakeService service;
+    const qint64 kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+    const qint64 owned = service.addGroup(QStringLiteral("Owned"), {{kim, QStringLiteral("owner")}});
+    const qint64 joined = service.addGroup(QStringLiteral("Joined"), {{kim, QStringLiteral("member")}});
+    TestHome t(service);
+    signIn(t, service, kim);
+    QTemporaryDir folder;
+    t.temp.store->setString(prefKeys::groupSyncFolderId(joined), QStringLiteral("12"));
+    t.temp.store->setString(prefKeys::groupFolderPath(joined), folder.path());
+    const SyncGroup next{joined, QStringLiteral("Joined"), 12, {}};
+    DesktopHomeState& home = *t.home;
+    home.groups = {SyncGroup{owned, QStringLiteral("Owned"), 5, {}}, next};
+    home.selectedGroupId = owned;
+    home.groupMembers = {SyncGroupMember{kim, QStringLiteral("owner")}};
+    home.localFiles = {LocalFileEntry{QStringLiteral("a.txt"), 1, {}, {}}};
+    home.remoteFiles = {RemoteFileEntry{7, QStringLiteral("a.txt"), kim}};
+    home.selectedSyncedPaths = {QStringLiteral("a.txt")};
+    ASSERT_TRUE(home.canCleanRemoteFiles());
+    const QString members = QStringLiteral("/groups/%1/members").arg(joined);
+    service.injectFault(QStringLiteral("GET"), members, {Fault::Kind::Hold});
+
+    StartedTask<void> switching(home.selectGroup(next));
+    EXPECT_EQ(home.selectedGroupId, joined);
+    EXPECT_TRUE(home.groupMembers.empty());
+    EXPECT_TRUE(home.localFiles.empty());
+    EXPECT_TRUE(home.remoteFiles.empty());
+    EXPECT_TRUE(home.selectedSyncedPaths.isEmpty());
+    EXPECT_FALSE(home.canCleanRemoteFiles());
+    ASSERT_TRUE(waitUntil([&] { return !service.requests(QStringLiteral("GET"), members).empty(); }));
+    home.selectedSyncedPaths = {QStringLiteral("a.txt")};
+    runTask(home.deleteSelectedSyncedFiles());
+    EXPECT_TRUE(service.requests(QStringLiteral("DELETE"), QStringLiteral("/sync/files/7")).empty());
+    EXPECT_FALSE(home.canCleanRemoteFiles());
+
+    service.releaseHeld();
+    switching.result();
+    ASSERT_EQ(home.groupMembers.size(), 1u);
+    EXPECT_FALSE(home.canCleanRemoteFiles());
+}
+
 }
 }
