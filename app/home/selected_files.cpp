@@ -8,15 +8,17 @@ namespace dovetrail {
 
 namespace {
 
-// The selected local files, in list order, that the server lists as uploaded by this member.
+// The selected local files, in list order, that the server lists as uploaded by this member,
+// each under its server path (names: the manifest's record of files downloaded under other names).
 std::vector<ListedFile> ownSelectedFiles(const std::vector<LocalFileEntry>& local, const QSet<QString>& selected,
-                                         const QHash<QString, RemoteFileEntry>& onServer, qint64 memberId)
+                                         const QHash<QString, RemoteFileEntry>& onServer, qint64 memberId,
+                                         const LocalSyncManifest& names)
 {
     std::vector<ListedFile> own;
     for (const LocalFileEntry& entry : local) {
         if (!selected.contains(entry.relPath))
             continue;
-        const auto found = onServer.constFind(entry.relPath);
+        const auto found = onServer.constFind(names.serverPathOf(entry.relPath));
         if (found != onServer.cend() && found->uploaderId == memberId)
             own.push_back({found->fileId, entry.relPath});
     }
@@ -33,10 +35,15 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
     if (!context.memberId || !context.folderId || selected.isEmpty())
         co_return;
     const qint64 member = *context.memberId;
-    const std::vector<ListedFile> deletable = ownSelectedFiles(localFiles, selected, remoteFilesByPath(), member);
+    // The lists as the member chose from them, taken before the manifest is read.
+    const std::vector<LocalFileEntry> local = localFiles;
+    const QHash<QString, RemoteFileEntry> onServer = remoteFilesByPath();
+    const LocalSyncManifest names = co_await loadLocalSyncManifest(context.localFolder);
+    const std::vector<ListedFile> deletable = ownSelectedFiles(local, selected, onServer, member, names);
     if (deletable.empty()) {
         log(QStringLiteral("삭제할 수 있는 내 동기화 파일이 없습니다."));
-        redraw([this] { selectedSyncedPaths.clear(); });
+        if (showsGroupOf(context))
+            redraw([this] { selectedSyncedPaths.clear(); });
         co_return;
     }
     bool confirmed = false;
@@ -62,7 +69,9 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
 
     const QString folder = co_await ensureSharedFolder(context);
     const std::vector<LocalFileEntry> scanned = co_await scanFolder(folder);
-    co_await saveLocalSyncManifest(folder, buildLocalSyncManifest(scanned));
+    LocalSyncManifest after = buildLocalSyncManifest(scanned);
+    after.adoptServerPaths(names);
+    co_await saveLocalSyncManifest(folder, std::move(after));
     co_await refreshRemoteFiles(context, true);
     co_await refreshStorageUsage(context);
     if (showsGroupOf(context))

@@ -356,6 +356,8 @@ TEST_F(Download, EditAfterAFileIsPlacedCountsAsAChange)
     service.injectFault(QStringLiteral("GET"), downloadPath(b), {Fault::Kind::Hold});
     StartedTask<void> running(state().downloadRemoteFilesToLocal());
     ASSERT_TRUE(waitUntil([&] { return content(QStringLiteral("a.txt")) == "alpha"; }));
+    // Released only once held: a request that came later would wait for good.
+    ASSERT_TRUE(waitUntil([&] { return !service.requests(QStringLiteral("GET"), downloadPath(b)).empty(); }));
     const QString placed = fileSignatureOnDisk(path(QStringLiteral("a.txt"))).value();
     writeFile(path(QStringLiteral("a.txt")), "edited meanwhile", QDateTime::currentDateTime().addSecs(30));
     service.releaseHeld();
@@ -381,6 +383,8 @@ TEST_F(Download, FilesPlacedBeforeAKillAreNotUploadedAsNew)
     StartedTask<void> running(state().downloadRemoteFilesToLocal());
     const QString journal = path(QStringLiteral(".dovetrail/manifest.journal"));
     ASSERT_TRUE(waitUntil([&] { return content(QStringLiteral("a.txt")) == "alpha"; }));
+    // Released only once held: a request that came later would wait for good.
+    ASSERT_TRUE(waitUntil([&] { return !service.requests(QStringLiteral("GET"), downloadPath(b)).empty(); }));
     QFile atKill(journal);
     ASSERT_TRUE(atKill.open(QIODevice::ReadOnly));
     const QByteArray journaled = atKill.readAll();
@@ -441,6 +445,19 @@ TEST_F(Download, FileUnderASafeLocalNameStaysItsServerFile)
     service.clearRequests();
     runTask(state().syncNow());
     EXPECT_TRUE(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).empty()) << log().toStdString();
+
+    // Now the member's own upload, it can be deleted from the server by its local name; the
+    // other names stay known.
+    t->view.confirmationAnswer = true;
+    state().selectedSyncedPaths = {QStringLiteral("meeting 10_30_.txt")};
+    runTask(state().deleteSelectedSyncedFiles());
+    EXPECT_EQ(uploaderOf(QStringLiteral("meeting 10:30?.txt")), std::nullopt) << log().toStdString();
+    service.clearRequests();
+    runTask(state().syncNow());
+    EXPECT_EQ(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).size(), 1u) << log().toStdString();
+    EXPECT_EQ(uploaderOf(QStringLiteral("meeting 10:30?.txt")), std::pair(kim, QByteArray("kim's minutes")));
+    EXPECT_EQ(uploaderOf(QStringLiteral("_CON.txt")), std::nullopt);
+    EXPECT_EQ(service.model().files.size(), 6u);
 }
 
 TEST_F(Download, SlowDownloadThatKeepsMovingIsNoStall)
