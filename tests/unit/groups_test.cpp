@@ -29,6 +29,13 @@ void signIn(TestHome& t, FakeService& service, qint64 memberId)
     }
 }
 
+// The group's server folder 12 and local folder, as an earlier session saved them.
+void saveGroupFolder(TestHome& t, qint64 groupId, const QString& folder)
+{
+    t.temp.store->setString(prefKeys::groupSyncFolderId(groupId), QStringLiteral("12"));
+    t.temp.store->setString(prefKeys::groupFolderPath(groupId), folder);
+}
+
 std::vector<qint64> ids(const std::vector<SyncGroup>& groups)
 {
     std::vector<qint64> result;
@@ -223,8 +230,7 @@ TEST(Groups, SelectGroupLoadsItsSettingsSavesTheSessionAndLoadsMembers)
     TestHome t(service);
     signIn(t, service, kim);
     QTemporaryDir folder;
-    t.temp.store->setString(prefKeys::groupSyncFolderId(team), QStringLiteral("12"));
-    t.temp.store->setString(prefKeys::groupFolderPath(team), folder.path());
+    saveGroupFolder(t, team, folder.path());
     const SyncGroup group{team, QStringLiteral("Team"), 5, {}};
     t.home->groups = {group};
     t.home->selectedSyncedPaths = {QStringLiteral("a.txt")};
@@ -268,8 +274,7 @@ TEST(Groups, SwitchDropsThePreviousGroupsDataAtOnce)
     TestHome t(service);
     signIn(t, service, kim);
     QTemporaryDir folder;
-    t.temp.store->setString(prefKeys::groupSyncFolderId(joined), QStringLiteral("12"));
-    t.temp.store->setString(prefKeys::groupFolderPath(joined), folder.path());
+    saveGroupFolder(t, joined, folder.path());
     const SyncGroup next{joined, QStringLiteral("Joined"), 12, {}};
     DesktopHomeState& home = *t.home;
     home.groups = {SyncGroup{owned, QStringLiteral("Owned"), 5, {}}, next};
