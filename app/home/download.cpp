@@ -17,8 +17,8 @@ namespace dovetrail {
 namespace {
 
 // The manifest with each file the download placed recorded as it left it, so that an edit made
-// since counts as one, and with the server path it came from. Files no longer in the manifest's list are added only when asked (the
-// closing scan's list holds every file still there).
+// since counts as one, and with the server path it came from. Files no longer in the manifest's
+// list are added only when asked (the closing scan's list holds every file still there).
 LocalSyncManifest withPlacedFiles(LocalSyncManifest manifest, const LocalSyncManifest& placed, bool listedOnly)
 {
     for (const auto& [path, signature] : placed.entries()) {

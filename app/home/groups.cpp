@@ -50,7 +50,8 @@ QCoro::Task<> DesktopHomeState::prepareSelectedGroup()
     SyncContext context = syncContext();
     context.localFolder = co_await ensureSharedFolder(context);
     // A program killed during a transfer left its temporary files; they go before the folder is used.
-    co_await onWorker([directory = localSyncMetaDirectory(context.localFolder)] { removeLeftoverPartFiles(directory); });
+    co_await onWorker(
+        [directory = localSyncMetaDirectory(context.localFolder)] { removeLeftoverPartFiles(directory); });
     context.folderId = co_await ensureRemoteSyncFolder(context);
     co_await scanFolder(context.localFolder);
     co_await refreshRemoteFiles(context, true);

@@ -50,7 +50,8 @@ QCoro::Task<FileOutcome> settleDownload(std::shared_ptr<DownloadSettler> settler
     if (!placement.keptCopy)
         co_return FileOutcome::done();
     ++*keeping.copiesKept;
-    co_return FileOutcome::done(copyKept + loggedPath(relPath) + QStringLiteral(" -> ") + loggedPath(*placement.keptCopy));
+    co_return FileOutcome::done(copyKept + loggedPath(relPath) + QStringLiteral(" -> ")
+                                + loggedPath(*placement.keptCopy));
 }
 
 }

@@ -283,7 +283,8 @@ LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text)
     {
         FilesCollector collector(manifest, expectedFiles);
         if (scanJsonQuickly(std::string_view(text.constData(), std::size_t(text.size())), collector))
-            return collector.shaped() ? withServerPaths(std::move(manifest), collector.serverPaths()) : LocalSyncManifest();
+            return collector.shaped() ? withServerPaths(std::move(manifest), collector.serverPaths())
+                                      : LocalSyncManifest();
     }
     // A text the quick scan leaves to nlohmann's parser is read again from its start.
     manifest = LocalSyncManifest();

@@ -37,7 +37,8 @@ QCoro::Task<LocalSyncManifest> ManifestStore::load() const
     // 100,000 entries is not free.
     const auto read = co_await onWorker([file = file_, folder = folder_] {
         const auto text = readFileIfPresent(file);
-        auto manifest = std::make_shared<LocalSyncManifest>(text ? decodeLocalSyncManifest(*text) : LocalSyncManifest());
+        auto manifest
+            = std::make_shared<LocalSyncManifest>(text ? decodeLocalSyncManifest(*text) : LocalSyncManifest());
         applyPlacements(folder, *manifest);
         return manifest;
     });

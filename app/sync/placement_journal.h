@@ -29,8 +29,9 @@ QString placementJournalPath(const QString& folder);
 void appendPlacements(const QString& folder, const std::vector<Placed>& placed);
 
 // Records in the manifest, with its server path, each journaled file that still carries the
-// signature it was put in place with: one moved into place before the program ended. A file whose rename never happened,
-// or that was edited since, keeps the manifest's word. An unreadable journal adds nothing.
+// signature it was put in place with: one moved into place before the program ended. A file
+// whose rename never happened, or that was edited since, keeps the manifest's word. An
+// unreadable journal adds nothing.
 void applyPlacements(const QString& folder, LocalSyncManifest& manifest);
 
 // Removes the journal; failures are ignored (its entries only ever match files as placed).

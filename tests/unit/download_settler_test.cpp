@@ -36,8 +36,8 @@ protected:
         const QString target = QDir::toNativeSeparators(path(relative));
         const QDateTime time(QDate(2026, 3, 4), QTime(9, 5, 6));
         return StartedTask<Placement>(
-            settler->settle({fetched(bytes), QDir::fromNativeSeparators(relative).replace(u'/', u'\\'), dir.path(), target,
-                             std::nullopt, QStringLiteral("conflict copy"), time}));
+            settler->settle({fetched(bytes), QString(relative).replace(u'/', u'\\'), dir.path(), target, std::nullopt,
+                             QStringLiteral("conflict copy"), time}));
     }
     QStringList leftovers() const
     {

@@ -38,10 +38,10 @@ TEST(PlacementJournal, RecordsOnlyFilesStillAsPlaced)
     LocalSyncManifest manifest;
     manifest.set(QStringLiteral("edited.txt"), QStringLiteral("0:before"));
     applyPlacements(dir.path(), manifest);
-    EXPECT_EQ(manifest.entries(), (std::vector<std::pair<QString, QString>>{{QStringLiteral("edited.txt"),
-                                                                             QStringLiteral("0:before")},
-                                                                            {QStringLiteral("kept.txt"), kept},
-                                                                            {QStringLiteral("sub\\a_b_.txt"), renamed}}));
+    const std::vector<std::pair<QString, QString>> recorded{{QStringLiteral("edited.txt"), QStringLiteral("0:before")},
+                                                            {QStringLiteral("kept.txt"), kept},
+                                                            {QStringLiteral("sub\\a_b_.txt"), renamed}};
+    EXPECT_EQ(manifest.entries(), recorded);
     EXPECT_EQ(manifest.serverPaths(),
               (QHash<QString, QString>{{QStringLiteral("sub\\a_b_.txt"), QStringLiteral("sub/a:b\t\n?.txt")}}));
 
