@@ -4,6 +4,7 @@
 #include "disk_fixture.h"
 #include "service/error_text.h"
 #include "support/file_tree.h"
+#include "sync/conflict_copy.h"
 #include "sync/local_sync_manifest.h"
 
 #include <QFileInfo>
@@ -43,7 +44,10 @@ TEST_F(FullDisk, DownloadKeepsTheOldFilesAndReportsTheFailure)
     EXPECT_EQ(content(QStringLiteral("big.bin")), "old big");
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("later.txt"))));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral(".dovetrail/manifest.json"))));
+    // The file placed before the failure is recorded as placed; the others are not.
+    const LocalSyncManifest manifest = decodeLocalSyncManifest(content(QStringLiteral(".dovetrail/manifest.json")));
+    ASSERT_EQ(manifest.size(), 1u);
+    EXPECT_EQ(*manifest.find(QStringLiteral("a.txt")), fileSignatureOnDisk(path(QStringLiteral("a.txt"))).value());
     ASSERT_EQ(linesStartingWith(downloadFailed), 1) << log().toStdString();
     EXPECT_TRUE(state().activityLog.first().startsWith(at + downloadFailed + fileSystemError)) << log().toStdString();
     EXPECT_TRUE(state().activityLog.first().contains(QStringLiteral("errno = 28"))) << log().toStdString();
