@@ -39,6 +39,12 @@ source "$source_dir/tests/e2e/private_session.sh"
 source "$source_dir/tests/windows/wine_prefix.sh"
 start_private_session
 unset QT_QPA_PLATFORM
+# A failure keeps a picture of the screen (where xwd is installed) beside the logs.
+eval "$(declare -f fail | sed '1s/fail/fail_with_logs/')"
+fail() {
+    command -v xwd >/dev/null && [[ -n ${DISPLAY:-} ]] && xwd -root -silent >"$work/screen.xwd" 2>/dev/null
+    fail_with_logs "$@"
+}
 timeout=180
 service_pid=
 trayer_pid=
@@ -105,12 +111,14 @@ echo "== the installed program signs in"
 appdata=$(winepath -u "$(wine cmd /c echo %APPDATA% | tr -d '\r')")
 documents=$(winepath -u "$(wine cmd /c echo %USERPROFILE% | tr -d '\r')")/Documents
 settings="$appdata/Dovetrail/Dovetrail"
-# The service's address, as a member would type it into the settings the program keeps: the
-# program itself has no sandbox wiring.
+# The service's address, as a member would type it into the settings the program keeps (the
+# program itself has no sandbox wiring), and the Korean screens, whose layout the clicks below
+# follow.
 mkdir -p "$settings"
 sqlite3 "$settings/preferences.sqlite3" \
     "CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;
-     INSERT OR REPLACE INTO preferences VALUES ('api_base_url', 'https://sandbox.dovetrail.test:$port');" ||
+     INSERT OR REPLACE INTO preferences VALUES ('api_base_url', 'https://sandbox.dovetrail.test:$port');
+     INSERT OR REPLACE INTO preferences VALUES ('language_code', 'ko');" ||
     fail "cannot preset the service's address"
 
 program_windows() {
@@ -154,10 +162,12 @@ file_on_service() {
     digest=$(sha256sum "$nested" | cut -d ' ' -f 1)
     grep -qF '"relative_path": "notes\\2026\\windows-e2e.txt"' "$state" && grep -q "\"sha256\": \"$digest\"" "$state"
 }
-for attempt in 1 2 3 4 5 6; do
+# Sync now is skipped while the sign-in's own work runs, as it would be for a person, who presses
+# again.
+for attempt in $(seq 18); do
     xdotool key F5
-    wait_for "the file on the service" 30 file_on_service && break
-    ((attempt < 6)) || fail "the nested file did not reach the service under notes\\2026\\windows-e2e.txt"
+    wait_for "the file on the service" 10 file_on_service 2>/dev/null && break
+    ((attempt < 18)) || fail "the nested file did not reach the service under notes\\2026\\windows-e2e.txt"
 done
 
 echo "== the download makes the nested folders again"
@@ -165,8 +175,17 @@ activity="$settings/logs/activity.log"
 expected=$(cat "$nested")
 rm -rf "$folder/notes"
 downloaded() { [[ -f $nested && $(cat "$nested") == "$expected" ]]; }
+starts() { grep -cF "서버 기준 내려받기 시작" "$activity" 2>/dev/null; }
+started_before=$(starts)
+download_started() { (($(starts) > started_before)); }
 # "서버 기준 내려받기", the third button under the folder's figures in the window's first layout.
-xdotool mousemove --window "$window" 579 630 click 1
+# A press that Wine takes only to activate the window is pressed again.
+for attempt in $(seq 6); do
+    xdotool mousemove --window "$window" 621 630
+    xdotool click 1
+    wait_for "the download to start" 10 download_started 2>/dev/null && break
+    ((attempt < 6)) || fail "the download button did not start a download"
+done
 wait_for "the download" "$timeout" downloaded || fail "the download did not bring back notes\\2026\\windows-e2e.txt"
 grep -qF "서버 기준 내려받기 완료" "$activity" || fail "the download logged no completion"
 
@@ -183,11 +202,20 @@ moved() { read -r x y _ _ <<<"$(geometry "$window")"; ((x != x0 || y != y0)); }
 wait_for "the window to move" 30 moved || fail "a drag on the title bar did not move the window"
 
 echo "== the system menu maximises the window"
-xdotool windowfocus --sync "$window"
-xdotool key alt+space
-xdotool key x
-maximised() { read -r _ _ w h <<<"$(geometry "$window")"; ((w >= 1900 && h >= 1000)); }
-wait_for "the window to maximise" 30 maximised || fail "the system menu's Maximize did not maximise the window"
+# Without a window manager Wine keeps the maximised state but not the size on the X display: the
+# test reads the state as Windows keeps it.
+maximised() { wine "$build/tests/windows/native/window_probe.exe" zoomed Dovetrail >/dev/null 2>&1; }
+maximised && fail "the window starts maximised"
+for attempt in $(seq 6); do
+    xdotool windowfocus --sync "$window"
+    xdotool key alt+space
+    menu_open() { xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -qvx "$window"; }
+    wait_for "the system menu" 10 menu_open 2>/dev/null || continue
+    # "Ma&ximize"
+    xdotool key x
+    wait_for "the window to maximise" 10 maximised 2>/dev/null && break
+    ((attempt < 6)) || fail "the system menu's Maximize did not maximise the window"
+done
 
 echo "== closing hides to the tray, a second start brings the window back"
 "$probe" close "$window"
@@ -202,12 +230,21 @@ echo "== quitting from the tray menu"
 window=$(main_window)
 "$probe" close "$window"
 wait_for "the window to hide" "$timeout" window_hidden || fail "closing did not hide the window"
-tray_icon() { xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | while read -r id; do
-    read -r _ _ w h <<<"$(geometry "$id")"; ((w < 100 && h < 100)) && { echo "$id"; break; }; done; }
+# Wine's notification area lives in its explorer process, which docks each icon into the tray host.
+tray_icon() {
+    local explorer id
+    for explorer in $(pgrep -f 'explorer.exe'); do
+        for id in $(xdotool search --onlyvisible --pid "$explorer" 2>/dev/null); do
+            read -r _ _ w h <<<"$(geometry "$id")"
+            ((w < 100 && h < 100)) && { echo "$id"; return; }
+        done
+    done
+}
+wait_for "the tray icon" 30 tray_icon >/dev/null || fail "no tray icon of the program"
 icon=$(tray_icon)
-[[ -n $icon ]] || fail "no tray icon of the program"
-xdotool mousemove --window "$icon" 8 8 click 3
-menu_shown() { [[ -n $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -vx "$icon") ]]; }
+xdotool mousemove --window "$icon" 10 12
+xdotool click 3
+menu_shown() { xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -qvx "$window"; }
 wait_for "the tray menu" 30 menu_shown || fail "the tray menu did not open"
 # The menu: "열기", maybe the start-at-sign-in item, a separator, "종료" last.
 xdotool key Up Return
