@@ -187,7 +187,8 @@ for attempt in $(seq 6); do
     ((attempt < 6)) || fail "the download button did not start a download"
 done
 wait_for "the download" "$timeout" downloaded || fail "the download did not bring back notes\\2026\\windows-e2e.txt"
-grep -qF "서버 기준 내려받기 완료" "$activity" || fail "the download logged no completion"
+completed() { grep -qF "서버 기준 내려받기 완료" "$activity"; }
+wait_for "the download's last line" "$timeout" completed || fail "the download logged no completion"
 
 echo "== the credentials are sealed with DPAPI"
 token=$(sqlite3 "$settings/preferences.sqlite3" "SELECT value FROM preferences WHERE key = 'api_token'")
