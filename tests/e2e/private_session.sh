@@ -21,3 +21,10 @@ start_private_session() {
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
 }
+
+# Whether a process runs (and is not yet a zombie), or has ended.
+running() {
+    local state
+    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) && [[ $state != Z ]]
+}
+ended() { ! running "$1"; }

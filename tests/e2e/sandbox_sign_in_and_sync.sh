@@ -29,12 +29,6 @@ service_dir="$work/service"
 client_dir="$work/client"
 state="$service_dir/state.json"
 
-running() {
-    local state
-    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) && [[ $state != Z ]]
-}
-ended() { ! running "$1"; }
-
 listening_line() { grep -m 1 '^listening on https://sandbox.dovetrail.test:[0-9]*$' "$work/service.out"; }
 service_ready() { listening_line >/dev/null || ended "$service_pid"; }
 client_windows() { xdotool search --onlyvisible --pid "$client_pid" 2>/dev/null; }

@@ -25,10 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-running() {
-    local state
-    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) && [[ $state != Z ]]
-}
 # The program's main window (the only one 900 or more wide) while it is mapped.
 main_window_of() {
     local id

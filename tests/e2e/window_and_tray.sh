@@ -24,10 +24,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Running and not yet a zombie.
-program_running() {
-    local state
-    state=$(awk '{ print $3 }' "/proc/$program_pid/stat" 2>/dev/null) && [[ $state != Z ]]
-}
+program_running() { running "$program_pid"; }
 program_ended() { ! program_running; }
 
 # The program's visible windows, one "id x y width height" line each: the main window, the

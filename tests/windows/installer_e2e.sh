@@ -59,12 +59,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-running() {
-    local state
-    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) && [[ $state != Z ]]
-}
-ended() { ! running "$1"; }
-
 { cat /etc/hosts; echo "127.0.0.1 sandbox.dovetrail.test"; } >"$work/hosts"
 mount --bind "$work/hosts" /etc/hosts || fail "cannot put the service's name into the hosts file"
 
