@@ -13,7 +13,8 @@ set(CMAKE_RC_COMPILER ${triple}-windres)
 set(CMAKE_CXX_FLAGS_INIT "-nostdinc++ -isystem ${gcc_dir}/include/c++ -isystem ${gcc_dir}/include/c++/${triple} -isystem ${gcc_dir}/include/c++/backward")
 # The compiler's run-time DLLs (libstdc++, libgcc, winpthread) are shared with the Qt DLLs, which
 # mingw's GCC built, and travel with the program.
-set(link_flags "-L${gcc_dir} -pthread")
+# The compile flags reach the link too, where -nostdinc++ has nothing to do.
+set(link_flags "-L${gcc_dir} -pthread -Wno-unused-command-line-argument")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${link_flags}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${link_flags}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${link_flags}")
