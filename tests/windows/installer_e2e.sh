@@ -231,19 +231,27 @@ tray_icon() {
     for explorer in $(pgrep -f 'explorer.exe'); do
         for id in $(xdotool search --onlyvisible --pid "$explorer" 2>/dev/null); do
             read -r _ _ w h <<<"$(geometry "$id")"
-            ((w < 100 && h < 100)) && { echo "$id"; return; }
+            # An icon's size; the explorer's own helper windows are 1 x 1.
+            ((w >= 8 && h >= 8 && w < 100 && h < 100)) && { echo "$id"; return; }
         done
     done
 }
 wait_for "the tray icon" 30 tray_icon >/dev/null || fail "no tray icon of the program"
-icon=$(tray_icon)
-xdotool mousemove --window "$icon" 10 12
-xdotool click 3
 menu_shown() { xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -qvx "$window"; }
-wait_for "the tray menu" 30 menu_shown || fail "the tray menu did not open"
-# The menu: "열기", maybe the start-at-sign-in item, a separator, "종료" last.
-xdotool key Up Return
-wait_for "the program to end" "$timeout" ended "$program_pid" || fail "the tray's exit did not end the program"
+# The menu: "열기", maybe the start-at-sign-in item, a separator, "종료" last. Wine now and then
+# loses the keys or the menu, and docks the icon anew in another window; the menu is opened again
+# then, on the icon as it is now.
+for attempt in $(seq 6); do
+    icon=$(tray_icon)
+    [[ -n $icon ]] || { wait_for "the tray icon" 30 tray_icon >/dev/null; continue; }
+    xdotool mousemove --window "$icon" 10 12
+    xdotool click 3
+    wait_for "the tray menu" 10 menu_shown 2>/dev/null || continue
+    xdotool key Up Return
+    wait_for "the program to end" 15 ended "$program_pid" 2>/dev/null && break
+    ((attempt < 6)) || fail "the tray's exit did not end the program"
+done
+running "$program_pid" && fail "the tray's exit did not end the program"
 wait "$program_pid"
 status=$?
 program_pid=
