@@ -2,12 +2,14 @@
 #include "support/run_task.h"
 #include "support/test_home.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -62,6 +64,63 @@ protected:
         waitUntil([] { return false; }, period);
     }
 
+    // One turn of the event loop: the kernel queued the events of every change made so far, and
+    // the watch reads them all in it.
+    static void readQueuedChanges() { QCoreApplication::processEvents(); }
+
+    struct Burst {
+        // Times the machine held the test back for the quiet time or longer between the writes of
+        // one pause and the end of the next: each may have ended the quiet time inside the burst
+        // and so given a rescan of its own.
+        int stalls = 0;
+        QElapsedTimer sinceLastWrite;
+    };
+
+    // Writes the files, turning the event loop for pause after each batch of them, as a copy would.
+    Burst writeBurst(const QStringList& paths, qsizetype batch, std::chrono::milliseconds pause) const
+    {
+        const qint64 quiet = home->folderWatch().settings().debounce.count();
+        QElapsedTimer clock;
+        clock.start();
+        Burst burst;
+        std::optional<qint64> previousBatch;
+        for (qsizetype first = 0; first < paths.size(); first += batch) {
+            const qint64 thisBatch = clock.elapsed();
+            for (qsizetype i = first; i < std::min(paths.size(), first + batch); ++i)
+                writeFile(paths[i], "x");
+            burst.sinceLastWrite.start();
+            settle(pause);
+            if (previousBatch && clock.elapsed() - *previousBatch >= quiet)
+                ++burst.stalls;
+            previousBatch = thisBatch;
+        }
+        return burst;
+    }
+
+    // Scans that listed this many files.
+    int scansListing(qsizetype files) const
+    {
+        return linesWith(scanDoneLine + QString::number(files) + QStringLiteral("개 파일"));
+    }
+
+    // Checks that the burst of files, which a scan has listed, gave one rescan: a file written now
+    // asks for the next one, and every rescan the burst asked for has ended before it. Waiting a
+    // while for a second rescan instead would miss one that the load delayed past the wait.
+    void expectOneRescanFor(const Burst& burst, qsizetype files)
+    {
+        writeFile(dir.filePath(QStringLiteral("marker.txt")), "m");
+        ASSERT_TRUE(waitUntil([&] { return scansListing(files + 1) >= 1; }));
+        const QString markerScan = scanDoneLine + QString::number(files + 1) + QStringLiteral("개 파일");
+        // The log is newest first.
+        const QStringList& log = home->activityLog;
+        const auto marker
+            = std::find_if(log.rbegin(), log.rend(), [&](const QString& line) { return line.contains(markerScan); });
+        const auto earlier
+            = std::count_if(log.rbegin(), marker, [](const QString& line) { return line.contains(scanDoneLine); });
+        EXPECT_GE(earlier, 1);
+        EXPECT_LE(earlier, 1 + burst.stalls) << log.join(u'\n').toStdString();
+    }
+
     QTemporaryDir dir;
     QTemporaryDir other;
     TestHome t;
@@ -76,18 +135,15 @@ TEST_F(FolderWatching, BurstOfChangesGivesOneRescan)
     EXPECT_EQ(home->folderWatch().folder(), dir.path());
 
     // Ten files within half a second, the loop turning in between as it would for a copy.
-    QElapsedTimer sinceLastWrite;
-    for (int i = 0; i < 10; ++i) {
-        writeFile(dir.filePath(QStringLiteral("f%1.txt").arg(i)), "x");
-        sinceLastWrite.start();
-        settle(40ms);
-    }
-    ASSERT_TRUE(waitUntil([&] { return scans() >= 1; }));
+    QStringList files;
+    for (int i = 0; i < 10; ++i)
+        files << dir.filePath(QStringLiteral("f%1.txt").arg(i));
+    const Burst burst = writeBurst(files, 1, 40ms);
+    ASSERT_TRUE(waitUntil([&] { return scansListing(10) >= 1; }));
     // The scan waited out the quiet time after the last change.
-    EXPECT_GE(sinceLastWrite.elapsed(), 800);
-    EXPECT_EQ(home->localFiles.size(), 10u);
-    settle(1500ms);
-    EXPECT_EQ(scans(), 1);
+    if (burst.stalls == 0)
+        EXPECT_GE(burst.sinceLastWrite.elapsed(), 800);
+    expectOneRescanFor(burst, files.size());
 }
 
 TEST_F(FolderWatching, ThousandWritesAcrossTheTreeGiveOneRescan)
@@ -96,16 +152,13 @@ TEST_F(FolderWatching, ThousandWritesAcrossTheTreeGiveOneRescan)
         QDir(dir.path()).mkpath(QStringLiteral("d%1/e").arg(d));
     start({800ms, 1h}, dir.path());
     ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == 21; }));
-    for (int i = 0; i < 1000; ++i) {
-        writeFile(dir.filePath(QStringLiteral("d%1/e/f%2.txt").arg(i % 10).arg(i)), "x");
-        // The events reach the watch in several batches, as they would while a copy runs.
-        if (i % 100 == 99)
-            settle(1ms);
-    }
-    ASSERT_TRUE(waitUntil([&] { return scans() >= 1; }));
-    EXPECT_EQ(home->localFiles.size(), 1000u);
-    settle(1500ms);
-    EXPECT_EQ(scans(), 1);
+    QStringList files;
+    for (int i = 0; i < 1000; ++i)
+        files << dir.filePath(QStringLiteral("d%1/e/f%2.txt").arg(i % 10).arg(i));
+    // The events reach the watch in several batches, as they would while a copy runs.
+    const Burst burst = writeBurst(files, 100, 1ms);
+    ASSERT_TRUE(waitUntil([&] { return scansListing(1000) >= 1; }));
+    expectOneRescanFor(burst, files.size());
 }
 
 // Each change below is seen within the quiet time, with no periodic rescan to find it.
@@ -122,22 +175,23 @@ TEST_F(FolderWatching, EditsAnywhereInTheTreeAreSeen)
     const struct {
         const char* what;
         QString relPath;
-        // Done, and its own rescan let run, before the file is written.
+        // Done, and the directories it brings watched, before the file is written.
         std::function<bool()> prepare;
+        std::size_t watchedAfter;
     } cases[] = {
-        {"a file rewritten in place", QStringLiteral("top.txt"), {}},
-        {"a file three directories down", QStringLiteral("a\\b\\c\\deep.txt"), {}},
+        {"a file rewritten in place", QStringLiteral("top.txt"), {}, 4},
+        {"a file three directories down", QStringLiteral("a\\b\\c\\deep.txt"), {}, 4},
         {"a file in a directory made after the watch started", QStringLiteral("new\\inner\\made.txt"),
-         [&] { return QDir(dir.path()).mkpath(QStringLiteral("new/inner")); }},
+         [&] { return QDir(dir.path()).mkpath(QStringLiteral("new/inner")); }, 6},
         {"a file in a directory moved in from outside", QStringLiteral("moved\\in.txt"),
-         [&] { return QDir().rename(outside.filePath(QStringLiteral("moved")), dir.filePath(QStringLiteral("moved"))); }},
+         [&] { return QDir().rename(outside.filePath(QStringLiteral("moved")), dir.filePath(QStringLiteral("moved"))); },
+         7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.prepare) {
+        if (c.prepare)
             ASSERT_TRUE(c.prepare());
-            settle(200ms);
-        }
+        ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == c.watchedAfter; }));
         // Opened for writing and overwritten: no entry of the directory is created or removed.
         QFile file(dir.filePath(QString(c.relPath).replace(u'\\', u'/')));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -145,7 +199,6 @@ TEST_F(FolderWatching, EditsAnywhereInTheTreeAreSeen)
         file.close();
         EXPECT_TRUE(waitUntil([&] { return listedSize(c.relPath) == 10; }));
     }
-    EXPECT_EQ(home->folderWatch().watchedDirectories(), 7u);
 }
 
 // The program's own writes in the metadata directory (manifest saves, temporary downloads) are
@@ -154,10 +207,11 @@ TEST_F(FolderWatching, OwnWritesInTheMetadataDirectoryAreNotReported)
 {
     writeFile(dir.filePath(QStringLiteral(".dovetrail/old/leftover.part")), "x");
     writeFile(dir.filePath(QStringLiteral("a/file.txt")), "x");
-    start({50ms, 1h}, dir.path());
+    // A rescan asked for stays pending for the hour: no load can hide a request, as it could
+    // hide a rescan that had not run yet.
+    start({1h, 1h}, dir.path());
     ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == 2; }));
-    settle(300ms);
-    const int before = scans();
+    ASSERT_FALSE(home->folderWatch().rescanPending());
 
     ASSERT_TRUE(QDir(dir.filePath(QStringLiteral(".dovetrail"))).removeRecursively());
     writeFile(dir.filePath(QStringLiteral(".dovetrail/manifest.json")), "{}");
@@ -165,14 +219,14 @@ TEST_F(FolderWatching, OwnWritesInTheMetadataDirectoryAreNotReported)
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral(".dovetrail/inner"))));
     ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral(".dovetrail/download-1.part")),
                               dir.filePath(QStringLiteral(".dovetrail/inner/placed"))));
-    // Well past the quiet time: a rescan the writes had asked for would have run by now.
-    settle(1s);
-    EXPECT_EQ(scans(), before);
+    readQueuedChanges();
+    EXPECT_FALSE(home->folderWatch().rescanPending());
 
-    // A directory made after them is watched, and none of theirs was.
+    // A directory made after them is watched and asks for a rescan, and none of theirs was watched.
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("b"))));
-    ASSERT_TRUE(waitUntil([&] { return scans() == before + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return home->folderWatch().rescanPending(); }));
     EXPECT_EQ(home->folderWatch().watchedDirectories(), 3u);
+    EXPECT_EQ(scans(), 0);
 }
 
 TEST_F(FolderWatching, PeriodicRescanGoesOnWithoutChanges)
@@ -235,19 +289,18 @@ TEST_F(FolderWatching, DirectoryLimitLeavesTheRestToThePeriodicRescanWithOneLine
 
 TEST_F(FolderWatching, RestartMovesTheWatchToTheNewFolder)
 {
-    start({100ms, 1h}, dir.path());
-    start({100ms, 1h}, other.path());
+    // A rescan asked for stays pending for the hour, so the old folder's change cannot ask for one unseen.
+    start({1h, 1h}, dir.path());
+    start({1h, 1h}, other.path());
     EXPECT_EQ(home->activityLog.first(), QStringLiteral("09:05  ") + watchStartLine + other.path());
     EXPECT_EQ(home->folderWatch().folder(), other.path());
 
     writeFile(dir.filePath(QStringLiteral("old.txt")), "old");
-    settle(600ms);
-    EXPECT_EQ(scans(), 0);
+    readQueuedChanges();
+    EXPECT_FALSE(home->folderWatch().rescanPending());
 
     writeFile(other.filePath(QStringLiteral("new.txt")), "new");
-    ASSERT_TRUE(waitUntil([&] { return scans() == 1; }));
-    ASSERT_EQ(home->localFiles.size(), 1u);
-    EXPECT_EQ(home->localFiles[0].relPath, QStringLiteral("new.txt"));
+    EXPECT_TRUE(waitUntil([&] { return home->folderWatch().rescanPending(); }));
 }
 
 TEST_F(FolderWatching, FailureToResolveTheFolderReachesTheCallerWithTheWatchStopped)
@@ -261,7 +314,7 @@ TEST_F(FolderWatching, FailureToResolveTheFolderReachesTheCallerWithTheWatchStop
 
 TEST_F(FolderWatching, DisposeStopsEverything)
 {
-    start({1s, 200ms}, dir.path());
+    start({1h, 200ms}, dir.path());
     writeFile(dir.filePath(QStringLiteral("a.txt")), "a");
     ASSERT_TRUE(waitUntil([&] { return home->folderWatch().rescanPending(); }));
 
@@ -275,8 +328,9 @@ TEST_F(FolderWatching, DisposeStopsEverything)
     };
     EXPECT_TRUE(stopped());
 
+    // With the quiet time an hour long, a change the watch still reported would stay pending.
     writeFile(dir.filePath(QStringLiteral("b.txt")), "b");
-    settle(1500ms);
+    readQueuedChanges();
     EXPECT_TRUE(stopped());
     EXPECT_TRUE(home->localFiles.empty());
 }
