@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -37,25 +38,42 @@ QByteArray readAll(const QString& path)
 
 class CrashSafety : public testing::Test {
 protected:
-    // Starts the child at the next version, lets it work for a random time once it has begun
-    // and kills it; returns the versions it started.
-    void runAndKill(const QString& mode, std::chrono::milliseconds longest)
+    // Starts the child at the next version and kills it at a random time once it has begun that
+    // many versions; records the versions it started and, in finished, the last one it finished
+    // (the one before the last it began), if any. Waiting for a finished version in some rounds,
+    // rather than hoping the random time covers one, makes the rounds move the files on however
+    // slow the machine is; the other rounds kill the child in its first version, where it clears
+    // away what the last kill left.
+    void runAndKill(const QString& mode, std::chrono::milliseconds longest, int versionsBegun)
     {
+        finished.reset();
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(DOVETRAIL_CRASH_CHILD), {mode, work.path(), QString::number(next)});
         ASSERT_TRUE(child.waitForStarted(30000));
-        // Startup is not what is under test: wait for the first version to begin.
-        while (!child.canReadLine())
-            ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child did not start a version";
+        QList<QByteArray> lines;
+        const auto begun = [&lines] {
+            return std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) { return line.startsWith("version "); });
+        };
+        while (begun() < versionsBegun) {
+            if (!child.canReadLine())
+                ASSERT_TRUE(child.waitForReadyRead(120000)) << "the child did not begin version " << begun() + 1;
+            while (child.canReadLine())
+                lines << child.readLine().trimmed();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(
             std::uniform_int_distribution<long>(0, long(longest.count()))(random)));
         ::kill(pid_t(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished(30000));
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child ended before it was killed";
-        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        lines += child.readAllStandardOutput().split('\n');
+        std::optional<qint64> lastBegun;
+        for (const QByteArray& line : lines) {
             if (line.startsWith("version ")) {
                 const qint64 version = line.mid(8).toLongLong();
+                if (lastBegun)
+                    finished = lastBegun;
+                lastBegun = version;
                 started.insert(version);
                 next = std::max(next, version + 1);
             } else if (line.startsWith("edit ")) {
@@ -103,8 +121,10 @@ protected:
 
     // Checks every file of the folder: a server file holds a whole version or a whole edit, and
     // any other file is a conflict copy of one, holding the same; every edit the child reported
-    // is at its path or in a copy. Checked copies are removed, so the folder does not grow round
-    // by round, unless their file is missing: a kill between the two renames of a download.
+    // is at its path or in a copy. A server file at its path holds the last finished version or
+    // a later one, or an edit made after it. Checked copies are removed, so the folder does not
+    // grow round by round, unless their file is missing: a kill between the two renames of a
+    // download.
     void checkFiles()
     {
         std::set<std::pair<QString, qint64>> inPlace;
@@ -118,6 +138,9 @@ protected:
             const std::optional<qint64> edit = crashEditVersion(name, bytes);
             ASSERT_TRUE(version || edit) << relative.toStdString() << " is not a whole version or edit";
             EXPECT_TRUE(started.contains(version ? *version : *edit)) << relative.toStdString();
+            if (!isCopy && finished)
+                EXPECT_TRUE(version ? *version >= *finished : *edit > *finished)
+                    << relative.toStdString() << " did not move on to version " << *finished;
             if (edit)
                 (isCopy ? inCopies : inPlace).insert({name, *edit});
             if (isCopy) {
@@ -148,7 +171,7 @@ protected:
     {
         for (int round = 0; round < rounds; ++round) {
             SCOPED_TRACE(round);
-            runAndKill(mode, 1200ms);
+            runAndKill(mode, 1200ms, 1 + round % 2);
             if (HasFatalFailure())
                 return;
             checkFiles();
@@ -158,8 +181,6 @@ protected:
                 EXPECT_NO_THROW(decodeLocalSyncManifest(readAll(manifestPath())));
             expectStoreOpens();
         }
-        // The kills landed at different points: many versions were started, and the files moved on.
-        EXPECT_GT(started.size(), std::size_t(rounds));
         expectEveryFileSomewhere();
     }
 
@@ -170,6 +191,7 @@ protected:
     int copiesSeen = 0;
     qint64 next = 1;
     std::set<qint64> started;
+    std::optional<qint64> finished;
 };
 
 TEST_F(CrashSafety, KilledDownloadsLeaveOldOrNewFiles)
@@ -187,12 +209,12 @@ TEST_F(CrashSafety, KilledDownloadsOverLocalEditsKeepEveryEdit)
 
 TEST_F(CrashSafety, KilledManifestSavesLeaveTheOldOrTheNewManifest)
 {
-    std::set<qint64> seen;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
-        runAndKill(QStringLiteral("manifest"), 600ms);
+        runAndKill(QStringLiteral("manifest"), 600ms, 1 + round % 2);
         if (HasFatalFailure())
             return;
+        EXPECT_TRUE(!finished || QFile::exists(manifestPath())) << "a finished save left no manifest";
         if (QFile::exists(manifestPath())) {
             LocalSyncManifest manifest;
             ASSERT_NO_THROW(manifest = decodeLocalSyncManifest(readAll(manifestPath())));
@@ -200,13 +222,12 @@ TEST_F(CrashSafety, KilledManifestSavesLeaveTheOldOrTheNewManifest)
             const qint64 version = manifest.entries().front().second.section(u':', 0, 0).toLongLong();
             EXPECT_TRUE(started.contains(version)) << version;
             EXPECT_TRUE(manifest == crashManifest(version)) << "version " << version << " is not whole";
-            seen.insert(version);
+            if (finished)
+                EXPECT_GE(version, *finished) << "the manifest did not move on";
         }
         EXPECT_TRUE(userFiles().isEmpty()) << userFiles().join(u' ').toStdString();
         expectStoreOpens();
     }
-    // Some saves finished between kills even on a loaded machine, so the rounds saw the manifest move on.
-    EXPECT_GE(seen.size(), std::size_t(5));
 }
 
 }
