@@ -43,6 +43,14 @@ RequestTimeouts faultTimeouts()
     return {2000ms, 2000ms, 2000ms};
 }
 
+RequestTimeouts downloadTimeouts(const FaultRow& row)
+{
+    RequestTimeouts timeouts{60s, 60s, 60s};
+    if (row.failure == Failure::Timeout)
+        timeouts.transferStall = faultTimeouts().transferStall;
+    return timeouts;
+}
+
 const QString requestTimeoutText = QStringLiteral("서비스가 2초 안에 응답을 끝내지 않았습니다.");
 const QString stallText = QStringLiteral("2초 동안 데이터가 오가지 않아 멈췄습니다: ");
 const QString connectionFailedText = QStringLiteral("api.dovetrail.test 연결에 실패했습니다: ");

@@ -65,6 +65,11 @@ struct FamilyTraits {
 // stall inside the body past the time-out, and a slow answer within it.
 std::vector<FaultRow> faultRows(const FamilyTraits& traits);
 
+// The download's time-outs for a row: the stall limit of faultTimeouts() where the row makes a
+// download stall, and otherwise limits that no request reaches on a busy machine unless the
+// service stops answering, so the listing and the downloads the row does not stall never race them.
+RequestTimeouts downloadTimeouts(const FaultRow& row);
+
 // Runs check for each row (which builds its own fixtures), naming the row in any failure.
 void forEachRow(const std::vector<FaultRow>& rows, const std::function<void(const FaultRow&)>& check);
 

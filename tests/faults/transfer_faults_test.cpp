@@ -106,7 +106,7 @@ TEST(FaultMatrix, Download)
 {
     const FamilyTraits traits = bodyIgnoredTraits(stallText + QStringLiteral("내려받기 /sync/files/"));
     forEachRow(faultRows(traits), [](const FaultRow& row) {
-        FaultBench bench;
+        FaultBench bench(FaultBench::Start::SignedIn, serviceSetup(), downloadTimeouts(row));
         const qint64 a = bench.addServerFile(QStringLiteral("a.txt"), "server alpha");
         bench.addServerFile(QStringLiteral("b.txt"), "server bravo");
         writeFile(bench.local(QStringLiteral("a.txt")), "local alpha", past(0));

@@ -221,8 +221,9 @@ TEST_F(Download, NextSmallFileIsRequestedWhileTheOneBeforeIsAnswered)
 
 TEST_F(Download, SecondDownloadTimingOutEndsTheOperation)
 {
-    // Long enough for the first download to connect and finish on a busy machine.
-    start(RequestTimeouts{.transferStall = 2000ms});
+    // The first download must connect and finish without this long a silence, however busy the
+    // machine; the second's hang reaches it for certain.
+    start(RequestTimeouts{.transferStall = 5000ms});
     service.injectFault(QStringLiteral("GET"), downloadPath(b), {Fault::Kind::Hang});
     download();
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
@@ -243,7 +244,7 @@ TEST_F(Download, HalfFinishedDownloadLeavesTheOldFile)
     for (const Fault::Kind kind : {Fault::Kind::DropMidBody, Fault::Kind::StallMidBody}) {
         SCOPED_TRACE(int(kind));
         writeFile(path(QStringLiteral("docs/b.txt")), "old content");
-        start(RequestTimeouts{.transferStall = 2000ms});
+        start(RequestTimeouts{.transferStall = 5000ms});
         service.clearFaults();
         service.injectFault(QStringLiteral("GET"), downloadPath(b), {kind});
         download();
@@ -464,10 +465,10 @@ TEST_F(Download, SlowDownloadThatKeepsMovingIsNoStall)
 {
     const QByteArray text(1000, 't');
     service.edit([&](FakeModel& model) { model.files.front().bytes = text; });
-    start(RequestTimeouts{.transferStall = 2500ms});
-    // Ten pieces 300 ms apart: at least 2.7 s, longer than the stall limit as a whole, while no gap
-    // comes near it.
-    service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::SlowBody, 0, {}, {}, 300ms});
+    start(RequestTimeouts{.transferStall = 5000ms});
+    // Ten pieces 600 ms apart: at least 5.4 s, longer than the stall limit as a whole, while a gap
+    // would have to grow by 4.4 s on a busy machine to reach it.
+    service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::SlowBody, 0, {}, {}, 600ms});
     download();
     EXPECT_EQ(content(QStringLiteral("a.txt")), text);
     EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
