@@ -4,18 +4,21 @@
 # the reference service (a Linux process on 127.0.0.1; its development CA trusted in the machine's
 # root store, so Schannel verifies the service as it would any other), downloads the group's files
 # into the Documents folder, takes a new nested file up with "Sync now" (the service records the
-# backslash form), hides to the tray on close, comes back when started a second time, keeps its
-# credentials DPAPI-sealed, moves by its title bar, maximises from its system menu and quits with
-# 0; then the uninstaller removes its files, its Start-menu entry, its registration and the
-# start-at-sign-in value, and keeps the user's settings and synced folder.
+# backslash form); a Linux client of the same member and group then holds the same files under the
+# same names, and a nested file it takes up comes down on Windows; the Windows program keeps its
+# credentials DPAPI-sealed, moves by its title bar, maximises from its system menu, hides to the
+# tray on close, comes back when started a second time and quits with 0; then the uninstaller
+# removes its files, its Start-menu entry, its registration and the start-at-sign-in value, and
+# keeps the user's settings and synced folder.
 # Exits with 77 (skipped) when the Windows installer was not built or Wine cannot start.
-# Usage: installer_e2e.sh SOURCE_DIR WINDOWS_BUILD_DIR DEVSERVICE X11_PROBE WORK_DIR
+# Usage: installer_e2e.sh SOURCE_DIR WINDOWS_BUILD_DIR DEVSERVICE X11_PROBE WORK_DIR SANDBOX
 set -uo pipefail
 source_dir=$1
 build=$2
 devservice=$3
 probe=$4
 work=$5
+sandbox=$6
 
 skip() {
     echo "SKIPPED: $*"
@@ -49,9 +52,11 @@ timeout=180
 service_pid=
 trayer_pid=
 program_pid=
+linux_pid=
 
 cleanup() {
     [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null
+    [[ -n $linux_pid ]] && kill "$linux_pid" 2>/dev/null
     wineserver -k 2>/dev/null
     [[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null
     [[ -n $trayer_pid ]] && kill "$trayer_pid" 2>/dev/null
@@ -183,6 +188,79 @@ done
 wait_for "the download" "$timeout" downloaded || fail "the download did not bring back notes\\2026\\windows-e2e.txt"
 completed() { grep -qF "서버 기준 내려받기 완료" "$activity"; }
 wait_for "the download's last line" "$timeout" completed || fail "the download logged no completion"
+
+echo "== a Linux client of the same group sees the same files under the same names"
+# The Linux program, signed in as the same member on the same service, downloads the group; then a
+# nested file it takes up comes down on Windows under the same name.
+linux_dir="$work/linux-client"
+"$sandbox" --port "$port" --ca-file "$service_dir/ca.pem" --data-dir "$linux_dir" >"$work/linux-client.log" 2>&1 &
+linux_pid=$!
+linux_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$linux_pid" 2>/dev/null); do
+        read -r _ _ w _ <<<"$(geometry "$id")"
+        ((w >= 900)) && { echo "$id"; return; }
+    done
+}
+linux_shown() { [[ -n $(linux_window) ]]; }
+wait_for "the Linux client's window" "$timeout" linux_shown || fail "the Linux client showed no window"
+linux_main=$(linux_window)
+xdotool windowfocus --sync "$linux_main" || fail "cannot focus the Linux client's window"
+xdotool type --delay 40 demo
+xdotool key Tab
+xdotool type --delay 40 demo1234
+xdotool key Return
+linux_folder() { find "$linux_dir/home/Documents/Dovetrail/groups" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n 1; }
+linux_signed_in() { [[ -n $(linux_folder) ]]; }
+wait_for "the Linux client's group folder" "$timeout" linux_signed_in || fail "the Linux client did not reach the group's folder"
+[[ $(basename "$(linux_folder)") == "$(basename "$folder")" ]] ||
+    fail "the Linux client chose another group: $(linux_folder) against $folder"
+linux_activity="$linux_dir/logs/activity.log"
+linux_downloads() { grep -cF "서버 기준 내려받기 완료" "$linux_activity" 2>/dev/null; }
+linux_downloaded() { (($(linux_downloads) > 0)); }
+# The same button in the Linux window, whose frame is the program's own.
+for attempt in $(seq 6); do
+    xdotool mousemove --window "$linux_main" 579 630
+    xdotool click 1
+    wait_for "the Linux download" 30 linux_downloaded 2>/dev/null && break
+    ((attempt < 6)) || fail "the Linux client's download did not complete"
+done
+# Each side's files: relative path with "/" and digest, the program's own folder left out.
+tree_of() { (cd "$1" && find . -path ./.dovetrail -prune -o -type f -print0 | sort -z | xargs -0 -r sha256sum); }
+same_trees() { [[ $(tree_of "$folder") == "$(tree_of "$(linux_folder)")" ]]; }
+same_trees || fail "the two members' folders differ:
+$(diff <(tree_of "$folder") <(tree_of "$(linux_folder)"))"
+grep -q './notes/2026/windows-e2e.txt$' <(tree_of "$(linux_folder)") ||
+    fail "the Linux client has no notes/2026/windows-e2e.txt"
+linux_nested="$(linux_folder)/from-linux/deep/linux-e2e.txt"
+mkdir -p "$(dirname "$linux_nested")"
+printf 'written on Linux %s\n' "$RANDOM" >"$linux_nested"
+linux_file_on_service() {
+    grep -qF '"relative_path": "from-linux\\deep\\linux-e2e.txt"' "$state"
+}
+for attempt in $(seq 18); do
+    xdotool windowfocus --sync "$linux_main"
+    xdotool key F5
+    wait_for "the Linux file on the service" 10 linux_file_on_service 2>/dev/null && break
+    ((attempt < 18)) || fail "the Linux client's file did not reach the service as from-linux\\deep\\linux-e2e.txt"
+done
+kill "$linux_pid" 2>/dev/null
+wait "$linux_pid" 2>/dev/null
+linux_pid=
+windows_downloads() { grep -cF "서버 기준 내려받기 완료" "$activity" 2>/dev/null; }
+downloads_before=$(windows_downloads)
+windows_has_linux_file() {
+    (($(windows_downloads) > downloads_before)) && cmp -s "$folder/from-linux/deep/linux-e2e.txt" "$linux_nested"
+}
+for attempt in $(seq 6); do
+    xdotool windowfocus --sync "$window"
+    xdotool mousemove --window "$window" 621 630
+    xdotool click 1
+    wait_for "the Linux file on Windows" 30 windows_has_linux_file 2>/dev/null && break
+    ((attempt < 6)) || fail "the Windows program did not bring down from-linux\\deep\\linux-e2e.txt"
+done
+same_trees || fail "the two members' folders differ after the Windows download:
+$(diff <(tree_of "$folder") <(tree_of "$(linux_folder)"))"
 
 echo "== the credentials are sealed with DPAPI"
 token=$(sqlite3 "$settings/preferences.sqlite3" "SELECT value FROM preferences WHERE key = 'api_token'")
