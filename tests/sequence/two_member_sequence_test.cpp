@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace dovetrail::test {
@@ -221,6 +222,42 @@ private:
     TwoMemberGroup group_;
     QStringList steps_;
 };
+
+// A file the member made and has not uploaded is not the server's: a download that leaves it in
+// place does not record it as synced, so when another member's file later reaches its name, the
+// next download keeps it as a conflict copy. Likewise for a selective delete.
+TEST(TwoMemberSequence, FilesAnOperationDidNotPlaceStayUnsynced)
+{
+    for (const bool throughDelete : {false, true}) {
+        SCOPED_TRACE(throughDelete ? "selective delete" : "download");
+        TwoMemberGroup group;
+        const auto run = [&](int member, auto operation) {
+            group.runOperation(member, operation, {});
+        };
+        const auto download = [](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); };
+        const auto sync = [](DesktopHomeState& home) { return home.syncNow(); };
+        group.write(0, QStringLiteral("notes.txt"), group.newContent(0, 40));
+        run(0, sync);
+        const QByteArray mine = group.newContent(0, 50);
+        group.write(0, QStringLiteral("draft"), mine);
+        if (throughDelete) {
+            DesktopHomeState& kim = *group.member(0).controller;
+            runTask(kim.scanFolder(group.member(0).folder));
+            runTask(kim.refreshRemoteFiles(false));
+            kim.setSyncedFileSelected(QStringLiteral("notes.txt"), true);
+            run(0, [](DesktopHomeState& home) { return home.deleteSelectedSyncedFiles(); });
+        } else {
+            run(0, download);
+        }
+        group.write(1, QStringLiteral("draft"), group.newContent(1, 60));
+        run(1, sync);
+        run(0, download);
+
+        const FolderFiles kimFiles = group.folderFiles(0);
+        EXPECT_TRUE(std::any_of(kimFiles.begin(), kimFiles.end(), [&](const auto& file) { return file.second == mine; }));
+        EXPECT_EQ(kimFiles.size(), 3u);
+    }
+}
 
 // Two members, one keeping Linux names and one Windows-safe ones, lose no file, no edit and no
 // upload's owner through any order of their acts.
