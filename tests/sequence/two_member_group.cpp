@@ -8,6 +8,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <signal.h>
 
 #include <chrono>
 #include <set>
@@ -30,6 +33,12 @@ TwoMemberGroup::TwoMemberGroup()
     }
     group_ = service_.addGroup(QStringLiteral("Design"), {{members_[0]->id, QStringLiteral("owner")},
                                                          {members_[1]->id, QStringLiteral("manager")}});
+    service_.edit([this](FakeModel& model) {
+        for (FakeGroup& group : model.groups) {
+            if (group.id == group_)
+                group.syncFolderId = folderId;
+        }
+    });
     for (auto& program : members_)
         startProgram(*program);
 }
@@ -54,13 +63,21 @@ void TwoMemberGroup::startProgram(MemberProgram& program)
     services.folderWatch = {std::chrono::minutes(10), std::chrono::minutes(10)};
     program.controller = std::make_unique<DesktopHomeState>(services);
     DesktopHomeState& home = *program.controller;
-    home.apiBaseUrlInput.setText(service_.baseUrl());
-    enterGroupFolder(home, service_, program.id, group_, folderId);
-    home.localFolderPath = program.folder;
+    session(program).enter(home);
     // Clean server asks for the member's role in the group.
     runTask(home.refreshGroupDetails());
     if (!home.canCleanRemoteFiles())
         throw std::runtime_error("the member's role was not loaded");
+}
+
+MemberSession TwoMemberGroup::session(const MemberProgram& program) const
+{
+    QString token;
+    for (const FakeMember& member : service_.model().members) {
+        if (member.id == program.id)
+            token = member.token;
+    }
+    return {service_.baseUrl(), token, program.id, group_, folderId, program.folder};
 }
 
 void TwoMemberGroup::restart(int member)
@@ -116,26 +133,61 @@ void TwoMemberGroup::rename(int member, const QString& from, const QString& to)
     program.placements.erase(from);
 }
 
-bool TwoMemberGroup::runOperation(int member, const std::function<QCoro::Task<>(DesktopHomeState&)>& operation,
-                                  Interruption interruption)
+bool TwoMemberGroup::runOperation(int member, const QString& operation, Interruption interruption,
+                                  QStringList selected)
 {
     service_.clearRequests();
+    if (interruption.kind == Interruption::Kind::kill)
+        return runKilled(member, operation, interruption.afterRequests, selected);
     DesktopHomeState& home = *members_.at(member)->controller;
-    StartedTask<void> running(home.runBusy([&home, operation] { return operation(home); }));
+    for (const QString& path : selected)
+        home.setSyncedFileSelected(path, true);
+    const Operation run = operationNamed(operation).value();
+    StartedTask<void> running(home.runBusy([&home, run] { return run(home); }));
     bool cut = false;
-    if (interruption.kind != Interruption::Kind::none) {
+    if (interruption.kind == Interruption::Kind::stop) {
         const auto reached = [&] {
             return running.done() || int(service_.requests().size()) >= interruption.afterRequests;
         };
         if (!waitUntil(reached, 60s))
             throw std::runtime_error("the operation neither ended nor sent its requests");
         cut = !running.done();
-        if (cut && interruption.kind == Interruption::Kind::stop)
+        if (cut)
             home.stopOperation();
-        else if (cut)
-            restart(member);
     }
     running.result(120s);
+    return cut;
+}
+
+bool TwoMemberGroup::runKilled(int member, const QString& operation, int afterRequests, const QStringList& selected)
+{
+    MemberProgram& program = *members_.at(member);
+    // One program a member: the one that is killed takes the place of the running one.
+    program.controller->dispose();
+    program.controller.reset();
+    program.store.store.reset();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(DOVETRAIL_SEQUENCE_MEMBER),
+                QStringList{operation, program.store.dir.path(), program.home.path()} + session(program).arguments()
+                    + selected);
+    if (!child.waitForStarted(30000))
+        throw std::runtime_error("the member's program did not start");
+    QDeadlineTimer deadline(120s);
+    while (child.state() != QProcess::NotRunning && int(service_.requests().size()) < afterRequests) {
+        if (deadline.hasExpired())
+            throw std::runtime_error("the member's program neither ended nor sent its requests");
+        child.waitForFinished(10);
+    }
+    const bool cut = child.state() != QProcess::NotRunning;
+    if (cut)
+        ::kill(pid_t(child.processId()), SIGKILL);
+    if (child.state() != QProcess::NotRunning && !child.waitForFinished(30000))
+        throw std::runtime_error("the member's program did not end");
+    if (!cut && (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0))
+        throw std::runtime_error("the member's program failed");
+    program.store.store = program.store.reopen();
+    startProgram(program);
     return cut;
 }
 

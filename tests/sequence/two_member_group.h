@@ -2,6 +2,7 @@
 
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
+#include "sequence/member_session.h"
 #include "sequence/sequence_oracle.h"
 #include "support/test_home.h"
 
@@ -29,9 +30,9 @@ struct MemberProgram {
     std::map<QString, QString> placements;
 };
 
-// How a running operation is cut short: not at all, by Stop, or by the program's end (the
-// controller torn down and a new one started on the same store and folder), once the service has
-// seen this many of its requests.
+// How a running operation is cut short: not at all, by Stop, or by a kill (the operation runs in
+// a program of its own, sequence_member, killed with SIGKILL; then the member's program starts
+// again on the same store and folder), once the service has seen this many of its requests.
 struct Interruption {
     enum class Kind { none, stop, kill };
     Kind kind = Kind::none;
@@ -57,10 +58,10 @@ public:
     // A new content, unique in the sequence, of the given size.
     QByteArray newContent(int member, int size);
 
-    // Runs a user-started operation of the member's controller to its end, cut short as asked;
-    // the answer says whether it was cut short before it ended by itself.
-    bool runOperation(int member, const std::function<QCoro::Task<>(DesktopHomeState&)>& operation,
-                      Interruption interruption);
+    // Runs a user-started operation (operationNamed) as the member to its end, cut short as asked,
+    // with these files ticked for Delete selected; the answer says whether it was cut short
+    // before it ended by itself.
+    bool runOperation(int member, const QString& operation, Interruption interruption, QStringList selected = {});
     // The member's program ends and starts again.
     void restart(int member);
 
@@ -74,7 +75,9 @@ public:
     const WrittenContents& contents() const { return contents_; }
 
 private:
+    MemberSession session(const MemberProgram& program) const;
     void startProgram(MemberProgram& program);
+    bool runKilled(int member, const QString& operation, int afterRequests, const QStringList& selected);
     // The member overwrites or deletes the file: what it held may be replaced from now on.
     void supersede(int member, const QString& relPath, bool overwritten);
 

@@ -1,6 +1,6 @@
 // Random sequences of what two members do on one group folder: local edits, creations, deletions
 // and renames under odd names, Download, Sync now, Clean server and Delete selected, each perhaps
-// stopped or cut short by the program's end, and restarts. After every step the promises of
+// stopped or killed (SIGKILL to a program of its own), and restarts. After every step the promises of
 // brokenPromises are checked; a broken one prints the seed and every step so far.
 //   DOVETRAIL_SEQUENCE_SEEDS  how many sequences (seeds 1..N), or "A-B" for those seeds; 6 by default
 //   DOVETRAIL_SEQUENCE_STEPS  steps per sequence before the closing round; 30 by default
@@ -102,15 +102,13 @@ private:
             group_.restart(member);
             step = QStringLiteral("restart");
         } else if (choice < downloadWeightStart)
-            step = operate(member, QStringLiteral("Sync now"), [](DesktopHomeState& home) { return home.syncNow(); });
+            step = operate(member, QStringLiteral("Sync now"));
         else if (choice < 14) {
-            step = operate(member, QStringLiteral("Download"),
-                           [](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); });
+            step = operate(member, QStringLiteral("Download"));
             group_.notePlacements(member, before);
         } else if (choice < 16) {
             cleaned = true;
-            step = operate(member, QStringLiteral("Clean server"),
-                           [](DesktopHomeState& home) { return home.cleanRemoteFilesMissingLocally(); });
+            step = operate(member, QStringLiteral("Clean server"));
         } else
             step = deleteSelected(member);
         steps_ << QStringLiteral("%1. %2%3").arg(steps_.size() + 1).arg(who, step);
@@ -177,7 +175,7 @@ private:
         return QStringLiteral("rename %1 -> %2").arg(from, to);
     }
 
-    QString operate(int member, const QString& name, const std::function<QCoro::Task<>(DesktopHomeState&)>& operation)
+    QString operate(int member, const QString& name, const QStringList& selected = {})
     {
         Interruption interruption;
         const int kind = pick(10);
@@ -185,11 +183,11 @@ private:
             interruption.kind = kind < 9 ? Interruption::Kind::stop : Interruption::Kind::kill;
             interruption.afterRequests = 1 + pick(8);
         }
-        const bool cut = group_.runOperation(member, operation, interruption);
+        const bool cut = group_.runOperation(member, name, interruption, selected);
         if (interruption.kind == Interruption::Kind::none)
             return name;
-        const QString how = interruption.kind == Interruption::Kind::stop ? QStringLiteral("Stop")
-                                                                          : QStringLiteral("program ended");
+        const QString how =
+            interruption.kind == Interruption::Kind::stop ? QStringLiteral("Stop") : QStringLiteral("killed");
         return QStringLiteral("%1, %2 after %3 requests%4")
             .arg(name, how)
             .arg(interruption.afterRequests)
@@ -210,10 +208,7 @@ private:
         }
         if (chosen.isEmpty())
             return QStringLiteral("Delete selected: none of theirs chosen");
-        for (const QString& path : chosen)
-            home.setSyncedFileSelected(path, true);
-        const QString step = operate(member, QStringLiteral("Delete selected"),
-                                     [](DesktopHomeState& state) { return state.deleteSelectedSyncedFiles(); });
+        const QString step = operate(member, QStringLiteral("Delete selected"), chosen);
         return step + QStringLiteral(" [") + chosen.join(QStringLiteral(", ")) + u']';
     }
 
@@ -231,11 +226,11 @@ TEST(TwoMemberSequence, FilesAnOperationDidNotPlaceStayUnsynced)
     for (const bool throughDelete : {false, true}) {
         SCOPED_TRACE(throughDelete ? "selective delete" : "download");
         TwoMemberGroup group;
-        const auto run = [&](int member, auto operation) {
-            group.runOperation(member, operation, {});
+        const auto run = [&](int member, const QString& operation, QStringList selected = {}) {
+            group.runOperation(member, operation, {}, selected);
         };
-        const auto download = [](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); };
-        const auto sync = [](DesktopHomeState& home) { return home.syncNow(); };
+        const QString download = QStringLiteral("Download");
+        const QString sync = QStringLiteral("Sync now");
         group.write(0, QStringLiteral("notes.txt"), group.newContent(0, 40));
         run(0, sync);
         const QByteArray mine = group.newContent(0, 50);
@@ -244,8 +239,7 @@ TEST(TwoMemberSequence, FilesAnOperationDidNotPlaceStayUnsynced)
             DesktopHomeState& kim = *group.member(0).controller;
             runTask(kim.scanFolder(group.member(0).folder));
             runTask(kim.refreshRemoteFiles(false));
-            kim.setSyncedFileSelected(QStringLiteral("notes.txt"), true);
-            run(0, [](DesktopHomeState& home) { return home.deleteSelectedSyncedFiles(); });
+            run(0, QStringLiteral("Delete selected"), {QStringLiteral("notes.txt")});
         } else {
             run(0, download);
         }
