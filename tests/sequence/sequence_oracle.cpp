@@ -39,8 +39,12 @@ void checkUploaders(const StepEvidence& evidence, const WrittenContents& content
         if (before == evidence.serverBefore.end() || before->second.uploaderId == after.uploaderId)
             continue;
         const auto written = contents.find(after.bytes);
-        const bool wroteIt =
-            written != contents.end() && evidence.memberIds.at(written->second.author) == after.uploaderId;
+        bool wroteIt = false;
+        if (written != contents.end()) {
+            wroteIt = evidence.memberIds.at(written->second.author) == after.uploaderId;
+            for (const int mover : written->second.movedBy)
+                wroteIt = wroteIt || evidence.memberIds.at(mover) == after.uploaderId;
+        }
         if (!wroteIt)
             broken << QStringLiteral("server file %1 (id %2) went from %3 to %4, who did not write %5")
                           .arg(after.path)

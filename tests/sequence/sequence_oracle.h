@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace dovetrail::test {
@@ -27,6 +28,9 @@ struct WrittenContent {
     int author = 0;  // index of the member
     QString label;
     bool live = true;
+    // The members who renamed a file holding it onto another name: for that name it is their
+    // edit, as an editor's save by rename is.
+    std::set<int> movedBy;
 };
 using WrittenContents = std::map<QByteArray, WrittenContent>;
 
@@ -47,7 +51,8 @@ struct StepEvidence {
 
 // The promises a step may have broken, one line each; empty when it kept them all:
 // - every live content is on the server or in its author's folder (a conflict copy included);
-// - a server file that keeps its id changes uploader only to a member who wrote its new bytes;
+// - a server file that keeps its id changes uploader only to a member who wrote its new bytes or
+//   moved them to a name of their own;
 // - a Clean server deletes no file that the cleaning member's folder held before it, under its
 //   server path or under the local name a download gave it.
 QStringList brokenPromises(const StepEvidence& evidence, const WrittenContents& contents);

@@ -94,7 +94,7 @@ QByteArray TwoMemberGroup::newContent(int member, int size)
     const QString label = QStringLiteral("%1#%2").arg(members_.at(member)->name).arg(++writes_);
     QByteArray bytes = label.toUtf8() + '\n';
     bytes += QByteArray(std::max<qsizetype>(0, size - bytes.size()), char('a' + writes_ % 26));
-    contents_[bytes] = WrittenContent{member, label, true};
+    contents_[bytes] = WrittenContent{member, label, true, {}};
     return bytes;
 }
 
@@ -126,6 +126,12 @@ void TwoMemberGroup::remove(int member, const QString& relPath)
 void TwoMemberGroup::rename(int member, const QString& from, const QString& to)
 {
     MemberProgram& program = *members_.at(member);
+    QFile moved(program.folder + u'/' + from);
+    if (moved.open(QIODevice::ReadOnly)) {
+        const auto found = contents_.find(moved.readAll());
+        if (found != contents_.end())
+            found->second.movedBy.insert(member);
+    }
     const QString target = program.folder + u'/' + to;
     QDir().mkpath(QFileInfo(target).absolutePath());
     if (!QFile::rename(program.folder + u'/' + from, target))
