@@ -84,6 +84,10 @@ private:
 
     bool act(int member, int choice)
     {
+        // A minute a step on both members' clocks: conflict copies, named to the second, made at
+        // different steps get different names.
+        for (int index = 0; index < memberCount; ++index)
+            group_.member(index).now = group_.member(index).now.addSecs(60);
         const QString who = group_.member(member).name + QStringLiteral(": ");
         const ServerFiles before = group_.serverFiles();
         const FolderFiles folderBefore = group_.folderFiles(member);
