@@ -3,6 +3,7 @@
 #include "core/worker.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
+#include "sync/closing_manifest.h"
 #include "sync/download_prefetch.h"
 #include "sync/download_settler.h"
 #include "sync/file_operations.h"
@@ -17,13 +18,10 @@ namespace dovetrail {
 namespace {
 
 // The manifest with each file the download placed recorded as it left it, so that an edit made
-// since counts as one, and with the server path it came from. Files no longer in the manifest's
-// list are added only when asked (the closing scan's list holds every file still there).
-LocalSyncManifest withPlacedFiles(LocalSyncManifest manifest, const LocalSyncManifest& placed, bool listedOnly)
+// since counts as one, and with the server path it came from.
+LocalSyncManifest withPlacedFiles(LocalSyncManifest manifest, const LocalSyncManifest& placed)
 {
     for (const auto& [path, signature] : placed.entries()) {
-        if (listedOnly && !manifest.find(path))
-            continue;
         manifest.set(path, signature);
         manifest.setServerPath(path, placed.serverPathOf(path));
     }
@@ -72,9 +70,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         const int count = co_await Propagator(*this).run(plan, download);
         enterPhase(OperationProgress::Phase::scanning);
         const std::vector<LocalFileEntry> entries = co_await scanFolder(folder);
-        LocalSyncManifest scanned = buildLocalSyncManifest(entries);
-        scanned.adoptServerPaths(*lastSync);
-        co_await saveLocalSyncManifest(folder, withPlacedFiles(std::move(scanned), *placed, true));
+        co_await saveLocalSyncManifest(folder, closingManifest(entries, *lastSync, *placed));
         co_await refreshRemoteFiles(context, true);
         co_await refreshStorageUsage(context);
         QString closing = QStringLiteral("서버 기준 내려받기 완료: ") + QString::number(count) + QStringLiteral("개");
@@ -90,7 +86,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
     // too, the journal of placed files keeps them.
     if (lastSync && !placed->empty()) {
         try {
-            co_await ManifestStore(folder, clock).save(withPlacedFiles(*lastSync, *placed, false));
+            co_await ManifestStore(folder, clock).save(withPlacedFiles(*lastSync, *placed));
         } catch (...) {
         }
     }

@@ -1,5 +1,6 @@
 #include "home/desktop_home_state.h"
 #include "home/home_view.h"
+#include "sync/closing_manifest.h"
 #include "sync/file_steps.h"
 #include "sync/manifest_store.h"
 #include "sync/propagator.h"
@@ -69,9 +70,7 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
 
     const QString folder = co_await ensureSharedFolder(context);
     const std::vector<LocalFileEntry> scanned = co_await scanFolder(folder);
-    LocalSyncManifest after = buildLocalSyncManifest(scanned);
-    after.adoptServerPaths(names);
-    co_await saveLocalSyncManifest(folder, std::move(after));
+    co_await saveLocalSyncManifest(folder, closingManifest(scanned, names));
     co_await refreshRemoteFiles(context, true);
     co_await refreshStorageUsage(context);
     if (showsGroupOf(context))

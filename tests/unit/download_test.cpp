@@ -151,11 +151,16 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
     EXPECT_EQ(state().activityLog.first(), doneLine(3) + QStringLiteral(", 충돌 사본 1개"));
     EXPECT_EQ(state().remoteFiles.size(), 3u);
     ASSERT_EQ(state().localFiles.size(), 5u);
-    // The manifest records the files as they are now, the downloaded ones included, and the
-    // server path of the one placed under another name.
+    // The manifest records the downloaded files as they are now, with the server path of the one
+    // placed under another name; the member's own files, never uploaded, stay unrecorded.
     const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest(folder()));
-    EXPECT_EQ(manifest.entries(), buildLocalSyncManifest(state().localFiles).entries());
-    EXPECT_NE(manifest.find(QStringLiteral("docs\\b.txt")), nullptr);
+    QStringList recorded;
+    for (const auto& [relPath, signature] : manifest.entries()) {
+        recorded << relPath;
+        EXPECT_EQ(signature, fileSignatureOnDisk(path(QString(relPath).replace(u'\\', u'/'))).value_or(QString()));
+    }
+    recorded.sort();
+    EXPECT_EQ(recorded, (QStringList{QStringLiteral("a.txt"), QStringLiteral("docs\\b.txt"), QStringLiteral("media\\big.bin")}));
     EXPECT_EQ(manifest.serverPaths(),
               (QHash<QString, QString>{{QStringLiteral("media\\big.bin"), QStringLiteral("media/big.bin")}}));
 }

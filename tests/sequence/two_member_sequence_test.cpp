@@ -1,0 +1,272 @@
+// Random sequences of what two members do on one group folder: local edits, creations, deletions
+// and renames under odd names, Download, Sync now, Clean server and Delete selected, each perhaps
+// stopped or killed (SIGKILL to a program of its own), and restarts. After every step the promises of
+// brokenPromises are checked; a broken one prints the seed and every step so far.
+//   DOVETRAIL_SEQUENCE_SEEDS  how many sequences (seeds 1..N), or "A-B" for those seeds; 6 by default
+//   DOVETRAIL_SEQUENCE_STEPS  steps per sequence before the closing round; 30 by default
+#include "sequence/two_member_group.h"
+#include "support/run_task.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace dovetrail::test {
+namespace {
+
+// kim's program keeps Linux names; lee's makes only names that Windows accepts, and gets kim's
+// others under safe local names.
+const QString longKorean = QStringLiteral("회의록 ") + QString(70, QChar(0xAC00)) + QStringLiteral(".txt");
+const QStringList kimNames{QStringLiteral("notes.txt"), QStringLiteral("docs/plan.md"), QStringLiteral("a:b?.txt"),
+                           QStringLiteral("CON.txt"),   QStringLiteral("draft."),       QStringLiteral("draft"),
+                           QStringLiteral("Readme.md"), QStringLiteral("README.md"),    QStringLiteral("docs/x<y>.txt"),
+                           longKorean};
+const QStringList leeNames{QStringLiteral("notes.txt"),      QStringLiteral("docs/plan.md"), QStringLiteral("draft"),
+                           QStringLiteral("Readme.md"),      QStringLiteral("a_b_.txt"),     QStringLiteral("_CON.txt"),
+                           QStringLiteral("report (1).txt"), QStringLiteral("docs/") + longKorean};
+
+std::vector<unsigned> seedsToRun()
+{
+    const QString given = qEnvironmentVariable("DOVETRAIL_SEQUENCE_SEEDS", QStringLiteral("6"));
+    unsigned first = 1;
+    unsigned last = given.toUInt();
+    if (given.contains(u'-')) {
+        first = given.section(u'-', 0, 0).toUInt();
+        last = given.section(u'-', 1, 1).toUInt();
+    }
+    std::vector<unsigned> seeds;
+    for (unsigned seed = first; seed <= last; ++seed)
+        seeds.push_back(seed);
+    return seeds;
+}
+
+int stepsPerSequence()
+{
+    return qEnvironmentVariableIntValue("DOVETRAIL_SEQUENCE_STEPS") > 0
+               ? qEnvironmentVariableIntValue("DOVETRAIL_SEQUENCE_STEPS")
+               : 30;
+}
+
+class Sequence {
+public:
+    explicit Sequence(unsigned seed) : seed_(seed), random_(seed) {}
+
+    // Runs the steps and a closing round in which each member syncs and downloads; false at the
+    // first broken promise, which has been reported.
+    bool run(int steps)
+    {
+        for (int step = 0; step < steps; ++step) {
+            if (!act(pick(memberCount), pick(totalWeight)))
+                return false;
+        }
+        for (int member = 0; member < memberCount; ++member) {
+            if (!act(member, syncWeightStart))
+                return false;
+        }
+        for (int member = 0; member < memberCount; ++member) {
+            if (!act(member, downloadWeightStart))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int memberCount = 2;
+    // The choice of step, by weight: edit, create, delete, rename, then the operations.
+    static constexpr int syncWeightStart = 8;
+    static constexpr int downloadWeightStart = 11;
+    static constexpr int totalWeight = 17;
+
+    int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
+
+    bool act(int member, int choice)
+    {
+        // A minute a step on both members' clocks: conflict copies, named to the second, made at
+        // different steps get different names.
+        for (int index = 0; index < memberCount; ++index)
+            group_.member(index).now = group_.member(index).now.addSecs(60);
+        const QString who = group_.member(member).name + QStringLiteral(": ");
+        const ServerFiles before = group_.serverFiles();
+        const FolderFiles folderBefore = group_.folderFiles(member);
+        const auto placementsBefore = group_.member(member).placements;
+        bool cleaned = false;
+        QString step;
+        if (choice < 3)
+            step = edit(member, folderBefore);
+        else if (choice < 5)
+            step = create(member, folderBefore);
+        else if (choice < 6)
+            step = removeOne(member, folderBefore);
+        else if (choice < 7)
+            step = renameOne(member, folderBefore);
+        else if (choice < 8) {
+            group_.restart(member);
+            step = QStringLiteral("restart");
+        } else if (choice < downloadWeightStart)
+            step = operate(member, QStringLiteral("Sync now"));
+        else if (choice < 14) {
+            step = operate(member, QStringLiteral("Download"));
+            group_.notePlacements(member, before);
+        } else if (choice < 16) {
+            cleaned = true;
+            step = operate(member, QStringLiteral("Clean server"));
+        } else
+            step = deleteSelected(member);
+        steps_ << QStringLiteral("%1. %2%3").arg(steps_.size() + 1).arg(who, step);
+        const QStringList broken =
+            brokenPromises(group_.evidence(member, cleaned, before, folderBefore, placementsBefore), group_.contents());
+        if (broken.isEmpty())
+            return true;
+        ADD_FAILURE() << "seed " << seed_ << " broke a promise at its last step:\n"
+                      << steps_.join(u'\n').toStdString() << "\n--\n" << broken.join(u'\n').toStdString() << "\n--\n"
+                      << lastLines(member).toStdString();
+        return false;
+    }
+
+    QString lastLines(int member)
+    {
+        const QStringList& log = group_.member(member).controller->activityLog;
+        return log.mid(0, 12).join(u'\n');
+    }
+
+    QByteArray content(int member)
+    {
+        // Now and then larger than what a download keeps in memory, so that it is cut mid-file.
+        const int size = pick(8) == 0 ? 300 * 1024 + pick(1000) : 20 + pick(2000);
+        return group_.newContent(member, size);
+    }
+
+    QString edit(int member, const FolderFiles& files)
+    {
+        if (files.empty())
+            return create(member, files);
+        const QString path = std::next(files.begin(), pick(int(files.size())))->first;
+        const QByteArray bytes = content(member);
+        group_.write(member, path, bytes);
+        return QStringLiteral("edit %1 (%2)").arg(path, QString::fromUtf8(bytes.left(bytes.indexOf('\n'))));
+    }
+
+    QString create(int member, const FolderFiles& files)
+    {
+        const QStringList& names = member == 0 ? kimNames : leeNames;
+        const QString path = names.at(pick(int(names.size())));
+        const QByteArray bytes = content(member);
+        const QString verb = files.contains(path) ? QStringLiteral("overwrite") : QStringLiteral("create");
+        group_.write(member, path, bytes);
+        return QStringLiteral("%1 %2 (%3)").arg(verb, path, QString::fromUtf8(bytes.left(bytes.indexOf('\n'))));
+    }
+
+    QString removeOne(int member, const FolderFiles& files)
+    {
+        if (files.empty())
+            return create(member, files);
+        const QString path = std::next(files.begin(), pick(int(files.size())))->first;
+        group_.remove(member, path);
+        return QStringLiteral("delete %1").arg(path);
+    }
+
+    QString renameOne(int member, const FolderFiles& files)
+    {
+        const QStringList& names = member == 0 ? kimNames : leeNames;
+        const QString to = names.at(pick(int(names.size())));
+        if (files.empty() || files.contains(to))
+            return edit(member, files);
+        const QString from = std::next(files.begin(), pick(int(files.size())))->first;
+        group_.rename(member, from, to);
+        return QStringLiteral("rename %1 -> %2").arg(from, to);
+    }
+
+    QString operate(int member, const QString& name, const QStringList& selected = {})
+    {
+        Interruption interruption;
+        const int kind = pick(10);
+        if (kind >= 7) {
+            interruption.kind = kind < 9 ? Interruption::Kind::stop : Interruption::Kind::kill;
+            interruption.afterRequests = 1 + pick(8);
+        }
+        const bool cut = group_.runOperation(member, name, interruption, selected);
+        if (interruption.kind == Interruption::Kind::none)
+            return name;
+        const QString how =
+            interruption.kind == Interruption::Kind::stop ? QStringLiteral("Stop") : QStringLiteral("killed");
+        return QStringLiteral("%1, %2 after %3 requests%4")
+            .arg(name, how)
+            .arg(interruption.afterRequests)
+            .arg(cut ? QString() : QStringLiteral(" (it had ended)"));
+    }
+
+    QString deleteSelected(int member)
+    {
+        DesktopHomeState& home = *group_.member(member).controller;
+        runTask(home.scanFolder(group_.member(member).folder));
+        runTask(home.refreshRemoteFiles(false));
+        const QHash<QString, RemoteFileEntry> onServer = home.remoteFilesByPath();
+        QStringList chosen;
+        for (const LocalFileEntry& entry : home.localFiles) {
+            const auto found = onServer.constFind(entry.relPath);
+            if (found != onServer.cend() && found->uploaderId == group_.member(member).id && pick(2) == 0)
+                chosen << entry.relPath;
+        }
+        if (chosen.isEmpty())
+            return QStringLiteral("Delete selected: none of theirs chosen");
+        const QString step = operate(member, QStringLiteral("Delete selected"), chosen);
+        return step + QStringLiteral(" [") + chosen.join(QStringLiteral(", ")) + u']';
+    }
+
+    unsigned seed_;
+    std::mt19937 random_;
+    TwoMemberGroup group_;
+    QStringList steps_;
+};
+
+// A file the member made and has not uploaded is not the server's: a download that leaves it in
+// place does not record it as synced, so when another member's file later reaches its name, the
+// next download keeps it as a conflict copy. Likewise for a selective delete.
+TEST(TwoMemberSequence, FilesAnOperationDidNotPlaceStayUnsynced)
+{
+    for (const bool throughDelete : {false, true}) {
+        SCOPED_TRACE(throughDelete ? "selective delete" : "download");
+        TwoMemberGroup group;
+        const auto run = [&](int member, const QString& operation, QStringList selected = {}) {
+            group.runOperation(member, operation, {}, selected);
+        };
+        const QString download = QStringLiteral("Download");
+        const QString sync = QStringLiteral("Sync now");
+        group.write(0, QStringLiteral("notes.txt"), group.newContent(0, 40));
+        run(0, sync);
+        const QByteArray mine = group.newContent(0, 50);
+        group.write(0, QStringLiteral("draft"), mine);
+        if (throughDelete) {
+            DesktopHomeState& kim = *group.member(0).controller;
+            runTask(kim.scanFolder(group.member(0).folder));
+            runTask(kim.refreshRemoteFiles(false));
+            run(0, QStringLiteral("Delete selected"), {QStringLiteral("notes.txt")});
+        } else {
+            run(0, download);
+        }
+        group.write(1, QStringLiteral("draft"), group.newContent(1, 60));
+        run(1, sync);
+        run(0, download);
+
+        const FolderFiles kimFiles = group.folderFiles(0);
+        EXPECT_TRUE(std::any_of(kimFiles.begin(), kimFiles.end(), [&](const auto& file) { return file.second == mine; }));
+        EXPECT_EQ(kimFiles.size(), 3u);
+    }
+}
+
+// Two members, one keeping Linux names and one Windows-safe ones, lose no file, no edit and no
+// upload's owner through any order of their acts.
+TEST(TwoMemberSequence, NoEditUploadOrOwnerIsLost)
+{
+    const int steps = stepsPerSequence();
+    for (const unsigned seed : seedsToRun()) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        Sequence(seed).run(steps);
+    }
+}
+
+}
+}
