@@ -224,8 +224,9 @@ qint64 FakeService::addFile(qint64 folderId, const QString& relativePath, qint64
 QStringList FakeService::relativePaths(qint64 folderId) const
 {
     std::lock_guard lock(impl_->mutex);
+    const Json answer = impl_->call({{"op", "relativePaths"}, {"folderId", folderId}});
     QStringList paths;
-    for (const Json& path : impl_->call({{"op", "relativePaths"}, {"folderId", folderId}}).at("paths"))
+    for (const Json& path : answer.at("paths"))
         paths << QString::fromStdString(path.get<std::string>());
     return paths;
 }
@@ -264,8 +265,9 @@ void FakeService::releaseHeld()
 std::vector<RecordedRequest> FakeService::requests() const
 {
     std::lock_guard lock(impl_->mutex);
+    const Json answer = impl_->call({{"op", "requests"}});
     std::vector<RecordedRequest> log;
-    for (const Json& request : impl_->call({{"op", "requests"}}).at("requests"))
+    for (const Json& request : answer.at("requests"))
         log.push_back(remote::readRequest(request));
     return log;
 }
