@@ -144,7 +144,8 @@ TEST(Secrets, NoPasswordTokenOrApiKeyInTheClearAfterSignInSyncAndSignOut)
     // The store's folder holds the sync folder too (HOME is inside it).
     std::map<QString, QByteArray> written = filesUnder(bench.t.temp.dir.path());
     EXPECT_TRUE(written.count(bench.t.temp.filePath()));
-    EXPECT_TRUE(written.count(folder + QStringLiteral("/.dovetrail/manifest.json")));
+    // The folder is named with the platform's separators, the iterator's paths with "/".
+    EXPECT_TRUE(written.count(QDir::cleanPath(folder + QStringLiteral("/.dovetrail/manifest.json"))));
     written[QStringLiteral("activity lines")] = lines.join(u'\n').toUtf8();
     written[QStringLiteral("standard output, standard error and Qt's messages")] = output;
     for (const QString& secret : {password, token, apiKey}) {

@@ -28,8 +28,14 @@ TEST(Tls, FlawedCertificatesFailSignInListingUploadAndDownload)
     const std::vector<CertificateCase> cases{
         {"self-signed", QStringLiteral("self-signed-server"), QStringLiteral("test-ca.pem"),
          QSslError::SelfSignedCertificate},
+        // The service sends its certificate alone: OpenSSL finds no issuer in the local store, Schannel
+        // (Windows) ends the chain it builds without one.
         {"signed by a CA the client does not trust", QStringLiteral("untrusted-server"), QStringLiteral("test-ca.pem"),
+#ifdef Q_OS_WIN
+         QSslError::UnableToGetIssuerCertificate},
+#else
          QSslError::UnableToGetLocalIssuerCertificate},
+#endif
         {"for another host name", QStringLiteral("other-host-server"), QStringLiteral("second-ca.pem"),
          QSslError::HostNameMismatch},
         {"expired", QStringLiteral("expired-server"), QStringLiteral("second-ca.pem"), QSslError::CertificateExpired},
