@@ -9,6 +9,7 @@
 #include "support/file_tree.h"
 #include "support/run_task.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLoggingCategory>

@@ -5,7 +5,9 @@
 #include "support/file_tree.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
+#ifndef Q_OS_WIN
 #include "support/without_file_override.h"
+#endif
 
 #include <QDateTime>
 #include <QDir>
@@ -195,6 +197,9 @@ TEST_F(ConflictCopy, CopyNamesAvoidTakenNamesAndTheLengthLimit)
 // the rename, the file is refused for this download and stays as it is, and the rest goes on.
 TEST_F(ConflictCopy, ReadOnlyFilesAndUnwritableDirectories)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "read-only files and directories made with chmod, and root's file override dropped: Linux only";
+#else
     edit(QStringLiteral("a.txt"), "my alpha");
     ASSERT_EQ(chmod(QFile::encodeName(path(QStringLiteral("a.txt"))).constData(), 0444), 0);
     edit(QStringLiteral("docs/b.txt"), "my bravo");
@@ -223,6 +228,7 @@ TEST_F(ConflictCopy, ReadOnlyFilesAndUnwritableDirectories)
     EXPECT_EQ(*(line - 1), at + permissionHintMessage());
     EXPECT_EQ(state().activityLog.first(), at + done + QStringLiteral("2개, 충돌 사본 1개"));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+#endif
 }
 
 }

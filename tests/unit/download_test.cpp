@@ -5,7 +5,9 @@
 #include "support/file_tree.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
+#ifndef Q_OS_WIN
 #include "support/without_file_override.h"
+#endif
 #include "sync/conflict_copy.h"
 #include "sync/download_transfer.h"
 #include "sync/file_operations.h"
@@ -539,6 +541,9 @@ TEST_F(Download, WithoutSignInOrServerFolderNothingIsFetched)
 
 TEST_F(Download, UnwritableTargetIsReportedWithThePermissionHint)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "a directory made unwritable with chmod, and root's file override dropped: Linux only";
+#else
     QDir(folder()).mkpath(QStringLiteral("docs"));
     ASSERT_EQ(chmod(QFile::encodeName(path(QStringLiteral("docs"))).constData(), 0555), 0);
     {
@@ -552,6 +557,7 @@ TEST_F(Download, UnwritableTargetIsReportedWithThePermissionHint)
     EXPECT_TRUE(state().activityLog[1].startsWith(at + failed + QStringLiteral("권한 오류: "))) << log().toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs/b.txt"))));
     EXPECT_TRUE(leftovers().isEmpty());
+#endif
 }
 
 }

@@ -78,6 +78,10 @@ TEST(PreferenceStore, LockedStoreIsNotMistakenForDamage)
 
 TEST(PreferenceStore, CredentialsAreSealedWithAUserOnlyKey)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the key file and its POSIX permissions are Linux's; DPAPI seals them on Windows "
+                    "(tests/windows/data_protection_test.cpp)";
+#endif
     TempStore temp;
     const QString secret = QStringLiteral("secret-token-93d1");
     temp.store->setCredential(QStringLiteral("api_token"), secret);

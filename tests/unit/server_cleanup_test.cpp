@@ -3,7 +3,9 @@
 #include "support/file_tree.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
+#ifndef Q_OS_WIN
 #include "support/without_file_override.h"
+#endif
 #include "sync/default_folders.h"
 
 #include <QDir>
@@ -229,6 +231,9 @@ TEST_F(ServerCleanup, WithoutServerFolderOrLocalFolderNothingIsDeleted)
 // take every member's server copies with it.
 TEST_F(ServerCleanup, AFolderNotReadWholeDeletesNothing)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "a directory made unreadable with chmod, and root's file override dropped: Linux only";
+#else
     addRemote(QStringLiteral("a.txt"));
     addRemote(docsB);
     addRemote(QStringLiteral("old.txt"));
@@ -257,6 +262,7 @@ TEST_F(ServerCleanup, AFolderNotReadWholeDeletesNothing)
     }
     EXPECT_TRUE(deletions().empty());
     EXPECT_EQ(remotePaths(), before);
+#endif
 }
 
 }

@@ -5,7 +5,9 @@
 #include "support/file_tree.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
+#ifndef Q_OS_WIN
 #include "support/without_file_override.h"
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -125,6 +127,9 @@ TEST_F(SyncNow, RefusedUploadIsLoggedAndTheRestGoesOn)
 
 TEST_F(SyncNow, UnreadableFileIsReportedWithThePermissionHint)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "a file made unreadable with chmod, and root's file override dropped: Linux only";
+#else
     ASSERT_EQ(chmod(QFile::encodeName(path("a.txt")).constData(), 0), 0);
     {
         WithoutFileOverride asUser;
@@ -134,6 +139,7 @@ TEST_F(SyncNow, UnreadableFileIsReportedWithThePermissionHint)
     const QString log = state().activityLog.join('\n');
     EXPECT_TRUE(log.contains(QStringLiteral("파일 읽기 실패: a.txt 권한 오류: "))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("권한 안내: ")));
+#endif
 }
 
 TEST_F(SyncNow, BrokenConnectionEndsTheSyncWithoutSavingTheManifest)
