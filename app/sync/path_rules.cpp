@@ -30,6 +30,12 @@ bool namesLocalSyncMetaDirectory(QStringView name, NameComparison comparison)
     return nameComparisonKey(name.toString(), comparison) == nameComparisonKey(localSyncMetaDirectoryName, comparison);
 }
 
+bool liesInLocalSyncMetaDirectory(QStringView relativePath, QChar separator, NameComparison comparison)
+{
+    const qsizetype end = relativePath.indexOf(separator);
+    return namesLocalSyncMetaDirectory(end < 0 ? relativePath : relativePath.left(end), comparison);
+}
+
 QString localSyncMetaDirectory(const QString& folderPath, QChar separator)
 {
     // A folder written with a trailing separator (a drive root, say) gets the same metadata

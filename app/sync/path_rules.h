@@ -35,6 +35,11 @@ QString nameComparisonKey(const QString& path, NameComparison comparison = platf
 // Whether the file system takes the name for the metadata directory's own.
 bool namesLocalSyncMetaDirectory(QStringView name, NameComparison comparison = platformNameComparison);
 
+// Whether a path relative to the folder (components joined by separator) is the metadata
+// directory or lies inside it, as the file system takes names.
+bool liesInLocalSyncMetaDirectory(QStringView relativePath, QChar separator = nativePathSeparator,
+                                  NameComparison comparison = platformNameComparison);
+
 // The folder's metadata directory.
 QString localSyncMetaDirectory(const QString& folderPath, QChar separator = nativePathSeparator);
 

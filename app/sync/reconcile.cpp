@@ -88,8 +88,7 @@ std::vector<PlannedDownload> planDownloads(const std::vector<ListedFile>& listed
     for (const ListedFile& file : listed) {
         PlannedDownload planned{file, safeLocalPathForRelativePath(folder, file.relPath), std::nullopt};
         const QString local = relativePath(folder, planned.target);
-        planned.intoMetaDirectory
-            = namesLocalSyncMetaDirectory(QStringView(local).left(local.indexOf(nativePathSeparator)), comparison);
+        planned.intoMetaDirectory = liesInLocalSyncMetaDirectory(local, nativePathSeparator, comparison);
         plan.push_back(std::move(planned));
     }
     const auto exact = [&folder](const PlannedDownload& planned) {
