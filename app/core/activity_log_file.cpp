@@ -103,11 +103,12 @@ bool ActivityLogFile::open()
         report(QStringLiteral("the folder cannot be created"));
         return false;
     }
-    file_.setFileName(path(0));
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        report(file_.errorString());
+    // The lines name the member's files and folders: the folder and its files are the user's
+    // alone (0700, 0600), as the credential key is, also when an earlier run made them wider. On
+    // Windows the per-user application data folder's own access list keeps others out.
+    QFile::setPermissions(directory_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!openOwnFile(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    }
     size_ = file_.size();
     if (size_ > 0 && size_ >= limits_.fileBytes) {
         rotate();
@@ -127,10 +128,20 @@ void ActivityLogFile::rotate()
     // A file that could not be moved aside is started over, so the log never grows past its limit.
     const QIODevice::OpenMode mode
         = QFile::exists(path(0)) ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly | QIODevice::Append;
-    file_.setFileName(path(0));
-    if (!file_.open(mode))
-        report(file_.errorString());
+    openOwnFile(mode);
     size_ = 0;
+}
+
+bool ActivityLogFile::openOwnFile(QIODevice::OpenMode mode)
+{
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    file_.setFileName(path(0));
+    if (!file_.open(mode, ownerOnly)) {
+        report(file_.errorString());
+        return false;
+    }
+    file_.setPermissions(ownerOnly);
+    return true;
 }
 
 void ActivityLogFile::report(const QString& problem)

@@ -49,6 +49,8 @@ private:
     // On the writer thread only.
     void write(const QString& line);
     bool open();
+    // Opens activity.log, the user's alone; false, reported, when it cannot be opened.
+    bool openOwnFile(QIODevice::OpenMode mode);
     void rotate();
     void report(const QString& problem);
     QString path(int generation) const;

@@ -16,7 +16,7 @@ void LocalSyncManifest::set(const QString& relPath, const QString& signature)
 {
     // One look-up: a new path gets its slot now and its position just below.
     const qsizetype before = index_.size();
-    std::size_t& position = index_[relPath];
+    std::size_t& position = index_[nameComparisonKey(relPath, comparison_)];
     if (index_.size() == before) {
         entries_[position].second = signature;
         return;
@@ -27,8 +27,16 @@ void LocalSyncManifest::set(const QString& relPath, const QString& signature)
 
 const QString* LocalSyncManifest::find(const QString& relPath) const
 {
-    const auto it = index_.constFind(relPath);
+    const auto it = index_.constFind(nameComparisonKey(relPath, comparison_));
     return it == index_.cend() ? nullptr : &entries_[*it].second;
+}
+
+const QString& LocalSyncManifest::listedSpelling(const QString& relPath) const
+{
+    if (comparison_ == NameComparison::exact)
+        return relPath;
+    const auto it = index_.constFind(nameComparisonKey(relPath, comparison_));
+    return it == index_.cend() ? relPath : entries_[*it].first;
 }
 
 void LocalSyncManifest::reserve(std::size_t count)
@@ -39,7 +47,7 @@ void LocalSyncManifest::reserve(std::size_t count)
 
 const QString* LocalSyncManifest::serverPath(const QString& relPath) const
 {
-    const auto it = serverPaths_.constFind(relPath);
+    const auto it = serverPaths_.constFind(listedSpelling(relPath));
     return it == serverPaths_.cend() ? nullptr : &*it;
 }
 
@@ -51,17 +59,20 @@ QString LocalSyncManifest::serverPathOf(const QString& relPath) const
 
 void LocalSyncManifest::setServerPath(const QString& relPath, const QString& serverPath)
 {
-    if (serverPath == relPath)
-        serverPaths_.remove(relPath);
+    // A server path spelled as the listed file is that file's own, on Windows too: the server
+    // compares paths exactly.
+    const QString& listed = listedSpelling(relPath);
+    if (serverPath == listed)
+        serverPaths_.remove(listed);
     else
-        serverPaths_.insert(relPath, serverPath);
+        serverPaths_.insert(listed, serverPath);
 }
 
 void LocalSyncManifest::adoptServerPaths(const LocalSyncManifest& other)
 {
     for (auto it = other.serverPaths_.cbegin(); it != other.serverPaths_.cend(); ++it) {
-        if (find(it.key()) && !serverPaths_.contains(it.key()))
-            serverPaths_.insert(it.key(), it.value());
+        if (find(it.key()) && !serverPath(it.key()))
+            setServerPath(it.key(), it.value());
     }
 }
 
@@ -179,7 +190,7 @@ private:
     // A repeated "files" member replaces the earlier one, as in any JSON reader.
     void replaceFiles(bool isObject)
     {
-        manifest_ = LocalSyncManifest();
+        manifest_ = LocalSyncManifest(manifest_.comparison());
         if (isObject)
             manifest_.reserve(expectedFiles_);
         filesWasObject_ = isObject;
@@ -274,9 +285,9 @@ QByteArray encodeLocalSyncManifest(const LocalSyncManifest& manifest, const QStr
     return out;
 }
 
-LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text)
+LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text, NameComparison comparison)
 {
-    LocalSyncManifest manifest;
+    LocalSyncManifest manifest(comparison);
     // The file's writer puts each entry on a line of its own, and no entry is shorter than 16
     // bytes; the bound keeps a text of blank lines from reserving much.
     const auto expectedFiles = std::size_t(std::min(text.count('\n'), text.size() / 16));
@@ -284,14 +295,14 @@ LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text)
         FilesCollector collector(manifest, expectedFiles);
         if (scanJsonQuickly(std::string_view(text.constData(), std::size_t(text.size())), collector))
             return collector.shaped() ? withServerPaths(std::move(manifest), collector.serverPaths())
-                                      : LocalSyncManifest();
+                                      : LocalSyncManifest(comparison);
     }
     // A text the quick scan leaves to nlohmann's parser is read again from its start.
-    manifest = LocalSyncManifest();
+    manifest = LocalSyncManifest(comparison);
     FilesCollector collector(manifest, expectedFiles);
     nlohmann::json::sax_parse(text.constBegin(), text.constEnd(), &collector);
     if (!collector.shaped())
-        return {};
+        return LocalSyncManifest(comparison);
     return withServerPaths(std::move(manifest), collector.serverPaths());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/path_rules.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -10,9 +12,16 @@
 namespace dovetrail {
 
 // What the folder looked like after the last sync: relative path -> signature, in insertion
-// order. Setting a key again replaces its value and keeps its first position.
+// order. Paths are looked up as the platform's file system compares names, so on Windows the
+// server's "Docs\Report.txt" finds the file the folder holds as "docs\report.txt". Setting a key
+// again (in any spelling the comparison takes for it) replaces its value and keeps its first
+// position and spelling.
 class LocalSyncManifest {
 public:
+    LocalSyncManifest() = default;
+    explicit LocalSyncManifest(NameComparison comparison) : comparison_(comparison) {}
+
+    NameComparison comparison() const { return comparison_; }
     void set(const QString& relPath, const QString& signature);
     // Null when the path has no entry.
     const QString* find(const QString& relPath) const;
@@ -23,7 +32,7 @@ public:
 
     // A file that a download placed under another name than its server path (a name this
     // platform cannot hold, made safe) is that server file for every later operation; null when
-    // the file goes by its own path.
+    // the file goes by its own path. Kept under the spelling the manifest lists the file by.
     const QString* serverPath(const QString& relPath) const;
     // The path the server knows the file by.
     QString serverPathOf(const QString& relPath) const;
@@ -38,7 +47,12 @@ public:
     }
 
 private:
+    // The spelling the manifest lists relPath by; relPath itself when it lists none.
+    const QString& listedSpelling(const QString& relPath) const;
+
+    NameComparison comparison_ = platformNameComparison;
     std::vector<std::pair<QString, QString>> entries_;
+    // By nameComparisonKey.
     QHash<QString, std::size_t> index_;
     QHash<QString, QString> serverPaths_;
 };
@@ -53,6 +67,7 @@ QByteArray encodeLocalSyncManifest(const LocalSyncManifest& manifest, const QStr
 // (a manifest written before them has none). Keys come in the service's form: a forward slash,
 // which no file name holds, was a separator written by an earlier Linux build. Throws FormatError when the text is
 // not JSON; a text of another shape gives an empty manifest.
-LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text);
+LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text,
+                                          NameComparison comparison = platformNameComparison);
 
 }

@@ -15,13 +15,25 @@ QString serviceRelativePath(QString nativeRelativePath, QChar separator)
     return nativeRelativePath.replace(separator, servicePathSeparator);
 }
 
+QString nameComparisonKey(const QString& path, NameComparison comparison)
+{
+    return comparison == NameComparison::windows ? path.toCaseFolded() : path;
+}
+
 bool namesLocalSyncMetaDirectory(QStringView name, NameComparison comparison)
 {
     if (comparison == NameComparison::exact)
         return name == localSyncMetaDirectoryName;
+    // The file system drops a name's trailing dots and spaces before it compares it.
     while (!name.isEmpty() && (name.back() == u'.' || name.back() == u' '))
         name.chop(1);
-    return name.compare(localSyncMetaDirectoryName, Qt::CaseInsensitive) == 0;
+    return nameComparisonKey(name.toString(), comparison) == nameComparisonKey(localSyncMetaDirectoryName, comparison);
+}
+
+bool liesInLocalSyncMetaDirectory(QStringView relativePath, QChar separator, NameComparison comparison)
+{
+    const qsizetype end = relativePath.indexOf(separator);
+    return namesLocalSyncMetaDirectory(end < 0 ? relativePath : relativePath.left(end), comparison);
 }
 
 QString localSyncMetaDirectory(const QString& folderPath, QChar separator)

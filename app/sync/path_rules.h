@@ -27,8 +27,18 @@ inline constexpr NameComparison platformNameComparison =
     NameComparison::exact;
 #endif
 
+// The form under which the platform's file system takes two paths or names for one file: the
+// text itself, or on Windows its case folded (Windows compares names by case alone; trailing
+// dots and spaces never reach it here, since safe local names and scanned names have none).
+QString nameComparisonKey(const QString& path, NameComparison comparison = platformNameComparison);
+
 // Whether the file system takes the name for the metadata directory's own.
 bool namesLocalSyncMetaDirectory(QStringView name, NameComparison comparison = platformNameComparison);
+
+// Whether a path relative to the folder (components joined by separator) is the metadata
+// directory or lies inside it, as the file system takes names.
+bool liesInLocalSyncMetaDirectory(QStringView relativePath, QChar separator = nativePathSeparator,
+                                  NameComparison comparison = platformNameComparison);
 
 // The folder's metadata directory.
 QString localSyncMetaDirectory(const QString& folderPath, QChar separator = nativePathSeparator);

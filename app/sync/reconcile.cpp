@@ -6,16 +6,6 @@
 
 namespace dovetrail {
 
-namespace {
-
-// Windows names are the same file whatever their case.
-QString targetKey(const QString& target, NameComparison comparison)
-{
-    return comparison == NameComparison::windows ? target.toCaseFolded() : target;
-}
-
-}
-
 std::vector<LocalFileEntry> changedEntries(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& stored,
                                            const LocalSyncManifest& current, const QSet<QString>& onServer)
 {
@@ -98,8 +88,7 @@ std::vector<PlannedDownload> planDownloads(const std::vector<ListedFile>& listed
     for (const ListedFile& file : listed) {
         PlannedDownload planned{file, safeLocalPathForRelativePath(folder, file.relPath), std::nullopt};
         const QString local = relativePath(folder, planned.target);
-        planned.intoMetaDirectory
-            = namesLocalSyncMetaDirectory(QStringView(local).left(local.indexOf(nativePathSeparator)), comparison);
+        planned.intoMetaDirectory = liesInLocalSyncMetaDirectory(local, nativePathSeparator, comparison);
         plan.push_back(std::move(planned));
     }
     const auto exact = [&folder](const PlannedDownload& planned) {
@@ -109,7 +98,7 @@ std::vector<PlannedDownload> planDownloads(const std::vector<ListedFile>& listed
     for (std::size_t i = 0; i < plan.size(); ++i) {
         if (plan[i].intoMetaDirectory)
             continue;
-        const QString key = targetKey(plan[i].target, comparison);
+        const QString key = nameComparisonKey(plan[i].target, comparison);
         const auto owner = owners.constFind(key);
         if (owner == owners.cend() || (!exact(plan[*owner]) && exact(plan[i])))
             owners.insert(key, i);
@@ -117,7 +106,7 @@ std::vector<PlannedDownload> planDownloads(const std::vector<ListedFile>& listed
     for (std::size_t i = 0; i < plan.size(); ++i) {
         if (plan[i].intoMetaDirectory)
             continue;
-        const std::size_t owner = owners.value(targetKey(plan[i].target, comparison));
+        const std::size_t owner = owners.value(nameComparisonKey(plan[i].target, comparison));
         if (owner != i)
             plan[i].takenBy = plan[owner].file.relPath;
     }

@@ -1,6 +1,10 @@
 #include "windows/directory_watch.h"
 
-#include <thread>
+#include <algorithm>
+#include <cstddef>
+#include <mutex>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -41,30 +45,83 @@ HANDLE openFolder(const std::wstring& folder, DWORD access, DWORD flags)
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
 }
 
+// The names a completed read holds (bytes of buffer), each once, without those ignores leaves out.
+std::vector<std::wstring> changedNames(const std::vector<DWORD>& buffer, DWORD bytes,
+                                       const DirectoryWatch::Ignores& ignores)
+{
+    std::vector<std::wstring> names;
+    std::unordered_set<std::wstring> seen;
+    const auto* start = reinterpret_cast<const BYTE*>(buffer.data());
+    for (DWORD offset = 0; offset + sizeof(FILE_NOTIFY_INFORMATION) <= bytes;) {
+        const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(start + offset);
+        const DWORD nameBytes = std::min<DWORD>(info->FileNameLength,
+                                                bytes - offset - offsetof(FILE_NOTIFY_INFORMATION, FileName));
+        std::wstring name(info->FileName, nameBytes / sizeof(WCHAR));
+        if (!(ignores && ignores(name)) && seen.insert(name).second)
+            names.push_back(std::move(name));
+        if (info->NextEntryOffset == 0)
+            break;
+        offset += info->NextEntryOffset;
+    }
+    return names;
 }
 
-// One watched folder: its handle, the read in flight and the thread waiting for it.
+}
+
+// One watched folder: its handle, the read in flight and what its thread reports to. Shared by
+// the watch and its thread, so that the thread may end after the watch stopped.
 struct DirectoryWatch::Session {
     std::wstring folder;
+    Callback callback;
+    Ignores ignores;
+    std::function<void()> pathCheckHook;
     HANDLE directory = INVALID_HANDLE_VALUE;
     HANDLE stopEvent = nullptr;
+    HANDLE thread = nullptr;
     OVERLAPPED overlapped{};
     FolderIdentity identity;
     std::vector<DWORD> buffer = std::vector<DWORD>(bufferBytes / sizeof(DWORD));
-    std::thread thread;
+    // Held while a callback runs; stopped is set under it.
+    std::mutex reporting;
+    bool stopped = false;
 
     ~Session()
     {
-        if (thread.joinable()) {
-            SetEvent(stopEvent);
-            thread.join();
-        }
         if (directory != INVALID_HANDLE_VALUE)
             CloseHandle(directory);
         if (overlapped.hEvent)
             CloseHandle(overlapped.hEvent);
         if (stopEvent)
             CloseHandle(stopEvent);
+        if (thread)
+            CloseHandle(thread);
+    }
+
+    static DWORD WINAPI threadMain(void* parameter)
+    {
+        const std::unique_ptr<std::shared_ptr<Session>> session(static_cast<std::shared_ptr<Session>*>(parameter));
+        (*session)->run();
+        return 0;
+    }
+
+    void report(Event event, const std::vector<std::wstring>& names = {})
+    {
+        std::lock_guard lock(reporting);
+        if (!stopped)
+            callback(event, names);
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(reporting);
+            stopped = true;
+        }
+        SetEvent(stopEvent);
+        // A check of a folder on a share that does not answer is given up where the system can
+        // (the network redirector can, for opening the folder); where it cannot, the thread ends
+        // when the call returns.
+        CancelSynchronousIo(thread);
     }
 
     DWORD open()
@@ -99,6 +156,8 @@ struct DirectoryWatch::Session {
 
     bool folderStillThere() const
     {
+        if (pathCheckHook)
+            pathCheckHook();
         const HANDLE current = openFolder(folder, FILE_READ_ATTRIBUTES, 0);
         if (current == INVALID_HANDLE_VALUE) {
             // Another program holding the folder exclusively does not make it gone.
@@ -111,7 +170,7 @@ struct DirectoryWatch::Session {
         return same;
     }
 
-    void run(const std::function<void(Event)>& callback)
+    void run()
     {
         const HANDLE waits[] = {stopEvent, overlapped.hEvent};
         ULONGLONG nextPathCheck = GetTickCount64() + pathCheckMs;
@@ -125,34 +184,38 @@ struct DirectoryWatch::Session {
             }
             if (woke == WAIT_FAILED) {
                 cancelRead();
-                callback(Event::Gone);
+                report(Event::Gone);
                 return;
             }
             if (woke == WAIT_OBJECT_0 + 1) {
                 DWORD bytes = 0;
                 Event event = Event::Changed;
+                std::vector<std::wstring> names;
                 if (GetOverlappedResult(directory, &overlapped, &bytes, FALSE)) {
                     // No bytes for a completed read means the changes did not fit the buffer.
                     if (bytes == 0)
                         event = Event::Overflow;
+                    else
+                        names = changedNames(buffer, bytes, ignores);
                 } else if (GetLastError() == ERROR_NOTIFY_ENUM_DIR) {
                     event = Event::Overflow;
                 } else {
-                    callback(Event::Gone);
+                    report(Event::Gone);
                     return;
                 }
                 // Read again before reporting, so changes made while the callback runs are kept.
                 const bool reading = issueRead();
-                callback(event);
+                if (event == Event::Overflow || !names.empty())
+                    report(event, names);
                 if (!reading) {
-                    callback(Event::Gone);
+                    report(Event::Gone);
                     return;
                 }
             }
             if (GetTickCount64() >= nextPathCheck) {
                 if (!folderStillThere()) {
                     cancelRead();
-                    callback(Event::Gone);
+                    report(Event::Gone);
                     return;
                 }
                 nextPathCheck = GetTickCount64() + pathCheckMs;
@@ -161,7 +224,10 @@ struct DirectoryWatch::Session {
     }
 };
 
-DirectoryWatch::DirectoryWatch(std::function<void(Event)> callback) : callback_(std::move(callback)) {}
+DirectoryWatch::DirectoryWatch(Callback callback, Ignores ignores)
+    : callback_(std::move(callback)), ignores_(std::move(ignores))
+{
+}
 
 DirectoryWatch::~DirectoryWatch()
 {
@@ -171,18 +237,34 @@ DirectoryWatch::~DirectoryWatch()
 unsigned long DirectoryWatch::start(const std::wstring& folder)
 {
     stop();
-    auto session = std::make_unique<Session>();
+    auto session = std::make_shared<Session>();
     session->folder = folder;
+    session->callback = callback_;
+    session->ignores = ignores_;
+    session->pathCheckHook = pathCheckHook_;
     if (const DWORD error = session->open())
         return error;
-    session->thread = std::thread([state = session.get(), this] { state->run(callback_); });
+    auto* shared = new std::shared_ptr<Session>(session);
+    session->thread = CreateThread(nullptr, 0, &Session::threadMain, shared, 0, nullptr);
+    if (!session->thread) {
+        const DWORD error = GetLastError();
+        delete shared;
+        session->cancelRead();
+        return error;
+    }
     session_ = std::move(session);
     return ERROR_SUCCESS;
 }
 
 void DirectoryWatch::stop()
 {
-    session_.reset();
+    if (session_)
+        std::exchange(session_, nullptr)->stop();
+}
+
+void DirectoryWatch::setPathCheckHookForTests(std::function<void()> hook)
+{
+    pathCheckHook_ = std::move(hook);
 }
 
 }

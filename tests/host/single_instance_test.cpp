@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 namespace dovetrail::test {
 namespace {
@@ -28,6 +30,61 @@ TEST(SingleInstanceName, SeparatesUsersAndProgramsInsideTheRuntimeFolder)
               QStringLiteral("dovetrail-desktop-kim"));
     EXPECT_NE(singleInstanceServerName(QStringLiteral("dovetrail-desktop"), QStringLiteral("kim"), QString()),
               singleInstanceServerName(QStringLiteral("dovetrail-desktop"), QStringLiteral("lee"), QString()));
+}
+
+// Without a runtime folder the socket goes into a folder only the user can enter: made so, or made
+// so again when it is the user's; never a link, a file or another user's folder, where someone
+// else could have put a socket of theirs.
+TEST(SingleInstanceName, PrivateFolderWithoutARuntimeFolder)
+{
+    const QString own = QStringLiteral("dovetrail-") + QString::number(::getuid());
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> prepare;
+        bool usable;
+        // Only root can give a folder to another user.
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"none yet", [](const QString&) {}, true},
+        {"the user's, made wider", [](const QString& path) {
+             ASSERT_EQ(::mkdir(QFile::encodeName(path).constData(), 0777), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+         }, true},
+        {"a link to the user's folder", [](const QString& path) {
+             ASSERT_EQ(::mkdir(QFile::encodeName(path + QStringLiteral("-target")).constData(), 0700), 0);
+             ASSERT_TRUE(QFile::link(path + QStringLiteral("-target"), path));
+         }, false},
+        {"a file", [](const QString& path) { ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly)); }, false},
+        {"another user's", [](const QString& path) {
+             ASSERT_EQ(::mkdir(QFile::encodeName(path).constData(), 0777), 0);
+             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0);
+         }, false, true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::getuid() != 0)
+            continue;
+        QTemporaryDir parent;
+        const QString path = parent.filePath(own);
+        c.prepare(path);
+        const QString folder = privateSocketFolder(parent.path());
+        if (!c.usable) {
+            EXPECT_EQ(folder, QString()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(folder, path) << c.name;
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << c.name;
+        EXPECT_TRUE(S_ISDIR(status.st_mode)) << c.name;
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << c.name;
+        EXPECT_EQ(status.st_uid, ::getuid()) << c.name;
+    }
+}
+
+TEST(SingleInstanceName, NoPlaceOfTheUsersOwnLetsTheProgramRunAlone)
+{
+    SingleInstance instance{QString()};
+    EXPECT_TRUE(instance.claim());
 }
 
 class SingleInstanceClaim : public testing::Test {

@@ -14,6 +14,10 @@
 #include <cstdio>
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace dovetrail::test {
 namespace {
 
@@ -111,6 +115,39 @@ TEST(ActivityLogFile, FileAtItsLimitFromAnEarlierRunMovesAsideFirst)
     EXPECT_EQ(readFile(logPath(dir, 1)), QByteArray(100, 'x'));
     EXPECT_EQ(fileText(logPath(dir)), QStringLiteral("2026-12-15 23:47:18  new\n"));
 }
+
+#ifdef Q_OS_UNIX
+int modeOf(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+// The lines name the member's files: the folder and every file of the log are the user's alone,
+// those an earlier run left wider too.
+TEST(ActivityLogFile, FolderAndFilesAreTheUsersAlone)
+{
+    QTemporaryDir dir;
+    const QString made = dir.filePath(QStringLiteral("made"));
+    const QString earlier = dir.filePath(QStringLiteral("earlier"));
+    writeFile(earlier + QStringLiteral("/activity.log"), "old\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(earlier).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(earlier + QStringLiteral("/activity.log")).constData(), 0644), 0);
+    const mode_t mask = ::umask(022);
+    for (const QString& folder : {made, earlier}) {
+        {
+            ActivityLogFile log(folder, {100, 2});
+            for (int i = 0; i < 10; ++i)
+                log.append(evening, QStringLiteral("line %1 of the log").arg(i));
+        }
+        EXPECT_EQ(modeOf(folder), 0700) << qPrintable(folder);
+        for (int generation = 0; generation <= 2; ++generation)
+            EXPECT_EQ(modeOf(QDir(folder).filePath(ActivityLogFile::fileName(generation))), 0600)
+                << qPrintable(folder) << " " << generation;
+    }
+    ::umask(mask);
+}
+#endif
 
 // A folder that cannot be made (a file stands in its place) is reported once, the lines are
 // left out without a failure, and writing picks up again once the folder can be made.

@@ -106,5 +106,52 @@ TEST(LocalSyncManifest, ServerPathsOfFilesUnderOtherNames)
         EXPECT_EQ(decodeLocalSyncManifest(QByteArray(text)).serverPaths(), expected) << text;
 }
 
+// A download of the server's "Docs\Report.txt" over the folder's unedited "docs\report.txt" on
+// Windows must find the file's record, or it keeps a needless conflict copy.
+TEST(LocalSyncManifest, PathsAreLookedUpAsThePlatformComparesNames)
+{
+    struct Case {
+        NameComparison comparison;
+        const char* listed;
+        const char* lookedUp;
+        bool found;
+    };
+    const Case cases[] = {
+        {NameComparison::windows, R"(docs\report.txt)", R"(Docs\Report.txt)", true},
+        {NameComparison::windows, "\xc3\x9c" "ber\\\xc3\xa4.txt", "\xc3\xbc" "BER\\\xc3\x84.TXT", true},
+        {NameComparison::windows, R"(docs\report.txt)", R"(docs\report.txt.bak)", false},
+        {NameComparison::exact, R"(docs\report.txt)", R"(Docs\Report.txt)", false},
+        {NameComparison::exact, R"(docs\report.txt)", R"(docs\report.txt)", true},
+    };
+    for (const Case& c : cases) {
+        const QString listed = QString::fromUtf8(c.listed);
+        const QString lookedUp = QString::fromUtf8(c.lookedUp);
+        LocalSyncManifest manifest(c.comparison);
+        manifest.set(listed, QStringLiteral("1:x"));
+        manifest.setServerPath(listed, QStringLiteral("server"));
+        EXPECT_EQ(manifest.find(lookedUp) != nullptr, c.found) << c.lookedUp;
+        EXPECT_EQ(manifest.serverPathOf(lookedUp), c.found ? QStringLiteral("server") : lookedUp) << c.lookedUp;
+
+        const QByteArray text = encodeLocalSyncManifest(manifest, QStringLiteral("T"));
+        EXPECT_EQ(decodeLocalSyncManifest(text, c.comparison).find(lookedUp) != nullptr, c.found) << c.lookedUp;
+
+        // Recorded again under the other spelling, the file keeps its listed name, and a server
+        // path that differs from it only in case is still the server's own spelling.
+        manifest.set(lookedUp, QStringLiteral("2:y"));
+        manifest.setServerPath(lookedUp, lookedUp);
+        EXPECT_EQ(manifest.size(), c.found ? 1u : 2u) << c.lookedUp;
+        EXPECT_EQ(manifest.entries()[0].first, listed) << c.lookedUp;
+        const QString serverPathAfter = !c.found ? QStringLiteral("server") : listed == lookedUp ? QString() : lookedUp;
+        EXPECT_EQ(manifest.serverPaths().value(listed), serverPathAfter) << c.lookedUp;
+    }
+}
+
+// The manifest the folder reads follows the file system it runs on.
+TEST(LocalSyncManifest, ReadManifestFollowsThePlatformsNames)
+{
+    const LocalSyncManifest read = decodeLocalSyncManifest(QByteArray(R"({"files": {"docs\\report.txt": "1"}})"));
+    EXPECT_EQ(read.find(QStringLiteral("Docs\\Report.txt")) != nullptr, platformNameComparison == NameComparison::windows);
+}
+
 }
 }

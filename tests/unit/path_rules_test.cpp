@@ -47,6 +47,31 @@ TEST(PathRules, MetadataDirectory)
         EXPECT_EQ(isLocalSyncMetaPath(QString::fromUtf8(c.folder), QString::fromUtf8(c.path), u'\\'), c.meta) << c.path;
 }
 
+// What the folder watch leaves out: a change the Windows watch reports by relative name in the
+// metadata directory, or of the directory itself, in any spelling Windows takes for it.
+TEST(PathRules, ChangesInTheMetadataDirectory)
+{
+    struct Case {
+        const char* relativePath;
+        NameComparison comparison;
+        bool meta;
+    };
+    const Case cases[] = {
+        {R"(.dovetrail)", NameComparison::windows, true},
+        {R"(.dovetrail\manifest.json)", NameComparison::windows, true},
+        {R"(.DoveTrail\download-1.part)", NameComparison::windows, true},
+        {R"(.dovetrail. \inner\placed)", NameComparison::windows, true},
+        {R"(.dovetrail2\manifest.json)", NameComparison::windows, false},
+        {R"(sub\.dovetrail\manifest.json)", NameComparison::windows, false},
+        {R"(report.txt)", NameComparison::windows, false},
+        {R"(.DoveTrail\download-1.part)", NameComparison::exact, false},
+        {R"(.dovetrail\manifest.json)", NameComparison::exact, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(liesInLocalSyncMetaDirectory(QString::fromUtf8(c.relativePath), u'\\', c.comparison), c.meta)
+            << c.relativePath;
+}
+
 TEST(PathRules, SignatureTimes)
 {
     using namespace std::chrono;

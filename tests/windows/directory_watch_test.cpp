@@ -10,9 +10,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,13 +33,28 @@ void writeFile(const fs::path& path, const std::string& bytes)
     out << bytes;
 }
 
+// Whether the condition holds within the test's patience, looked at every few milliseconds.
+bool eventually(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 // What a watch reported, for waiting on from the test's thread.
 class EventLog {
 public:
-    void add(Event event)
+    void add(Event event, const std::vector<std::wstring>& names = {})
     {
         std::lock_guard lock(mutex_);
         events_.push_back(event);
+        names_.insert(names_.end(), names.begin(), names.end());
+        if (event == Event::Changed && names.empty())
+            ++changedWithoutNames_;
         arrived_.notify_all();
     }
 
@@ -54,16 +71,42 @@ public:
         return arrived_.wait_for(lock, patience, [&] { return std::find(events_.begin(), events_.end(), event) != events_.end(); });
     }
 
+    // Waits until a change of the entry at this name, relative to the folder, was reported.
+    bool waitForName(const std::wstring& name)
+    {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, patience, [&] { return std::find(names_.begin(), names_.end(), name) != names_.end(); });
+    }
+
     size_t count()
     {
         std::lock_guard lock(mutex_);
         return events_.size();
     }
 
+    std::vector<std::wstring> names()
+    {
+        std::lock_guard lock(mutex_);
+        return names_;
+    }
+
+    int changedWithoutNames()
+    {
+        std::lock_guard lock(mutex_);
+        return changedWithoutNames_;
+    }
+
+    DirectoryWatch::Callback callback()
+    {
+        return [this](Event event, const std::vector<std::wstring>& names) { add(event, names); };
+    }
+
 private:
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<Event> events_;
+    std::vector<std::wstring> names_;
+    int changedWithoutNames_ = 0;
 };
 
 // A fresh folder of its own for each test, removed afterwards.
@@ -96,7 +139,7 @@ TEST_F(DirectoryWatchTest, ReportsAFileRewrittenInPlaceAndOneDeepBelow)
     fs::create_directories(deep);
 
     EventLog log;
-    DirectoryWatch watch([&](Event event) { log.add(event); });
+    DirectoryWatch watch(log.callback());
     ASSERT_EQ(watch.start(folder_.wstring()), 0u);
     // Wine follows a directory that existed before the watch only once something opened it, as
     // the sync's scan does; Windows needs no such help.
@@ -108,12 +151,85 @@ TEST_F(DirectoryWatchTest, ReportsAFileRewrittenInPlaceAndOneDeepBelow)
         file.seekp(0);
         file << "bbbb";
     }
-    ASSERT_TRUE(log.waitFor(Event::Changed));
+    ASSERT_TRUE(log.waitForName(L"same.txt"));
     EXPECT_EQ(fs::file_size(folder_ / L"same.txt"), 4u);
 
-    const size_t before = log.count();
+    // Only the deep file's own report counts: a late one of same.txt must not stand for it.
     writeFile(deep / L"\uD30C\uC77C.txt", "deep");
-    EXPECT_TRUE(log.waitForCount(before + 1));
+    EXPECT_TRUE(log.waitForName(L"one\\two\\three\\\uD30C\uC77C.txt"));
+}
+
+// What the watch is told to leave out never reaches the callback, and changes of nothing else make
+// no call; the names that do arrive come in the order made, so once the last one is seen every
+// earlier change has had its chance to be reported.
+TEST_F(DirectoryWatchTest, LeavesOutIgnoredNames)
+{
+    EventLog log;
+    DirectoryWatch watch(log.callback(), [](std::wstring_view name) { return name.substr(0, name.find(L'\\')) == L".meta"; });
+    ASSERT_EQ(watch.start(folder_.wstring()), 0u);
+
+    fs::create_directories(folder_ / L".meta" / L"inner");
+    writeFile(folder_ / L".meta" / L"manifest.json", "{}");
+    writeFile(folder_ / L".meta" / L"download-1.part", "partial");
+    fs::rename(folder_ / L".meta" / L"download-1.part", folder_ / L".meta" / L"inner" / L"placed");
+    writeFile(folder_ / L".metadata.txt", "member's file");
+    ASSERT_TRUE(log.waitForName(L".metadata.txt"));
+
+    for (const std::wstring& name : log.names())
+        EXPECT_NE(name.substr(0, name.find(L'\\')), L".meta") << std::string(name.begin(), name.end());
+    EXPECT_EQ(log.changedWithoutNames(), 0);
+}
+
+// A folder on a share that stops answering holds the watch's check of the folder for as long as
+// the system waits for the share; stopping the watch does not wait for that check.
+TEST_F(DirectoryWatchTest, StopDoesNotWaitForAHeldFolderCheck)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool checking = false;
+    bool release = false;
+    std::atomic<bool> stopped = false;
+    std::atomic<int> late = 0;
+    DirectoryWatch watch([&](Event, const std::vector<std::wstring>&) { late += stopped ? 1 : 0; });
+    watch.setPathCheckHookForTests([&] {
+        std::unique_lock lock(mutex);
+        checking = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    ASSERT_EQ(watch.start(folder_.wstring()), 0u);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, patience, [&] { return checking; }));
+    }
+
+    std::thread stopper([&] {
+        watch.stop();
+        {
+            std::lock_guard lock(mutex);
+            stopped = true;
+        }
+        changed.notify_all();
+    });
+    bool returned = false;
+    {
+        std::unique_lock lock(mutex);
+        returned = changed.wait_for(lock, patience, [&] { return stopped.load(); });
+        // Let the check go however the wait ended, so the watch's thread and the stop can end.
+        release = true;
+        changed.notify_all();
+    }
+    stopper.join();
+    EXPECT_TRUE(returned) << "stop() waited for the held check";
+
+    // The thread goes on after the check; it reports nothing more. A second watch shows the
+    // change was there to be reported.
+    EventLog log;
+    DirectoryWatch witness(log.callback());
+    ASSERT_EQ(witness.start(folder_.wstring()), 0u);
+    writeFile(folder_ / L"after-stop.txt", "x");
+    ASSERT_TRUE(log.waitForName(L"after-stop.txt"));
+    EXPECT_EQ(late, 0);
 }
 
 TEST_F(DirectoryWatchTest, MovesToTheFolderGivenLast)
@@ -121,7 +237,7 @@ TEST_F(DirectoryWatchTest, MovesToTheFolderGivenLast)
     const fs::path other = root_ / L"other";
     fs::create_directories(other);
     EventLog log;
-    DirectoryWatch watch([&](Event event) { log.add(event); });
+    DirectoryWatch watch(log.callback());
     ASSERT_EQ(watch.start(folder_.wstring()), 0u);
     ASSERT_EQ(watch.start(other.wstring()), 0u);
 
@@ -131,7 +247,7 @@ TEST_F(DirectoryWatchTest, MovesToTheFolderGivenLast)
 
 TEST_F(DirectoryWatchTest, RefusesAMissingFolderAndAFile)
 {
-    DirectoryWatch watch([](Event) {});
+    DirectoryWatch watch([](Event, const std::vector<std::wstring>&) {});
     EXPECT_NE(watch.start((root_ / L"missing").wstring()), 0u);
     writeFile(root_ / L"plain.txt", "x");
     EXPECT_NE(watch.start((root_ / L"plain.txt").wstring()), 0u);
@@ -140,7 +256,7 @@ TEST_F(DirectoryWatchTest, RefusesAMissingFolderAndAFile)
 TEST_F(DirectoryWatchTest, KeepsReportingAfterABurst)
 {
     EventLog log;
-    DirectoryWatch watch([&](Event event) { log.add(event); });
+    DirectoryWatch watch(log.callback());
     ASSERT_EQ(watch.start(folder_.wstring()), 0u);
 
     for (int i = 0; i < 500; ++i)
@@ -148,9 +264,9 @@ TEST_F(DirectoryWatchTest, KeepsReportingAfterABurst)
     ASSERT_TRUE(log.waitForCount(1));
 
     for (int round = 0; round < 3; ++round) {
-        const size_t before = log.count();
-        writeFile(folder_ / (L"later-" + std::to_wstring(round) + L".txt"), "later");
-        ASSERT_TRUE(log.waitForCount(before + 1)) << round;
+        const std::wstring name = L"later-" + std::to_wstring(round) + L".txt";
+        writeFile(folder_ / name, "later");
+        ASSERT_TRUE(log.waitForName(name)) << round;
     }
 }
 
@@ -158,7 +274,7 @@ TEST_F(DirectoryWatchTest, ReportsTheFolderMovedAwayAsGone)
 {
     writeFile(folder_ / L"file.txt", "content");
     EventLog log;
-    DirectoryWatch watch([&](Event event) { log.add(event); });
+    DirectoryWatch watch(log.callback());
     ASSERT_EQ(watch.start(folder_.wstring()), 0u);
 
     fs::rename(folder_, root_ / L"moved");
@@ -173,7 +289,7 @@ TEST_F(DirectoryWatchTest, LetsTheFolderBeDeleted)
     fs::create_directories(folder_ / L"sub");
     writeFile(folder_ / L"sub" / L"file.txt", "content");
     EventLog log;
-    DirectoryWatch watch([&](Event event) { log.add(event); });
+    DirectoryWatch watch(log.callback());
     ASSERT_EQ(watch.start(folder_.wstring()), 0u);
 
     std::error_code error;
@@ -181,14 +297,15 @@ TEST_F(DirectoryWatchTest, LetsTheFolderBeDeleted)
     EXPECT_FALSE(error) << error.message();
     EXPECT_TRUE(log.waitForCount(1));
     watch.stop();
-    EXPECT_FALSE(fs::exists(folder_));
+    // The watch's thread closes the folder's handle as it ends, which stop() does not wait for.
+    EXPECT_TRUE(eventually([&] { return !fs::exists(folder_); }));
 }
 
 TEST_F(DirectoryWatchTest, StopsPromptlyWhenIdleAndStaysSilent)
 {
     std::atomic<bool> stopped = false;
     std::atomic<int> late = 0;
-    DirectoryWatch watch([&](Event) { late += stopped ? 1 : 0; });
+    DirectoryWatch watch([&](Event, const std::vector<std::wstring>&) { late += stopped ? 1 : 0; });
     ASSERT_EQ(watch.start(folder_.wstring()), 0u);
 
     const auto began = std::chrono::steady_clock::now();
@@ -199,7 +316,7 @@ TEST_F(DirectoryWatchTest, StopsPromptlyWhenIdleAndStaysSilent)
 
     // A second watch on the same folder sees the change, so the first had its chance to report.
     EventLog log;
-    DirectoryWatch witness([&](Event event) { log.add(event); });
+    DirectoryWatch witness(log.callback());
     ASSERT_EQ(witness.start(folder_.wstring()), 0u);
     writeFile(folder_ / L"after-stop.txt", "x");
     ASSERT_TRUE(log.waitFor(Event::Changed));
@@ -215,7 +332,7 @@ TEST_F(DirectoryWatchTest, StopWaitsForTheRunningCallback)
     bool release = false;
     std::atomic<bool> stopReturned = false;
     std::atomic<int> late = 0;
-    DirectoryWatch watch([&](Event) {
+    DirectoryWatch watch([&](Event, const std::vector<std::wstring>&) {
         if (stopReturned)
             ++late;
         std::unique_lock lock(mutex);
@@ -265,9 +382,9 @@ TEST_F(DirectoryWatchTest, DestroysSafelyWhileChangesArrive)
         EventLog log;
         destroyed = false;
         {
-            DirectoryWatch watch([&](Event event) {
+            DirectoryWatch watch([&](Event event, const std::vector<std::wstring>& names) {
                 late += destroyed ? 1 : 0;
-                log.add(event);
+                log.add(event, names);
             });
             ASSERT_EQ(watch.start(folder_.wstring()), 0u);
             ASSERT_TRUE(log.waitForCount(1)) << round;
