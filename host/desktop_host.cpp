@@ -8,6 +8,7 @@
 #include "screens/progress_text.h"
 #include "single_instance.h"
 #include "start_at_login.h"
+#include "termination_signals.h"
 #include "view_host_window.h"
 
 #include <QApplication>
@@ -94,6 +95,7 @@ int runDesktopHost(int argc, char** argv, const std::function<std::optional<Host
     HomeServices services;
     services.network = configuration->network.get();
     services.environment = std::move(configuration->environment);
+    services.sandbox = configuration->sandbox;
     // Beside the preference store: the per-user application data folder of the product, the
     // sandbox's own data folder. A folder of its own, so opening it shows no store or key file.
     services.logDirectory = QFileInfo(configuration->preferencesPath).absoluteDir().filePath(QStringLiteral("logs"));
@@ -105,13 +107,23 @@ int runDesktopHost(int argc, char** argv, const std::function<std::optional<Host
     QObject::connect(&state, &DesktopHomeState::changed, &window, [&window, &state] {
         window.showActivity(state.progress ? progressSummary(*state.progress, currentAppStrings()) : QString());
     });
+    // The end of the session and a termination request end the program as the tray's exit does:
+    // transfers are aborted (no partial file stays), the log and settings are flushed, exit code 0.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &window, &ViewHostWindow::requestExit);
+    // The system ends the process as soon as it has been told that the session ends, so the
+    // application is taken down before that answer: its operations stop and their files are cleaned.
+    QObject::connect(&window, &ViewHostWindow::sessionEnding, &window, [&window, &root] {
+        window.requestExit();
+        delete &root;
+    });
     if (startAtLogin) {
         startAtLogin->attachStore(root.home().state().services().preferences);
         // The change was asked for from the tray, maybe with the window hidden: it comes to the
         // front to show why the change did not happen.
         QObject::connect(startAtLogin.get(), &StartAtLogin::failed, &window, [&window, &root](const QString& message) {
             window.restore();
-            root.home().state().showUserMessage(message, true);
+            root.home().state().showFailureNotice(message, true);
         });
     }
     return application.exec();

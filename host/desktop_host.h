@@ -23,6 +23,8 @@ struct HostConfiguration {
     QString instanceName = QStringLiteral("dovetrail-desktop");
     // Whether the tray menu offers starting the program when the user signs in.
     bool offersStartAtLogin = true;
+    // The client of the sandbox's reference service: its screens say so.
+    bool sandbox = false;
 };
 
 // The host's whole run: creates the QApplication, asks configure for the configuration (the

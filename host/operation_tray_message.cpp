@@ -1,6 +1,7 @@
 #include "operation_tray_message.h"
 
 #include "core/app_locale.h"
+#include "tray_icon.h"
 
 namespace dovetrail {
 
@@ -26,6 +27,17 @@ std::optional<TrayMessage> operationTrayMessage(const UserOperationEnd& end, boo
     }
     if (!end.text.isEmpty())
         message.body += QLatin1Char('\n') + end.text;
+    return message;
+}
+
+TrayMessage keepsRunningTrayMessage()
+{
+    const AppStrings strings = currentAppStrings();
+    TrayMessage message;
+    message.title = strings.keepsRunningTitle();
+    message.body = strings.keepsRunning(trayExitItemText());
+    // Short: it only confirms where the window went.
+    message.displayMs = 5000;
     return message;
 }
 

@@ -16,6 +16,11 @@ QString trayToolTip(const QString& title, const QString& activity)
     return text.left(cut);
 }
 
+QString trayExitItemText()
+{
+    return QStringLiteral("종료");
+}
+
 TrayIcon::TrayIcon(const QIcon& icon, const QString& title, StartAtLogin* startAtLogin, QObject* parent)
     : QObject(parent), title_(title), icon_(icon, this)
 {
@@ -24,7 +29,7 @@ TrayIcon::TrayIcon(const QIcon& icon, const QString& title, StartAtLogin* startA
     if (startAtLogin)
         addStartAtLoginItem(*startAtLogin);
     menu_.addSeparator();
-    connect(menu_.addAction(QStringLiteral("종료")), &QAction::triggered, this, &TrayIcon::exitChosen);
+    connect(menu_.addAction(trayExitItemText()), &QAction::triggered, this, &TrayIcon::exitChosen);
     icon_.setContextMenu(&menu_);
     connect(&icon_, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
     connect(&icon_, &QSystemTrayIcon::messageClicked, this, &TrayIcon::openChosen);
@@ -45,7 +50,7 @@ void TrayIcon::remove()
 
 void TrayIcon::showMessage(const TrayMessage& message)
 {
-    icon_.showMessage(message.title, message.body, message.icon);
+    icon_.showMessage(message.title, message.body, message.icon, message.displayMs);
 }
 
 void TrayIcon::showActivity(const QString& summary)

@@ -14,6 +14,9 @@ struct TrayMessage;
 // surrogate pair rather than through it).
 QString trayToolTip(const QString& title, const QString& activity = {});
 
+// The menu's exit command, as the messages that name it write it.
+QString trayExitItemText();
+
 // The notification-area icon with its menu: "열기", a separator, "종료". A double click on the
 // icon or "열기" asks for the window, "종료" for the end of the program; a single click does
 // nothing; a click on a message the icon showed asks for the window too. The menu opens at the pointer on a right click or the keyboard's context request.

@@ -125,6 +125,11 @@ void ViewHostWindow::closeEvent(QCloseEvent* event)
         // Only the window goes: the application, its timers and background rescans keep running.
         event->ignore();
         hide();
+        // Once a run: a window that went away should not look like a program that ended.
+        if (!toldKeepsRunning_) {
+            toldKeepsRunning_ = true;
+            tray_->showMessage(keepsRunningTrayMessage());
+        }
         return;
     }
     event->accept();
@@ -150,6 +155,18 @@ bool ViewHostWindow::nativeEvent(const QByteArray& eventType, void* message, qin
     const auto* msg = static_cast<const MSG*>(message);
     if (msg->message == WM_DWMCOLORIZATIONCOLORCHANGED)
         ApplyFrameTheme(msg->hwnd);
+    // The program never holds up a logout or shutdown: it agrees, and ends cleanly when the session
+    // does end (the system gives no second chance once WM_ENDSESSION has been answered).
+    if (msg->message == WM_QUERYENDSESSION) {
+        *result = TRUE;
+        return true;
+    }
+    if (msg->message == WM_ENDSESSION) {
+        if (msg->wParam)
+            emit sessionEnding();
+        *result = 0;
+        return true;
+    }
     if (nativeFrame_) {
         if (const auto answer = nativeFrame_->handleMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam)) {
             *result = *answer;

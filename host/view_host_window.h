@@ -50,6 +50,11 @@ public:
     // none runs.
     void showActivity(const QString& summary);
 
+signals:
+    // The user's session is ending (Windows: WM_ENDSESSION); the process ends once the handlers
+    // return, so whatever must be saved is saved inside them.
+    void sessionEnding();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 #ifdef Q_OS_WIN
@@ -64,6 +69,7 @@ private:
     bool exitOnDestroy_ = false;
     bool exitRequested_ = false;
     bool trayIconAdded_ = false;
+    bool toldKeepsRunning_ = false;
 #ifdef Q_OS_WIN
     std::unique_ptr<NativeFrame> nativeFrame_;
 #endif

@@ -96,6 +96,7 @@ std::optional<HostConfiguration> configureSandbox()
     // Started by ./dev run beside its service, the sandbox would meet no service at sign-in, and
     // it never writes into the user's own autostart folder or Run key.
     configuration.offersStartAtLogin = false;
+    configuration.sandbox = true;
     std::fprintf(stderr, "dovetrail_sandbox: %s, data in %s\n", qPrintable(dovetrail::sandboxBaseUrl(arguments->port)),
                  qPrintable(arguments->dataDirectory));
     return configuration;

@@ -84,12 +84,44 @@ QString AppStrings::conflictCopy() const
              QStringLiteral("冲突副本"));
 }
 
+QString AppStrings::connectionClosed() const
+{
+    return t(QStringLiteral("the service closed the connection"),
+             QStringLiteral("サービスが接続を閉じました"),
+             QStringLiteral("서비스가 연결을 끊었습니다"),
+             QStringLiteral("服务关闭了连接"));
+}
+
+QString AppStrings::connectionRefused() const
+{
+    return t(QStringLiteral("the service refused the connection"),
+             QStringLiteral("サービスが接続を拒否しました"),
+             QStringLiteral("서비스가 연결을 거부했습니다"),
+             QStringLiteral("服务拒绝了连接"));
+}
+
+QString AppStrings::connectionTimedOut() const
+{
+    return t(QStringLiteral("the connection timed out"),
+             QStringLiteral("接続がタイムアウトしました"),
+             QStringLiteral("연결 시간이 초과되었습니다"),
+             QStringLiteral("连接超时"));
+}
+
 QString AppStrings::copy() const
 {
     return t(QStringLiteral("Copy"),
              QStringLiteral("コピー"),
              QStringLiteral("복사"),
              QStringLiteral("复制"));
+}
+
+QString AppStrings::dismissNotice() const
+{
+    return t(QStringLiteral("Dismiss"),
+             QStringLiteral("閉じる"),
+             QStringLiteral("닫기"),
+             QStringLiteral("关闭"));
 }
 
 QString AppStrings::downloadFromServer() const
@@ -194,6 +226,22 @@ QString AppStrings::hidePassword() const
              QStringLiteral("パスワードを非表示"),
              QStringLiteral("비밀번호 숨기기"),
              QStringLiteral("隐藏密码"));
+}
+
+QString AppStrings::hostNotFound() const
+{
+    return t(QStringLiteral("the service's address was not found"),
+             QStringLiteral("サービスのアドレスが見つかりません"),
+             QStringLiteral("서비스 주소를 찾을 수 없습니다"),
+             QStringLiteral("找不到服务的地址"));
+}
+
+QString AppStrings::keepsRunningTitle() const
+{
+    return t(QStringLiteral("Dovetrail is still running"),
+             QStringLiteral("Dovetrail は実行中です"),
+             QStringLiteral("Dovetrail이 계속 실행 중입니다"),
+             QStringLiteral("Dovetrail 仍在运行"));
 }
 
 QString AppStrings::language() const
@@ -340,6 +388,14 @@ QString AppStrings::noLocalFiles() const
              QStringLiteral("本地文件夹中没有文件。"));
 }
 
+QString AppStrings::openFolder() const
+{
+    return t(QStringLiteral("Open folder"),
+             QStringLiteral("フォルダを開く"),
+             QStringLiteral("폴더 열기"),
+             QStringLiteral("打开文件夹"));
+}
+
 QString AppStrings::openLogFolder() const
 {
     return t(QStringLiteral("Open log folder"),
@@ -402,6 +458,30 @@ QString AppStrings::process() const
              QStringLiteral("処理方法"),
              QStringLiteral("처리 방식"),
              QStringLiteral("处理方式"));
+}
+
+QString AppStrings::sandboxNotice() const
+{
+    return t(QStringLiteral("Sandbox: signs in to the test service on this computer, never the real one."),
+             QStringLiteral("サンドボックス: このコンピューター上のテスト用サービスにログインします。本番のサービスには接続しません。"),
+             QStringLiteral("샌드박스: 이 컴퓨터의 테스트용 서비스에 로그인합니다. 실제 서비스에는 연결하지 않습니다."),
+             QStringLiteral("沙盒：登录到本机上的测试服务，不会连接真实服务。"));
+}
+
+QString AppStrings::sandboxTitle() const
+{
+    return t(QStringLiteral("Dovetrail (sandbox)"),
+             QStringLiteral("Dovetrail (サンドボックス)"),
+             QStringLiteral("Dovetrail (샌드박스)"),
+             QStringLiteral("Dovetrail (沙盒)"));
+}
+
+QString AppStrings::secureConnectionFailed() const
+{
+    return t(QStringLiteral("no secure connection (TLS) could be set up"),
+             QStringLiteral("安全な接続 (TLS) を確立できませんでした"),
+             QStringLiteral("보안 연결(TLS)을 맺지 못했습니다"),
+             QStringLiteral("无法建立安全连接 (TLS)"));
 }
 
 QString AppStrings::showPassword() const
@@ -487,10 +567,26 @@ QString AppStrings::termsNotice() const
 QString AppStrings::fileCount(qint64 count) const
 {
     const QString n = QString::number(count);
-    return t(n + QStringLiteral(" files"),
+    return t(n + (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files")),
              n + QStringLiteral("件のファイル"),
              QStringLiteral("파일 ") + n + QStringLiteral("개"),
              n + QStringLiteral("个文件"));
+}
+
+QString AppStrings::folderNotOpened(const QString& path) const
+{
+    return t(QStringLiteral("The folder could not be opened. Open this path in a file manager: ") + path,
+             QStringLiteral("フォルダを開けませんでした。ファイルマネージャーでこのパスを開いてください: ") + path,
+             QStringLiteral("폴더를 열지 못했습니다. 파일 관리자에서 이 경로를 여세요: ") + path,
+             QStringLiteral("无法打开文件夹。请在文件管理器中打开此路径: ") + path);
+}
+
+QString AppStrings::keepsRunning(const QString& exitItem) const
+{
+    return t(QStringLiteral("It goes on syncing from the notification area. To quit, choose \u201C%1\u201D in its menu.").arg(exitItem),
+             QStringLiteral("通知領域で同期を続けます。終了するには、アイコンのメニューで「%1」を選んでください。").arg(exitItem),
+             QStringLiteral("알림 영역에서 계속 동기화합니다. 끝내려면 아이콘 메뉴에서 \u201C%1\u201D를 선택하세요.").arg(exitItem),
+             QStringLiteral("将在通知区域继续同步。要退出，请在图标菜单中选择“%1”。").arg(exitItem));
 }
 
 QString AppStrings::selectedDelete(qint64 count) const

@@ -26,6 +26,7 @@ public:
     // Inside the name of the copy a download keeps of a local file it replaces.
     QString conflictCopy() const;
     QString copy() const;
+    QString dismissNotice() const;
     QString downloadFromServer() const;
     QString dragFiles() const;
     QString dropToAdd() const;
@@ -57,6 +58,7 @@ public:
     QString navTransfer() const;
     QString noGroups() const;
     QString noLocalFiles() const;
+    QString openFolder() const;
     QString openLogFolder() const;
     QString operationFailed() const;
     QString operationFinished() const;
@@ -65,6 +67,9 @@ public:
     QString password() const;
     QString passwordConfirm() const;
     QString process() const;
+    // The sandbox's window title and the line on its sign-in card.
+    QString sandboxTitle() const;
+    QString sandboxNotice() const;
     QString showPassword() const;
     QString signUp() const;
     QString signUpTitle() const;
@@ -75,10 +80,21 @@ public:
     QString syncing() const;
     QString syncNow() const;
     QString termsNotice() const;
+    // The tray message of the first close to the tray.
+    QString keepsRunningTitle() const;
+    QString keepsRunning(const QString& exitItem) const;
+    // The product's words for the common ways a connection fails.
+    QString connectionRefused() const;
+    QString hostNotFound() const;
+    QString secureConnectionFailed() const;
+    QString connectionTimedOut() const;
+    QString connectionClosed() const;
 
     // The value is inserted between the pieces as plain decimal or as given. The English count
-    // keeps its plural form for one file too.
+    // takes the singular for one file; the other languages have one form.
     QString fileCount(qint64 count) const;
+    // A folder the system could not open, with its path for the member to open by hand.
+    QString folderNotOpened(const QString& path) const;
     QString selectedDelete(qint64 count) const;
     QString syncedByMe(const QString& fullPath) const;
 

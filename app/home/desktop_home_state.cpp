@@ -97,7 +97,7 @@ void DesktopHomeState::endRejectedSession(const SessionRejectedError& rejection)
         return;
     // The login ID stays in its input, so signing in again takes only the password.
     endSession();
-    showUserMessage(rejection.text(), true);
+    showFailureNotice(rejection.text(), true);
 }
 
 QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
@@ -105,6 +105,8 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
     const auto hold = holdTask();
     if (busy)
         co_return;
+    // The member has moved on from the last failure.
+    notices_.dismissLasting();
     redraw([this] { busy = true; });
     // Kept alive, so that lines are told apart by identity: a line written meanwhile is a string of
     // its own even when it reads the same as this one (same text, same minute).
@@ -125,7 +127,7 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
         end = {UserOperationEnd::Kind::stopped, userErrorMessage(failure)};
     } else {
         end = {UserOperationEnd::Kind::failed, userErrorMessage(failure)};
-        showUserMessage(end.text);
+        showFailureNotice(end.text);
     }
     // Cleared on every outcome; a detached controller keeps its last state untouched.
     redraw([this] { busy = false; });
@@ -135,6 +137,16 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
 
 void DesktopHomeState::showUserMessage(const QString& message, bool logToActivity)
 {
+    postNotice(message, logToActivity, false);
+}
+
+void DesktopHomeState::showFailureNotice(const QString& message, bool logToActivity)
+{
+    postNotice(message, logToActivity, true);
+}
+
+void DesktopHomeState::postNotice(const QString& message, bool logToActivity, bool lasting)
+{
     if (!attached_)
         return;
     const QDateTime now = services_.clock();
@@ -143,7 +155,7 @@ void DesktopHomeState::showUserMessage(const QString& message, bool logToActivit
     // Written to the file once, as the notice.
     if (logToActivity)
         showActivityLine(now, message);
-    notices_.post(message);
+    notices_.post(message, lasting);
 }
 
 void DesktopHomeState::log(const QString& message)

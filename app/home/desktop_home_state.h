@@ -57,6 +57,8 @@ struct HomeServices {
     // The folder of the activity log file (activity lines and notices, with date and time);
     // empty for none.
     QString logDirectory;
+    // The client runs against the sandbox's reference service; its screens say so.
+    bool sandbox = false;
 };
 
 // The one controller: it owns every piece of state the screens show and runs every
@@ -93,6 +95,9 @@ public:
     // Posts a notice; it goes to the log file too, marked as a notice, and to the activity log
     // when asked.
     void showUserMessage(const QString& message, bool logToActivity = false);
+    // The same for a failure: its notice stays until the member dismisses it or starts another
+    // operation.
+    void showFailureNotice(const QString& message, bool logToActivity = false);
     void log(const QString& message) override;
     // Opens the log file's folder with the operating system (HomeView::openUrl), creating it
     // first; nothing without a log folder.
@@ -288,6 +293,7 @@ private:
     bool logIfStopped(const std::exception_ptr& error);
     // Puts a line on the activity page, without the log file.
     void showActivityLine(const QDateTime& at, const QString& message);
+    void postNotice(const QString& message, bool logToActivity, bool lasting);
     // The service refused the session's sign-in: the member signs in again. Once per session.
     void endRejectedSession(const SessionRejectedError& rejection);
     // The signed-in state and the stored sign-in go, and work of the session stops (session.cpp).

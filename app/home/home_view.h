@@ -26,6 +26,9 @@ public:
     // Shows a transient notice with this text; the view reports its end through
     // NoticeQueue::noticeClosed once it has left the screen.
     virtual void presentNotice(const QString& message) = 0;
+    // The same for a notice that stays until the member dismisses it (or the controller does, when
+    // the member starts another operation).
+    virtual void presentLastingNotice(const QString& message) { presentNotice(message); }
     // Starts the early exit of the notice on screen.
     virtual void dismissNotice() = 0;
     // Shows the password-reset dialog with the login ID pre-filled and waits until it closes:

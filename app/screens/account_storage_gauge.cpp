@@ -85,13 +85,10 @@ AccountStorageGauge::AccountStorageGauge(QWidget* parent)
 void AccountStorageGauge::setFigures(qint64 usedBytes, qint64 quotaBytes, qint64 fileCount)
 {
     const AppStrings strings = currentAppStrings();
-    heading_->setText(strings.t(QStringLiteral("My storage"),
-                                QStringLiteral("自分の容量"),
-                                QStringLiteral("내 계정 용량"),
-                                QStringLiteral("我的容量")));
+    heading_->setText(strings.myStorage());
     ring_->setRatio(storageRatio(usedBytes, quotaBytes));
     usage_->setText(formatStorageBytes(usedBytes) + QStringLiteral(" / ") + formatStorageBytes(quotaBytes));
-    count_->setText(QString::number(fileCount) + QStringLiteral(" files"));
+    count_->setText(strings.fileCount(fileCount));
 }
 
 }

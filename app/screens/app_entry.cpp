@@ -1,6 +1,7 @@
 #include "screens/app_entry.h"
 
 #include "core/startup.h"
+#include "screens/desktop_home.h"
 #include "screens/dovetrail_desktop_app.h"
 
 #include <QScreen>
@@ -12,7 +13,7 @@ namespace dovetrail {
 
 namespace {
 
-void showWhenReady(QWidget& window)
+void showWhenReady(QWidget& window, const QString& title)
 {
     window.setMinimumSize(980, 640);
     window.resize(1180, 760);
@@ -21,7 +22,7 @@ void showWhenReady(QWidget& window)
         frame.moveCenter(screen->availableGeometry().center());
         window.move(frame.topLeft());
     }
-    window.setWindowTitle(QStringLiteral("Dovetrail"));
+    window.setWindowTitle(title);
     window.show();
 }
 
@@ -38,7 +39,7 @@ DovetrailDesktopApp& startApplication(QWidget& window, HomeServices services, co
     // The native window exists once winId() returns; it is sized and shown from the event
     // loop, before its first frame. The timer belongs to the root, so it dies with the window.
     window.winId();
-    QTimer::singleShot(0, root, [&window] { showWhenReady(window); });
+    QTimer::singleShot(0, root, [&window, root] { showWhenReady(window, root->home().title()); });
     return *root;
 }
 

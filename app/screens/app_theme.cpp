@@ -22,6 +22,7 @@ QWidget { color: @text; }
 QLabel { background: transparent; }
 QLabel[tone="muted"] { color: @muted; }
 QLabel[tone="required"] { color: @required; }
+QLabel[tone="accent"] { color: @accent; }
 QFrame[card="true"] { background: @surface; border: 1px solid @line; border-radius: 4px; }
 QFrame[divider="true"] { background: @line; border: none; }
 QLineEdit {
@@ -29,9 +30,6 @@ QLineEdit {
     selection-background-color: @accent; selection-color: white; lineedit-password-character: 8226;
 }
 QLineEdit:focus { border: 2px solid @accent; padding: 12px 13px; }
-QLineEdit[flat="true"], QLineEdit[flat="true"]:focus {
-    background: transparent; border: none; padding: 0;
-}
 QPushButton { border-radius: 4px; font-weight: 600; }
 QPushButton[kind="filled"] { background: @accent; color: white; border: none; padding: 10px 18px; }
 QPushButton[kind="filled"]:hover { background: @secondary; }

@@ -1,6 +1,8 @@
 #include "screens/desktop_home.h"
 
+#include "core/app_locale.h"
 #include "screens/confirm_dialog.h"
+#include "screens/desktop_title_bar.h"
 #include "screens/desktop_window_frame.h"
 #include "screens/forgot_password_dialog.h"
 #include "screens/home_shell.h"
@@ -9,13 +11,22 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
 
 namespace dovetrail {
 
-DesktopHome::DesktopHome(HomeServices services, QWidget* parent) : QWidget(parent)
+namespace {
+
+// Room for the picker's sidebar and columns.
+constexpr QSize folderPickerSize(800, 560);
+
+}
+
+DesktopHome::DesktopHome(HomeServices services, QWidget* parent)
+    : QWidget(parent), urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
     services.view = this;
     state_ = std::make_unique<DesktopHomeState>(std::move(services));
@@ -58,7 +69,17 @@ void DesktopHome::rebuild()
         login_->refresh();
     }
     frame_->refresh();
+    frame_->titleBar()->moveArea()->setTitle(title());
+    // Once shown; before that the start-up titles the window.
+    if (window() != this && window()->isVisible())
+        window()->setWindowTitle(title());
+    notice_->refresh();
     notice_->raise();
+}
+
+QString DesktopHome::title() const
+{
+    return state_->services().sandbox ? currentAppStrings().sandboxTitle() : QStringLiteral("Dovetrail");
 }
 
 void DesktopHome::resizeEvent(QResizeEvent* event)
@@ -70,6 +91,11 @@ void DesktopHome::resizeEvent(QResizeEvent* event)
 void DesktopHome::presentNotice(const QString& message)
 {
     notice_->present(message);
+}
+
+void DesktopHome::presentLastingNotice(const QString& message)
+{
+    notice_->present(message, true);
 }
 
 void DesktopHome::dismissNotice()
@@ -96,7 +122,10 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> DesktopHome::askPassword
 
 void DesktopHome::openUrl(const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+    if (urlOpener_(url) || !url.isLocalFile())
+        return;
+    // Without a file manager nothing would happen: the member gets the path to open by hand.
+    state_->showFailureNotice(currentAppStrings().folderNotOpened(QDir::toNativeSeparators(url.toLocalFile())));
 }
 
 QCoro::Task<bool> DesktopHome::askConfirmation(ConfirmationRequest request)
@@ -117,6 +146,8 @@ QCoro::Task<std::optional<QString>> DesktopHome::chooseFolder(QString title, std
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setWindowModality(Qt::NonModal);
+    const QScreen* screen = this->screen();
+    dialog->resize(screen ? folderPickerSize.boundedTo(screen->availableGeometry().size()) : folderPickerSize);
     folderDialog_ = dialog;
     dialog->show();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);

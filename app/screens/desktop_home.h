@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace dovetrail {
 
 class DesktopWindowFrame;
@@ -27,6 +29,8 @@ public:
     ~DesktopHome() override;
 
     DesktopHomeState& state() { return *state_; }
+    // The window's title: the product's name, or the sandbox's in the language in effect.
+    QString title() const;
     // Draws the screen again from the controller in the language in effect.
     void rebuild();
 
@@ -41,7 +45,12 @@ public:
     ConfirmDialog* confirmationDialog() const { return confirmDialog_; }
     QFileDialog* folderDialog() const { return folderDialog_; }
 
+    // What opens links and folders: the system's opener, or a test's. Whether it opened the URL.
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    void setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+
     void presentNotice(const QString& message) override;
+    void presentLastingNotice(const QString& message) override;
     void dismissNotice() override;
     QCoro::Task<std::optional<std::pair<QString, QString>>> askPasswordReset(QString loginId) override;
     void openUrl(const QUrl& url) override;
@@ -60,6 +69,7 @@ private:
     QPointer<ForgotPasswordDialog> resetDialog_;
     QPointer<ConfirmDialog> confirmDialog_;
     QPointer<QFileDialog> folderDialog_;
+    UrlOpener urlOpener_;
 };
 
 }

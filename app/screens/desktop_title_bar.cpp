@@ -29,12 +29,22 @@ TitleMoveArea::TitleMoveArea(QWidget* parent) : QWidget(parent)
     auto* logo = new QLabel(this);
     logo->setFixedSize(18, 18);
     logo->setPixmap(logoPixmap(18, 3, devicePixelRatioF()));
-    auto* title = new ElidedLabel(this);
-    title->setText(QStringLiteral("Dovetrail"));
-    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setTextStyle(title, 13, QFont::Bold);
+    title_ = new ElidedLabel(this);
+    title_->setText(QStringLiteral("Dovetrail"));
+    title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setTextStyle(title_, 13, QFont::Bold);
     layout->addWidget(logo);
-    layout->addWidget(title, 1);
+    layout->addWidget(title_, 1);
+}
+
+void TitleMoveArea::setTitle(const QString& title)
+{
+    title_->setText(title);
+}
+
+QString TitleMoveArea::title() const
+{
+    return title_->text();
 }
 
 void TitleMoveArea::mousePressEvent(QMouseEvent* event)

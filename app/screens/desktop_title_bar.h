@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
+
 namespace dovetrail {
 
 class DesktopWindowButtons;
@@ -22,6 +24,9 @@ class TitleMoveArea : public QWidget {
 public:
     explicit TitleMoveArea(QWidget* parent = nullptr);
 
+    void setTitle(const QString& title);
+    QString title() const;
+
 signals:
     void doubleClicked();
 
@@ -32,6 +37,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    QLabel* title_;
     // Where a move by hand started, when the platform cannot move the window itself.
     std::optional<QPoint> manualMoveOffset_;
 };

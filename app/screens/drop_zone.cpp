@@ -54,6 +54,7 @@ DropZone::DropZone(DropZoneActions actions, QWidget* parent)
     setTextStyle(message_, 15, QFont::Bold);
     path_->setProperty(toneProperty, "muted");
     path_->setAlignment(Qt::AlignHCenter);
+    path_->setElideMode(Qt::ElideMiddle);
     setTextStyle(path_, 12);
 
     auto* layout = new QVBoxLayout(this);

@@ -4,15 +4,44 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace dovetrail {
 
-QStringList elideToLines(const QString& text, const QFont& font, int width, int maxLines)
+namespace {
+
+QString elideLine(const QString& text, const QFontMetrics& metrics, int width, Qt::TextElideMode mode)
+{
+    return mode == Qt::ElideMiddle ? elidePath(text, metrics, width) : metrics.elidedText(text, mode, width);
+}
+
+}
+
+QString elidePath(const QString& path, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(path) <= width)
+        return path;
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString last = cut >= 0 ? path.mid(cut) : QString();
+    const QString ellipsis(QChar(0x2026));
+    const int room = width - metrics.horizontalAdvance(last) - metrics.horizontalAdvance(ellipsis);
+    if (last.isEmpty() || room <= 0)
+        return metrics.elidedText(path, Qt::ElideMiddle, width);
+    // The start of the path as far as it fits, then the last folder whole.
+    QString start = path.left(cut);
+    while (!start.isEmpty() && metrics.horizontalAdvance(start) > room)
+        start.chop(1);
+    return start + ellipsis + last;
+}
+
+QStringList elideToLines(const QString& text, const QFont& font, int width, int maxLines,
+                         Qt::TextElideMode mode)
 {
     const QFontMetrics metrics(font);
     QString flat = text;
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (maxLines <= 1 || width <= 0)
-        return {metrics.elidedText(flat, Qt::ElideRight, std::max(width, 0))};
+        return {elideLine(flat, metrics, std::max(width, 0), mode)};
 
     QTextLayout layout(flat, font);
     QTextOption option;
@@ -26,7 +55,7 @@ QStringList elideToLines(const QString& text, const QFont& font, int width, int 
             break;
         line.setLineWidth(width);
         if (lines.size() == maxLines - 1) {
-            lines << metrics.elidedText(flat.mid(line.textStart()), Qt::ElideRight, width);
+            lines << elideLine(flat.mid(line.textStart()), metrics, width, mode);
             break;
         }
         lines << flat.mid(line.textStart(), line.textLength()).trimmed();
@@ -38,6 +67,12 @@ QStringList elideToLines(const QString& text, const QFont& font, int width, int 
 ElidedLabel::ElidedLabel(QWidget* parent, int maxLines) : QLabel(parent), maxLines_(maxLines)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    elideMode_ = mode;
+    update();
 }
 
 QSize ElidedLabel::sizeHint() const
@@ -54,6 +89,11 @@ QSize ElidedLabel::minimumSizeHint() const
     return {0, sizeHint().height()};
 }
 
+QStringList ElidedLabel::shownLines() const
+{
+    return elideToLines(text(), font(), contentsRect().width(), maxLines_, elideMode_);
+}
+
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -61,7 +101,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     painter.setFont(font());
     const QRect area = contentsRect();
     const QFontMetrics metrics(font());
-    const QStringList lines = elideToLines(text(), font(), area.width(), maxLines_);
+    const QStringList lines = shownLines();
     const int blockHeight = metrics.height() * static_cast<int>(lines.size());
     int y = area.top();
     if (alignment() & Qt::AlignVCenter)

@@ -3,6 +3,8 @@
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
 
+#include <QUrl>
+
 namespace dovetrail {
 
 namespace {
@@ -14,7 +16,7 @@ QCoro::Task<> importWithNotice(DesktopHomeState& state, QStringList paths)
     try {
         co_await state.importDroppedFiles(std::move(paths));
     } catch (...) {
-        state.showUserMessage(userErrorMessage(std::current_exception()));
+        state.showFailureNotice(userErrorMessage(std::current_exception()));
     }
 }
 
@@ -23,6 +25,10 @@ QCoro::Task<> importWithNotice(DesktopHomeState& state, QStringList paths)
 FolderActions folderActions(DesktopHomeState& state)
 {
     FolderActions actions;
+    actions.openFolder = [&state] {
+        if (state.localFolderPath)
+            state.openExternalUrl(QString::fromUtf8(QUrl::fromLocalFile(*state.localFolderPath).toEncoded()));
+    };
     actions.pickFolder = [&state] { state.start(state.pickFolder()); };
     actions.syncNow = [&state] { state.start(state.runBusy([&state] { return state.syncNow(); })); };
     actions.downloadFromServer = [&state] {

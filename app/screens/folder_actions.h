@@ -13,6 +13,8 @@ class DesktopHomeState;
 // The controller's operations behind the shared-folder page, one entry per action; the page's
 // controls call only these. An empty entry leaves its control without effect.
 struct FolderActions {
+    // Opens the local folder with the system's file manager.
+    std::function<void()> openFolder;
     std::function<void()> pickFolder;
     // The four folder operations run under the controller's busy guard.
     std::function<void()> syncNow;

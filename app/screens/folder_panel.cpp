@@ -14,7 +14,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -58,7 +57,8 @@ void connectAction(QPushButton* button, const std::function<void()>& action)
 FolderPanel::FolderPanel(DesktopHomeState& state, const FolderActions& actions, QWidget* parent)
     : Panel(IconName::SharedFolder, new QWidget, new QWidget, parent),
       state_(state),
-      path_(new QLineEdit),
+      path_(new ElidedLabel),
+      openFolder_(actionButton("text", IconName::FolderOpen, nullptr)),
       status_(new ElidedLabel),
       summary_(new StorageSummaryRow),
       account_(new InfoRow),
@@ -79,14 +79,18 @@ FolderPanel::FolderPanel(DesktopHomeState& state, const FolderActions& actions, 
     auto* trailerLayout = new QVBoxLayout(trailer());
     trailerLayout->setContentsMargins(0, 0, 0, 0);
     trailerLayout->setSpacing(2);
-    path_->setProperty("flat", true);
-    path_->setReadOnly(true);
-    path_->setAlignment(Qt::AlignRight);
+    path_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    path_->setElideMode(Qt::ElideMiddle);
     setTextStyle(path_, 13, QFont::DemiBold);
     status_->setProperty(toneProperty, "muted");
     status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextStyle(status_, 12);
-    trailerLayout->addWidget(path_);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->setContentsMargins(0, 0, 0, 0);
+    pathRow->setSpacing(4);
+    pathRow->addWidget(path_, 1);
+    pathRow->addWidget(openFolder_);
+    trailerLayout->addLayout(pathRow);
     trailerLayout->addWidget(status_);
 
     auto* buttons = new QWidget;
@@ -126,6 +130,7 @@ FolderPanel::FolderPanel(DesktopHomeState& state, const FolderActions& actions, 
     layout->addLayout(counts);
     layout->addWidget(listArea);
 
+    connectAction(openFolder_, actions.openFolder);
     connectAction(changeFolder_, actions.pickFolder);
     connectAction(sync_, actions.syncNow);
     connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, sync_, &QPushButton::click);
@@ -158,12 +163,10 @@ void FolderPanel::refresh()
     const AppStrings strings = currentAppStrings();
     const bool busy = state_.busy;
     setTitle(strings.localFolder());
-    path_->setText(state_.localFolderPath.value_or(
-        strings.t(QStringLiteral("Select a group to prepare the local folder."),
-                  QStringLiteral("グループを選択するとローカルフォルダを準備します。"),
-                  QStringLiteral("그룹을 선택하면 로컬 폴더가 준비됩니다."),
-                  QStringLiteral("选择群组后会准备本地文件夹。"))));
-    path_->setCursorPosition(0);
+    path_->setText(state_.localFolderPath.value_or(strings.folderPrepared()));
+    path_->setToolTip(path_->text());
+    openFolder_->setText(strings.openFolder());
+    openFolder_->setVisible(state_.localFolderPath.has_value());
     status_->setText(state_.folderStatusMessage);
     status_->setToolTip(state_.folderStatusMessage);
 

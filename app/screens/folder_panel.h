@@ -4,7 +4,6 @@
 #include "screens/panel.h"
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QStackedLayout;
 
@@ -29,7 +28,10 @@ public:
 
     void refresh();
 
-    QLineEdit* pathField() const { return path_; }
+    // The folder's path, cut in the middle when long, whole in its tooltip.
+    ElidedLabel* pathField() const { return path_; }
+    // Opens the folder with the system's file manager; shown while there is a folder.
+    QPushButton* openFolderButton() const { return openFolder_; }
     QLabel* statusLabel() const;
     StorageSummaryRow* storageSummary() const { return summary_; }
     InfoRow* accountRow() const { return account_; }
@@ -48,7 +50,8 @@ public:
 
 private:
     DesktopHomeState& state_;
-    QLineEdit* path_;
+    ElidedLabel* path_;
+    QPushButton* openFolder_;
     ElidedLabel* status_;
     StorageSummaryRow* summary_;
     InfoRow* account_;

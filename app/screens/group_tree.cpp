@@ -10,6 +10,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+
+#include <algorithm>
+#include <optional>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -124,6 +127,15 @@ void GroupTree::setGroups(const std::vector<SyncGroup>& groups, std::optional<qi
 
     if (!items_.empty() && sameGroups(groups, shownGroups_) && selectedGroupId == shownSelection_)
         return;
+    // A row that goes while it has the focus would pass it on down the chain, to the sign-out
+    // button, where Space would end the session: the tree holds it and gives it to the new row.
+    std::optional<qint64> focusedGroup;
+    for (const GroupTreeItem* item : items_) {
+        if (item->hasFocus())
+            focusedGroup = item->group().id;
+    }
+    if (focusedGroup)
+        setFocus(Qt::OtherFocusReason);
     // Later, not now: the row that was tapped may still be handling its click.
     for (GroupTreeItem* item : items_) {
         item->hide();
@@ -134,6 +146,13 @@ void GroupTree::setGroups(const std::vector<SyncGroup>& groups, std::optional<qi
     shownSelection_ = selectedGroupId;
     for (const GroupTreeNode& root : buildGroupTree(groups))
         addBranch(root, selectedGroupId, 0);
+    if (!focusedGroup)
+        return;
+    const auto row = std::find_if(items_.begin(), items_.end(), [&](const GroupTreeItem* item) {
+        return item->group().id == *focusedGroup;
+    });
+    if (row != items_.end())
+        (*row)->setFocus(Qt::OtherFocusReason);
 }
 
 void GroupTree::addBranch(const GroupTreeNode& node, std::optional<qint64> selectedGroupId, int depth)

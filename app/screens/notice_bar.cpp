@@ -1,11 +1,14 @@
 #include "screens/notice_bar.h"
 
+#include "core/app_locale.h"
 #include "screens/app_theme.h"
+#include "screens/icons.h"
 #include "screens/palette.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 
 namespace dovetrail {
 
@@ -18,19 +21,30 @@ constexpr int bottomMargin = 24;
 }
 
 NoticeBar::NoticeBar(QWidget* parent)
-    : QFrame(parent), label_(new QLabel(this)), opacity_(new QGraphicsOpacityEffect(this)), fade_(opacity_, "opacity")
+    : QFrame(parent), label_(new QLabel(this)), close_(new QToolButton(this)), opacity_(new QGraphicsOpacityEffect(this)), fade_(opacity_, "opacity")
 {
     setObjectName(QStringLiteral("NoticeBar"));
-    setStyleSheet(QStringLiteral("#NoticeBar { background: %1; border-radius: 6px; } #NoticeBar QLabel { color: white; }")
+    setStyleSheet(QStringLiteral("#NoticeBar { background: %1; border-radius: 6px; } #NoticeBar QLabel { color: white; }"
+                                 " #NoticeBar QToolButton { border: none; background: transparent; }")
                       .arg(QColor::fromRgb(palette::text).name()));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     setGraphicsEffect(opacity_);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setContentsMargins(16, 14, 10, 14);
     label_->setWordWrap(true);
     label_->setTextFormat(Qt::PlainText);
+    // A path or an error's words can be copied from it.
+    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label_->setFocusPolicy(Qt::NoFocus);
     setTextStyle(label_, bodyTextPixels);
-    layout->addWidget(label_);
+    layout->addWidget(label_, 1);
+    close_->setIcon(makeIcon(IconName::Clear, QColor(Qt::white), QColor(Qt::white)));
+    close_->setIconSize(QSize(16, 16));
+    close_->setCursor(Qt::PointingHandCursor);
+    // A notice never takes the focus from what the member is doing.
+    close_->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(close_, 0, Qt::AlignTop);
+    connect(close_, &QToolButton::clicked, this, &NoticeBar::dismiss);
+    refresh();
     hide();
 
     fade_.setDuration(fadeMs);
@@ -46,11 +60,19 @@ NoticeBar::NoticeBar(QWidget* parent)
     connect(&displayTimer_, &QTimer::timeout, this, &NoticeBar::dismiss);
 }
 
-void NoticeBar::present(const QString& message)
+void NoticeBar::refresh()
+{
+    const QString dismiss = currentAppStrings().dismissNotice();
+    close_->setToolTip(dismiss);
+    close_->setAccessibleName(dismiss);
+}
+
+void NoticeBar::present(const QString& message, bool lasting)
 {
     label_->setText(message);
     showing_ = true;
     leaving_ = false;
+    lasting_ = lasting;
     fade_.stop();
     fade_.setStartValue(0.0);
     fade_.setEndValue(1.0);
@@ -58,7 +80,10 @@ void NoticeBar::present(const QString& message)
     show();
     raise();
     fade_.start();
-    displayTimer_.start(displayMs);
+    if (lasting)
+        displayTimer_.stop();
+    else
+        displayTimer_.start(displayMs);
 }
 
 void NoticeBar::dismiss()

@@ -29,6 +29,7 @@ PasswordAuthCard::PasswordAuthCard(DesktopHomeState& state, QWidget* parent)
     : QFrame(parent),
       state_(state),
       title_(new QLabel(this)),
+      sandboxNote_(new QLabel(this)),
       nickname_(new TextField(state.nicknameInput, this)),
       email_(new TextField(state.emailInput, this)),
       loginId_(new TextField(state.loginIdInput, this)),
@@ -41,12 +42,18 @@ PasswordAuthCard::PasswordAuthCard(DesktopHomeState& state, QWidget* parent)
     setProperty("card", true);
     setObjectName(QStringLiteral("PasswordAuthCard"));
     setTextStyle(title_, 22, QFont::Bold);
+    sandboxNote_->setWordWrap(true);
+    sandboxNote_->setTextFormat(Qt::PlainText);
+    sandboxNote_->setProperty(toneProperty, "accent");
+    setTextStyle(sandboxNote_, 13, QFont::DemiBold);
+    sandboxNote_->setVisible(state.services().sandbox);
     email_->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 26, 28, 22);
     layout->setSpacing(12);
     layout->addWidget(title_);
+    layout->addWidget(sandboxNote_);
     layout->addSpacing(4);
     for (QWidget* field : std::initializer_list<QWidget*>{nickname_, email_, loginId_, password_, passwordConfirm_})
         layout->addWidget(field);
@@ -89,6 +96,7 @@ void PasswordAuthCard::refresh()
     const AppStrings strings = currentAppStrings();
     const bool signUp = state_.registerMode;
     title_->setText(signUp ? strings.signUpTitle() : strings.loginTitle());
+    sandboxNote_->setText(strings.sandboxNotice());
     nickname_->setLabel(strings.name());
     email_->setLabel(strings.t(QStringLiteral("Email"), QStringLiteral("メール"),
                                QStringLiteral("이메일"),

@@ -23,6 +23,8 @@ public:
     void refresh();
 
     QLabel* title() const { return title_; }
+    // Under the title in the sandbox only: which service this is.
+    QLabel* sandboxNote() const { return sandboxNote_; }
     TextField* nicknameField() const { return nickname_; }
     TextField* emailField() const { return email_; }
     TextField* loginIdField() const { return loginId_; }
@@ -38,6 +40,7 @@ private:
 
     DesktopHomeState& state_;
     QLabel* title_;
+    QLabel* sandboxNote_;
     TextField* nickname_;
     TextField* email_;
     TextField* loginId_;

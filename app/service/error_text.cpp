@@ -1,6 +1,7 @@
 #include "service/error_text.h"
 
 #include "core/app_error.h"
+#include "core/app_strings.h"
 #include "windows/last_error.h"
 
 #include <QFileDevice>
@@ -131,6 +132,26 @@ bool isPermissionErrorMessage(const QString& text)
             return true;
     }
     return false;
+}
+
+QString networkFailureText(QNetworkReply::NetworkError error, const QString& toolkitText)
+{
+    // Lines and notices are Korean whatever the screens' language.
+    const AppStrings strings(QStringLiteral("ko"));
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return strings.connectionRefused();
+    case QNetworkReply::HostNotFoundError:
+        return strings.hostNotFound();
+    case QNetworkReply::SslHandshakeFailedError:
+        return strings.secureConnectionFailed();
+    case QNetworkReply::TimeoutError:
+        return strings.connectionTimedOut();
+    case QNetworkReply::RemoteHostClosedError:
+        return strings.connectionClosed();
+    default:
+        return toolkitText;
+    }
 }
 
 const QString& permissionHintMessage()

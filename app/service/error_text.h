@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkReply>
 #include <QString>
 
 #include <exception>
@@ -17,6 +18,10 @@ bool isPermissionErrorMessage(const QString& text);
 // Whether the file system refused a name itself (too long, or not a name it can hold), judged by
 // the error's code within its domain: nothing else about the folder is wrong.
 bool isNameRefusal(const std::exception_ptr& error);
+// The product's own words for the common ways a connection fails (refused, host not found, no
+// secure connection, timed out, closed), in the language of the lines; the toolkit's text for any
+// other failure.
+QString networkFailureText(QNetworkReply::NetworkError error, const QString& toolkitText);
 // The line logged after a file failure that was refused for lack of permission.
 const QString& permissionHintMessage();
 

@@ -1,6 +1,7 @@
 #include "service/reply_outcome.h"
 
 #include "core/app_error.h"
+#include "service/error_text.h"
 
 #include <QNetworkRequest>
 #include <QSslError>
@@ -59,7 +60,7 @@ void requireCompleteReply(const QNetworkReply& reply, const QUrl& url, const QSt
     const QNetworkReply::NetworkError error = reply.error();
     if (!certificateProblems.isEmpty() || error == QNetworkReply::SslHandshakeFailedError) {
         const QString detail =
-            certificateProblems.isEmpty() ? reply.errorString() : certificateProblems.join(QStringLiteral("; "));
+            certificateProblems.isEmpty() ? networkFailureText(error, reply.errorString()) : certificateProblems.join(QStringLiteral("; "));
         throw NetworkError(QStringLiteral("%1 보안 연결이 거부되었습니다: %2").arg(url.host(), detail));
     }
     // Qt numbers the errors below the content, protocol and server groups by layer: 1-99 the
@@ -68,10 +69,10 @@ void requireCompleteReply(const QNetworkReply& reply, const QUrl& url, const QSt
     const bool connectionFailed = error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (connectionFailed || !status.isValid())
-        throw NetworkError(QStringLiteral("%1 연결에 실패했습니다: %2").arg(url.host(), reply.errorString()));
+        throw NetworkError(QStringLiteral("%1 연결에 실패했습니다: %2").arg(url.host(), networkFailureText(error, reply.errorString())));
     if (status.toInt() >= 200 && status.toInt() <= 299 && error != QNetworkReply::NoError)
         throw NetworkError(
-            QStringLiteral("%1의 응답을 읽지 못했습니다: %2").arg(url.host(), reply.errorString()));
+            QStringLiteral("%1의 응답을 읽지 못했습니다: %2").arg(url.host(), networkFailureText(error, reply.errorString())));
 }
 
 }

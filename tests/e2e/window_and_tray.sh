@@ -2,8 +2,9 @@
 # The real dovetrail_desktop on a virtual display, driven with xdotool as a person would:
 # with a tray host (trayer) its window appears at its start size, closing (by the title bar's
 # button or the system close command) hides it while the program lives, the tray icon brings it back, and the tray menu's exit command ends it with
-# exit code 0; without a tray host, closing the window ends the program; without a display it
-# ends with exit code 1.
+# exit code 0; the first close to the tray, and only the first, shows a tray message; SIGTERM and
+# SIGINT end the program with exit code 0 as the tray's exit does; without a tray host, closing
+# the window ends the program; without a display it ends with exit code 1.
 # Usage: window_and_tray.sh PROGRAM X11_PROBE WORK_DIR
 set -uo pipefail
 program=$1
@@ -38,7 +39,11 @@ program_windows() {
 }
 main_window() { program_windows | awk '$4 >= 900 { print $1; exit }'; }
 tray_icon_window() { program_windows | awk '$4 < 100 && $5 < 100 { print $1; exit }'; }
-menu_window() { program_windows | awk -v icon="$tray_icon" -v main="$window" '$1 != icon && $1 != main { print $1; exit }'; }
+# A window besides the main window and the icon: the tray menu, or a tray message.
+other_windows() { program_windows | awk -v icon="$tray_icon" -v main="$window" '$1 != icon && $1 != main { print $1 }'; }
+menu_window() { other_windows | head -n 1; }
+message_shown() { [[ -n $(other_windows) ]]; }
+message_gone() { [[ -z $(other_windows) ]]; }
 window_shown() { [[ -n $(main_window) ]]; }
 window_hidden() { [[ -z $(main_window) ]]; }
 tray_icon_shown() { [[ -n $(tray_icon_window) ]]; }
@@ -87,6 +92,8 @@ open_menu() {
     xdotool mousemove --window "$tray_icon" 8 8 click 3
     wait_for "the tray menu" "$timeout" menu_open || fail "the tray menu did not open"
     menu=$(menu_window)
+    # Only the menu: no tray message came with the close before it.
+    (($(other_windows | wc -l) == 1)) || fail "more windows than the menu: $(other_windows)"
     local WINDOW X Y WIDTH HEIGHT SCREEN
     eval "$(xdotool getwindowgeometry --shell "$menu")"
     menu_x=$X menu_y=$Y menu_width=$WIDTH menu_height=$HEIGHT
@@ -105,6 +112,9 @@ xdotool mousemove --window "$window" $((1180 - 1 - 23)) $((1 + 18)) click 1
 wait_for "the window to hide" "$timeout" window_hidden || fail "the title bar's close button did not hide the window"
 program_running || fail "closing ended the program"
 tray_icon_kept || fail "the tray icon went away"
+# The first close tells, in a tray message, that the program keeps running there; it goes by itself.
+wait_for "the tray message" "$timeout" message_shown || fail "no tray message on the first close to the tray"
+wait_for "the tray message to go" "$timeout" message_gone || fail "the tray message stayed"
 
 # A single left click does nothing: the menu opened after it shows that the click was handled.
 xdotool mousemove --window "$tray_icon" 8 8 click 1
@@ -137,6 +147,20 @@ wait_for "the window to return" "$timeout" window_shown || fail "the menu's open
 wait_for "the window to hide" "$timeout" window_hidden || fail "closing did not hide the window"
 open_menu
 choose_exit
+expect_exit 0
+
+echo "== termination signals"
+# SIGTERM (a logout, a shutdown) and SIGINT end the program as the tray's exit does, shown or hidden.
+start_program sigterm
+wait_for "the main window" "$timeout" window_shown || fail "the window did not appear"
+kill -TERM "$program_pid"
+expect_exit 0
+start_program sigint
+wait_for "the main window" "$timeout" window_shown || fail "the window did not appear"
+window=$(main_window)
+"$probe" close "$window"
+wait_for "the window to hide" "$timeout" window_hidden || fail "closing did not hide the window"
+kill -INT "$program_pid"
 expect_exit 0
 
 echo "== without a tray host"

@@ -1,5 +1,6 @@
-// Renders the sign-in screen, the signed-in shell (both pages, wide and narrow), the password
-// dialog, the folder picker and a notice in Korean and in English to PNG files, to look at them by eye:
+// Renders the sign-in screen (also the sandbox's), the signed-in shell (both pages, wide and narrow),
+// the password dialog, the folder picker, a failure notice and the notice of a folder that cannot
+// be opened in Korean and in English (or the languages given) to PNG files, to look at them by eye:
 //     render_screens [output folder [language codes...]]   (default: /tmp/dovetrail-render ko en)
 #include "core/app_locale.h"
 #include "core/credential_protector.h"
@@ -8,12 +9,14 @@
 #include "screens/desktop_home.h"
 #include "screens/dovetrail_desktop_app.h"
 #include "screens/forgot_password_dialog.h"
+#include "screens/notice_bar.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -56,7 +59,8 @@ void fillSignedInState(DesktopHomeState& state)
     };
     state.selectedGroupId = 2;
     state.selectedGroupName = state.groups[1].name;
-    state.localFolderPath = QStringLiteral("C:\\Users\\kim\\Documents\\Dovetrail\\Brand assets 2026");
+    state.localFolderPath
+        = QStringLiteral("C:\\Users\\kim\\Documents\\Dovetrail\\Quarterly planning and reviews\\Brand assets 2026");
     const QString prefix = *state.localFolderPath + QLatin1Char('\\');
     for (int i = 0; i < 40; ++i) {
         const QString rel = i % 3 == 0 ? QStringLiteral("drafts\\sketch-%1.png").arg(i)
@@ -75,20 +79,28 @@ void fillSignedInState(DesktopHomeState& state)
                              "inside the activity list without being cut off at the edge of the panel"));
 }
 
-void renderLanguage(const QString& code, const QString& folder, const std::shared_ptr<PreferenceStore>& store)
+// The application in the window at its start size, shown.
+DovetrailDesktopApp* showApplication(QWidget& window, const std::shared_ptr<PreferenceStore>& store, bool sandbox)
 {
-    appLocaleNotifier().setValue(AppLocale{code});
-    QWidget window;
     window.setWindowFlag(Qt::FramelessWindowHint);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     HomeServices services;
     services.preferences = store;
+    services.sandbox = sandbox;
     auto* root = new DovetrailDesktopApp(services, &window);
     layout->addWidget(root);
     window.resize(1180, 760);
     window.show();
     settle();
+    return root;
+}
+
+void renderLanguage(const QString& code, const QString& folder, const std::shared_ptr<PreferenceStore>& store)
+{
+    appLocaleNotifier().setValue(AppLocale{code});
+    QWidget window;
+    DovetrailDesktopApp* root = showApplication(window, store, false);
     save(window, folder, QStringLiteral("sign-in-") + code);
 
     DesktopHomeState& state = root->home().state();
@@ -117,10 +129,20 @@ void renderLanguage(const QString& code, const QString& folder, const std::share
     state.selectedSection = 1;
     emit state.changed();
     settle();
-    root->home().presentNotice(QStringLiteral("그룹 목록 불러오기 실패: ") +
-                               QStringLiteral("timeout"));
+    state.showFailureNotice(QStringLiteral("그룹 목록 불러오기 실패: ") + QStringLiteral("timeout"));
     settle(400);
     save(window, folder, QStringLiteral("activity-") + code);
+    root->home().noticeBar()->dismiss();
+    state.selectedSection = 0;
+    emit state.changed();
+    settle(400);
+    root->home().setUrlOpener([](const QUrl&) { return false; });
+    root->home().openUrl(QUrl::fromLocalFile(*state.localFolderPath));
+    settle(400);
+    save(window, folder, QStringLiteral("folder-not-opened-") + code);
+    state.selectedSection = 1;
+    emit state.changed();
+    settle();
     window.resize(740, 700);
     settle();
     save(window, folder, QStringLiteral("narrow-") + code);
@@ -137,6 +159,14 @@ void renderLanguage(const QString& code, const QString& folder, const std::share
         picker->reject();
         settle();
     }
+}
+
+void renderSandboxSignIn(const QString& code, const QString& folder, const std::shared_ptr<PreferenceStore>& store)
+{
+    appLocaleNotifier().setValue(AppLocale{code});
+    QWidget window;
+    showApplication(window, store, true);
+    save(window, folder, QStringLiteral("sandbox-sign-in-") + code);
 }
 
 }
@@ -156,7 +186,9 @@ int main(int argc, char** argv)
         for (int i = 2; i < argc; ++i)
             languages << QString::fromLatin1(argv[i]);
     }
-    for (const QString& code : languages)
+    for (const QString& code : languages) {
         renderLanguage(code, folder, store);
+        renderSandboxSignIn(code, folder, store);
+    }
     return 0;
 }

@@ -62,19 +62,34 @@ TEST(StorageFigures, RatioIsClampedAndZeroWithoutAQuota)
 
 class Gauge : public ScreenTest {};
 
-TEST_F(Gauge, ShowsPercentUsageAndFilesWithTheEnglishSuffixInEveryLanguage)
+TEST_F(Gauge, ShowsPercentUsageAndTheFileCountInTheLanguageInEffect)
 {
     appLocaleNotifier().setValue(AppLocale{QStringLiteral("ko")});
     AccountStorageGauge gauge;
     gauge.setFigures(1610612736, 1073741824, 3);
     EXPECT_EQ(gauge.ring()->percentText(), QStringLiteral("100%"));
     EXPECT_EQ(gauge.usageLabel()->text(), QStringLiteral("1.5 GB / 1.0 GB"));
-    EXPECT_EQ(gauge.countLabel()->text(), QStringLiteral("3 files"));
     EXPECT_EQ(gauge.headingLabel()->text(), AppStrings(QStringLiteral("ko")).myStorage());
 
     gauge.setFigures(500, 0, 0);
     EXPECT_EQ(gauge.ring()->percentText(), QStringLiteral("0%"));
     EXPECT_EQ(gauge.usageLabel()->text(), QStringLiteral("500 B / 0 B"));
+
+    // One file is "1 file" in English; the other languages count with one form.
+    const struct {
+        const char* language;
+        qint64 count;
+        QString text;
+    } counts[] = {
+        {"en", 1, QStringLiteral("1 file")},      {"en", 3, QStringLiteral("3 files")},
+        {"en", 0, QStringLiteral("0 files")},     {"ko", 1, AppStrings(QStringLiteral("ko")).fileCount(1)},
+        {"ja", 1, QStringLiteral("1件のファイル")}, {"zh", 1, QStringLiteral("1个文件")},
+    };
+    for (const auto& c : counts) {
+        appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(c.language)});
+        gauge.setFigures(10, 100, c.count);
+        EXPECT_EQ(gauge.countLabel()->text(), c.text) << c.language << " " << c.count;
+    }
 }
 
 }

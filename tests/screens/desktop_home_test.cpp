@@ -3,6 +3,7 @@
 #include "core/preference_store.h"
 #include "screens/busy_button.h"
 #include "screens/desktop_home.h"
+#include "screens/desktop_title_bar.h"
 #include "screens/desktop_window_frame.h"
 #include "screens/dovetrail_desktop_app.h"
 #include "screens/home_shell.h"
@@ -25,7 +26,9 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -41,11 +44,12 @@ namespace {
 // The whole application in a window, as the host shows it.
 class HomeWindow : public testing::Test {
 protected:
-    HomeWindow()
+    explicit HomeWindow(bool sandbox = false)
     {
         appLocaleNotifier().setValue(AppLocale{QStringLiteral("en")});
         HomeServices services;
         services.preferences = temp.store;
+        services.sandbox = sandbox;
         root = new DovetrailDesktopApp(services, &window);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -104,6 +108,56 @@ TEST_F(HomeWindow, NoticesShowOneAtATimeInOrderAndLeaveByThemselves)
     ASSERT_TRUE(waitUntil([&] { return bar.message() == QStringLiteral("three"); }, std::chrono::seconds(20)));
     ASSERT_TRUE(waitUntil([&] { return !bar.isVisible(); }, std::chrono::seconds(20)));
     EXPECT_FALSE(state().notices().current().has_value());
+}
+
+// A failure stays until the member closes it or starts another operation; other notices leave by
+// themselves.
+TEST_F(HomeWindow, FailureNoticesStayUntilDismissedOrAnotherOperationStarts)
+{
+    NoticeBar& bar = *home().noticeBar();
+    state().showFailureNotice(QStringLiteral("upload failed"));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_TRUE(bar.lasting());
+    QTest::qWait(NoticeBar::displayMs + 2 * NoticeBar::fadeMs);
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.message(), QStringLiteral("upload failed"));
+    EXPECT_EQ(bar.closeButton()->toolTip(), AppStrings(QStringLiteral("en")).dismissNotice());
+
+    QTest::mouseClick(bar.closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !bar.isVisible(); }));
+    EXPECT_FALSE(state().notices().current().has_value());
+
+    // Another operation started: the member has moved on.
+    state().showFailureNotice(QStringLiteral("download failed"));
+    ASSERT_TRUE(bar.isVisible());
+    runTask(state().runBusy([]() -> QCoro::Task<> { co_return; }));
+    ASSERT_TRUE(waitUntil([&] { return !bar.isVisible(); }));
+
+    state().showUserMessage(QStringLiteral("request sent"));
+    EXPECT_FALSE(bar.lasting());
+    ASSERT_TRUE(waitUntil([&] { return !bar.isVisible(); }, std::chrono::seconds(20)));
+}
+
+// A folder the system cannot open (no file manager) is named in a notice whose path can be selected
+// and copied; a web link that cannot be opened is left as before.
+TEST_F(HomeWindow, AFolderThatCannotBeOpenedIsShownAsSelectableText)
+{
+    QStringList opened;
+    home().setUrlOpener([&opened](const QUrl& url) {
+        opened << url.toString();
+        return false;
+    });
+    home().openUrl(QUrl(QStringLiteral("https://example.invalid/")));
+    EXPECT_FALSE(home().noticeBar()->isVisible());
+
+    const QString folder = QDir::tempPath() + QStringLiteral("/Dovetrail logs");
+    home().openUrl(QUrl::fromLocalFile(folder));
+    NoticeBar& bar = *home().noticeBar();
+    ASSERT_TRUE(bar.isVisible());
+    EXPECT_TRUE(bar.lasting());
+    EXPECT_EQ(bar.message(), AppStrings(QStringLiteral("en")).folderNotOpened(QDir::toNativeSeparators(folder)));
+    EXPECT_TRUE(bar.label()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(opened.size(), 2);
 }
 
 TEST_F(HomeWindow, PasswordResetDialogHandsItsPairToTheRequest)
@@ -243,6 +297,9 @@ TEST_F(HomeWindow, FolderPickerHeaderTextStandsOutFromItsBackground)
     auto choosing = home().chooseFolder(QStringLiteral("Folder"), folder.path());
     ASSERT_TRUE(waitUntil([&] { return home().folderDialog() && home().folderDialog()->isVisible(); }));
     QFileDialog* dialog = home().folderDialog();
+    // Room for the sidebar and the columns, within the screen.
+    const QSize screen = home().screen()->availableGeometry().size();
+    EXPECT_EQ(dialog->size(), QSize(800, 560).boundedTo(screen));
     auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(details, nullptr) << "the picker is not the toolkit's own dialog";
     dialog->setViewMode(QFileDialog::Detail);
@@ -259,6 +316,32 @@ TEST_F(HomeWindow, FolderPickerHeaderTextStandsOutFromItsBackground)
 
     dialog->reject();
     EXPECT_TRUE(waitUntil([&] { return choosing.isReady(); }));
+}
+
+class SandboxWindow : public HomeWindow {
+protected:
+    SandboxWindow() : HomeWindow(true) {}
+};
+
+// The sandbox says what it is: its title and a line on the sign-in card, in each language.
+TEST_F(SandboxWindow, TitleAndSignInCardSayItIsTheSandbox)
+{
+    for (const char* code : {"en", "ko", "ja", "zh"}) {
+        appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(code)});
+        home().rebuild();
+        const AppStrings strings(QString::fromLatin1(code));
+        EXPECT_EQ(home().title(), strings.sandboxTitle()) << code;
+        EXPECT_EQ(home().frame()->titleBar()->moveArea()->title(), strings.sandboxTitle()) << code;
+        EXPECT_TRUE(card().sandboxNote()->isVisible()) << code;
+        EXPECT_EQ(card().sandboxNote()->text(), strings.sandboxNotice()) << code;
+    }
+}
+
+TEST_F(HomeWindow, TheProductSaysNothingOfASandbox)
+{
+    EXPECT_EQ(home().title(), QStringLiteral("Dovetrail"));
+    EXPECT_EQ(home().frame()->titleBar()->moveArea()->title(), QStringLiteral("Dovetrail"));
+    EXPECT_FALSE(card().sandboxNote()->isVisible());
 }
 
 }

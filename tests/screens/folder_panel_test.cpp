@@ -73,6 +73,49 @@ TEST_F(FolderPage, WithoutAGroupOnlyChangeFolderIsDisabledAndThePromptsShow)
     EXPECT_EQ(section->dropZone()->pathLabel()->text(), QStringLiteral("/home/kim/Dovetrail/Design"));
 }
 
+// A long path keeps its start and the group folder's name, cut in the middle; the whole path is
+// the tooltip, and the folder opens from beside it.
+TEST_F(FolderPage, LongFolderPathIsCutInTheMiddleAndOpensFromThePanel)
+{
+    EXPECT_FALSE(panel().openFolderButton()->isVisible());
+    // The panels stacked, as in the window's first size.
+    section->resize(900, 1400);
+    const QString folder = QStringLiteral("/home/kim/Documents/Dovetrail/Quarterly planning and reviews/"
+                                          "Shared with the design department/Projects of the second half/"
+                                          "Everything about the launch/Design review 2024");
+    state().selectedGroupId = 3;
+    state().localFolderPath = folder;
+    redraw();
+    ElidedLabel& path = *panel().pathField();
+    ASSERT_GT(path.fontMetrics().horizontalAdvance(folder), path.contentsRect().width());
+    const QStringList shown = path.shownLines();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_LT(shown[0].size(), folder.size());
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("/home/kim/"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\u2026/Design review 2024"))) << shown[0].toStdString();
+    EXPECT_EQ(path.toolTip(), folder);
+
+    ASSERT_TRUE(panel().openFolderButton()->isVisible());
+    EXPECT_EQ(panel().openFolderButton()->text(), en.openFolder());
+    QTest::mouseClick(panel().openFolderButton(), Qt::LeftButton);
+    EXPECT_EQ(home.view.events.value(0), QStringLiteral("openUrl:") + QString::fromUtf8(QUrl::fromLocalFile(folder).toEncoded()));
+}
+
+TEST(PathElision, KeepsTheStartAndTheLastFolderWhole)
+{
+    const QFontMetrics metrics(QFont(QStringLiteral("DejaVu Sans"), 12));
+    const auto width = [&metrics](const char* text) { return metrics.horizontalAdvance(QString::fromUtf8(text)); };
+    const QString windows = QStringLiteral("C:\\Users\\kim\\Documents\\Dovetrail\\Brand assets 2026");
+    EXPECT_EQ(elidePath(windows, metrics, width("C:\\Users\\kim\\Documents\\Dovetrail\\Brand assets 2026")), windows);
+    const QString cut = elidePath(windows, metrics, width("C:\\Users\\kim\u2026\\Brand assets 2026"));
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("C:\\Users"))) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("\u2026\\Brand assets 2026"))) << cut.toStdString();
+    // A last folder wider than the room is cut in the middle, as a name without folders is.
+    const QString narrow = elidePath(windows, metrics, width("Brand assets"));
+    EXPECT_TRUE(narrow.contains(QChar(0x2026)) && narrow.endsWith(QStringLiteral("26"))) << narrow.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(narrow), width("Brand assets"));
+}
+
 TEST_F(FolderPage, BusyDisablesTheOperationsAndTheSelectionButNotChangeFolder)
 {
     ownAndOthers();

@@ -128,6 +128,27 @@ TEST_F(Shell, LoadGroupsIsEnabledWhenSignedInAndNotBusyEvenWhileLoading)
     EXPECT_FALSE(load->isEnabled());
 }
 
+// Rows made anew (a click on a group changes the selection) hand the keyboard focus to the new row
+// of the same group; it never travels on to the sign-out button, where Space would sign out.
+TEST_F(Shell, FocusStaysInTheGroupTreeWhenItsRowsAreMadeAnew)
+{
+    QApplication::setActiveWindow(shell.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    state().groups = {SyncGroup{1, QStringLiteral("Design"), std::nullopt, std::nullopt},
+                      SyncGroup{2, QStringLiteral("Sales"), std::nullopt, std::nullopt}};
+    redraw();
+    GroupTree& tree = *shell->rail()->groupTree();
+    ASSERT_EQ(tree.items().size(), 2u);
+    tree.items()[1]->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(tree.items()[1]->hasFocus());
+
+    state().selectedGroupId = 2;
+    redraw();
+    ASSERT_EQ(tree.items().size(), 2u);
+    EXPECT_NE(QApplication::focusWidget(), shell->rail()->footer()->signOutButton());
+    EXPECT_EQ(QApplication::focusWidget(), tree.items()[1]);
+}
+
 class ShellWithService : public ScreenTest {
 protected:
     FakeService service;

@@ -132,7 +132,7 @@ TEST(AppStringsTest, InsertsValuesBetweenThePieces)
     const AppStrings zh(QStringLiteral("zh"));
     EXPECT_EQ(en.fileCount(0), QStringLiteral("0 files"));
     EXPECT_EQ(ko.fileCount(0), QStringLiteral("파일 0개"));
-    EXPECT_EQ(en.fileCount(1), QStringLiteral("1 files"));
+    EXPECT_EQ(en.fileCount(1), QStringLiteral("1 file"));
     EXPECT_EQ(en.selectedDelete(3), QStringLiteral("Delete selected (3)"));
     EXPECT_EQ(ja.selectedDelete(3), QStringLiteral("選択削除（3件）"));
     const QString path = QStringLiteral("/docs/a.txt");

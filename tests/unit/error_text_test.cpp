@@ -1,8 +1,15 @@
 #include "core/app_error.h"
+#include "core/app_strings.h"
 #include "core/last_file_error.h"
 #include "service/error_text.h"
+#include "service/reply_outcome.h"
+#include "support/run_task.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -50,6 +57,47 @@ TEST(ErrorText, UserAndDiagnosticTexts)
     for (const auto& c : cases) {
         EXPECT_EQ(userErrorMessage(c.error), c.user);
         EXPECT_EQ(diagnosticErrorMessage(c.error), c.diagnostic);
+    }
+}
+
+// A connection refused or closed by the other end is told in the product's own words, never the
+// toolkit's English.
+TEST(ErrorText, ConnectionFailuresAreToldInTheProductsWords)
+{
+    const AppStrings ko(QStringLiteral("ko"));
+    QTcpServer closing;
+    ASSERT_TRUE(closing.listen(QHostAddress::LocalHost));
+    QObject::connect(&closing, &QTcpServer::newConnection, &closing, [&closing] {
+        while (QTcpSocket* socket = closing.nextPendingConnection()) {
+            // Closed as soon as the request has arrived, with no answer.
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->close(); });
+        }
+    });
+    QTcpServer gone;
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+    const quint16 refusingPort = gone.serverPort();
+    gone.close();
+
+    const struct {
+        const char* name;
+        quint16 port;
+        QString reason;
+    } cases[] = {
+        {"refused", refusingPort, ko.connectionRefused()},
+        {"closed", closing.serverPort(), ko.connectionClosed()},
+    };
+    QNetworkAccessManager network;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/groups").arg(c.port));
+        OwnedReply reply(network.get(QNetworkRequest(url)));
+        ASSERT_TRUE(waitUntil([&reply] { return reply->isFinished(); }));
+        try {
+            requireCompleteReply(*reply, url, {});
+            ADD_FAILURE() << "no error";
+        } catch (const NetworkError& error) {
+            EXPECT_EQ(error.text(), QStringLiteral("127.0.0.1 연결에 실패했습니다: ") + c.reason);
+        }
     }
 }
 
