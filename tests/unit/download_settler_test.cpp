@@ -111,5 +111,34 @@ TEST(DiskFlush, EachFileHearsItsOwnOutcome)
     EXPECT_TRUE(flushToDisk({}).empty());
 }
 
+// One syncfs stands for each file's flush only where it reaches the disk and reports a failed
+// write-back; anywhere else a file could be renamed into place before its bytes are on the disk.
+TEST(DiskFlush, WholeFileSystemSyncOnlyWhereItIsKnownToBeHonoured)
+{
+    const struct {
+        quint32 type;
+        const char* kernel;
+        bool whole;
+    } cases[] = {
+        {0xEF53, "6.1.0-13-amd64", true},        // ext4
+        {0x58465342, "5.8.0", true},             // XFS, the first release that reports errors
+        {0x9123683E, "5.15.0-91-generic", true}, // Btrfs
+        {0xF2F52010, "6.18.44-fc", true},        // F2FS
+        {0x01021994, "6.1.0", true},             // tmpfs
+        {0xEF53, "5.4.0-150-generic", false},    // syncfs returned 0 after write-back errors
+        {0xEF53, "4.19.0", false},
+        {0xEF53, "", false},
+        {0xEF53, "unknown", false},
+        {0x65735546, "6.1.0", false}, // FUSE, virtiofs included: most daemons never hear of it
+        {0x6969, "6.1.0", false},     // NFS
+        {0xFF534D42, "6.1.0", false}, // CIFS
+        {0x4D44, "6.1.0", false},     // FAT: no flush of the disk's cache
+        {0x794C7630, "6.1.0", false}, // overlayfs
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(syncFlushesWholeFileSystem(c.type, QString::fromLatin1(c.kernel)), c.whole)
+            << std::hex << c.type << " " << c.kernel;
+}
+
 }
 }
