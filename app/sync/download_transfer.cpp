@@ -224,31 +224,38 @@ void TemporaryDownload::discard()
     ownership_.release();
 }
 
-StartedDownload startDownload(QNetworkAccessManager* network, QUrl url, const ApiHeaders& headers,
-                              std::chrono::milliseconds stallLimit, const Cancellation* cancellation, bool small)
+StartedDownload startDownload(DownloadRequest request, bool small)
 {
-    if (!network)
+    if (!request.network)
         throw NetworkError(QStringLiteral("No network connection is set up"));
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest sent(request.url);
+    sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // Qt keeps to the read-buffer limit on HTTP/1.1; over HTTP/2 it may buffer the whole body,
     // which only a small file may do.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, small);
-    for (const auto& [name, value] : headers)
-        request.setRawHeader(name.toUtf8(), value.toUtf8());
-    StartedDownload download{std::move(url), TransferReply(network->get(request)), nullptr};
-    download.reply->setReadBufferSize(readBufferBytes);
-    download.watch = std::make_unique<TransferWatch>(download.reply.get(), stallLimit, cancellation);
-    return download;
+    sent.setAttribute(QNetworkRequest::Http2AllowedAttribute, small);
+    for (const auto& [name, value] : request.headers)
+        sent.setRawHeader(name.toUtf8(), value.toUtf8());
+    TransferReply reply(request.network->get(sent));
+    reply->setReadBufferSize(readBufferBytes);
+    auto watch = std::make_unique<TransferWatch>(reply.get(), request.stallLimit, request.cancellation,
+                                                 TransferProgress(), StallClock::waitingForTurn);
+    if (small)
+        watch->limitBytes(TemporaryDownload::heldLimit);
+    return {std::move(request), small, std::move(reply), std::move(watch)};
 }
 
-QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString temporaryDirectory,
-                                            TransferProgress progress)
+namespace {
+
+// The download's result; none when it outgrew a small download's limit, its content gone.
+QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& download,
+                                                       const QString& temporaryDirectory,
+                                                       const TransferProgress& progress)
 {
-    const QUrl& url = download.url;
+    const QUrl& url = download.request.url;
     const TransferReply& reply = download.reply;
     TransferWatch& watch = *download.watch;
-    watch.setProgress(std::move(progress));
+    watch.setProgress(progress);
+    watch.startClock();
     const QString transfer = QStringLiteral("내려받기 ") + url.path();
 
     DownloadResult result;
@@ -259,6 +266,8 @@ QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString te
             co_await ReplyActivity(reply.get());
             watch.throwIfCancelled();
             watch.throwIfStalled(transfer);
+            if (watch.outgrown())
+                break;
             // Sized to what is there: a buffer of the whole chunk for a small file costs more than the file.
             const QByteArray chunk = reply->read(std::min(chunkBytes, reply->bytesAvailable()));
             if (!chunk.isEmpty()) {
@@ -282,20 +291,37 @@ QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString te
         watch.stop();
         watch.throwIfCancelled();
         watch.throwIfStalled(transfer);
-        watch.throwIfConnectionFailed(url);
-        result.response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        result.response.contentType = reply->rawHeader("Content-Type");
-        if (result.response.succeeded() && !result.content)
-            result.content = TemporaryDownload::create(temporaryDirectory);
+        if (!watch.outgrown()) {
+            watch.throwIfConnectionFailed(url);
+            result.response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            result.response.contentType = reply->rawHeader("Content-Type");
+            if (result.response.succeeded() && !result.content)
+                result.content = TemporaryDownload::create(temporaryDirectory);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
+    if (failure || watch.outgrown()) {
         if (result.content)
             co_await onWorker([content = std::move(result.content)] { content->discard(); });
-        std::rethrow_exception(failure);
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return std::nullopt;
     }
-    co_return result;
+    co_return std::move(result);
+}
+
+}
+
+QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString temporaryDirectory,
+                                            TransferProgress progress)
+{
+    std::optional<DownloadResult> result = co_await receiveBody(download, temporaryDirectory, progress);
+    if (!result) {
+        const StartedDownload again = startDownload(download.request, false);
+        result = co_await receiveBody(again, temporaryDirectory, progress);
+    }
+    co_return std::move(*result);
 }
 
 void prepareTargetDirectories(const QString& folder, const QString& target, QStringList& made)

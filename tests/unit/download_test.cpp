@@ -548,5 +548,42 @@ TEST_F(Download, UnwritableTargetIsReportedWithThePermissionHint)
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
+// A service that answers a member's downloads one after another keeps the request sent ahead
+// waiting, silent, for longer than the stall limit: that is its queue, not a stall.
+TEST_F(Download, RequestSentAheadStallsOnlyFromItsTurn)
+{
+    const QByteArray text(1000, 't');
+    setServerBytes(a, text);
+    start(RequestTimeouts{.transferStall = 2000ms});
+    // a.txt moves a piece every 500 ms for 4.5 s; docs/b.txt answers after 3 s, in a.txt's time.
+    service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::SlowBody, 0, {}, {}, 500ms});
+    service.injectFault(QStringLiteral("GET"), downloadPath(b), {Fault::Kind::Delay, 0, {}, {}, 3000ms});
+    download();
+    EXPECT_EQ(content(QStringLiteral("a.txt")), text);
+    EXPECT_EQ(content(QStringLiteral("docs/b.txt")), "bravo");
+    EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+}
+
+// A file the listing calls small may be sent ahead and go over HTTP/2, where the body waits
+// whole in memory; one that turns out larger is dropped as soon as that shows and asked for
+// again as a large one.
+TEST_F(Download, FileLargerThanItsListingSaysIsAskedForAgainAsALargeOne)
+{
+    const QByteArray large(3 << 20, 'L');
+    setServerBytes(b, large);
+    const QByteArray listing = QStringLiteral(R"([{"id": %1, "relative_path": "a.txt", "size_bytes": 5},
+        {"id": %2, "relative_path": "docs\\b.txt", "size_bytes": 10}])")
+                                   .arg(a)
+                                   .arg(b)
+                                   .toUtf8();
+    service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"),
+                        {Fault::Kind::Status, 200, listing, "application/json", {}, 1});
+    download();
+    EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
+    EXPECT_EQ(content(QStringLiteral("docs/b.txt")), large);
+    EXPECT_EQ(service.requests(QStringLiteral("GET"), downloadPath(b)).size(), 2u);
+    EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+}
+
 }
 }
