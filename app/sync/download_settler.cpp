@@ -10,9 +10,11 @@
 #include "sync/placement_journal.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace dovetrail {
@@ -70,7 +72,15 @@ void removeUnusedDirectories(const std::vector<std::shared_ptr<Job>>& batch)
     }
 }
 
-// The local file at the target is kept aside first when it may hold edits.
+std::function<void(const QString& target)>& beforePlacingHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// The local file at the target is kept aside first when it may hold edits. Whatever an editor
+// saved there after that check is what the move swaps out (see TemporaryDownload::moveTo): kept as
+// a conflict copy too when it may hold edits, else removed.
 Placement moveIntoPlace(const FetchedFile& file)
 {
     Placement placement;
@@ -85,14 +95,34 @@ Placement moveIntoPlace(const FetchedFile& file)
             return placement;
         }
     }
+    if (beforePlacingHook())
+        beforePlacingHook()(file.target);
+    bool swapped = false;
     try {
-        file.content->moveTo(file.target);
+        swapped = file.content->moveTo(file.target);
     } catch (...) {
         if (placement.keptCopy) {
             const QString directory = file.target.left(file.target.lastIndexOf(nativePathSeparator) + 1);
             restoreConflictCopy(directory + *placement.keptCopy, file.target);
         }
         throw;
+    }
+    const QString swappedOut = file.content->filePath();
+    if (!swapped || !mayHoldUnsyncedEdits(swappedOut, file.recorded)) {
+        if (swapped)
+            QFile::remove(swappedOut);
+        return placement;
+    }
+    try {
+        const QString copy = keepConflictCopy(swappedOut, file.target, file.copyLabel, file.time);
+        placement.keptCopy = placement.keptCopy.value_or(copy);
+    } catch (const FileSystemError&) {
+        // The save stays where its editor put it; the fetched file goes.
+        file.content->swapBack(file.target);
+        const std::exception_ptr error = std::current_exception();
+        placement.refusal = QStringLiteral("로컬 파일을 충돌 사본으로 보관하지 못해 그대로 두었습니다: ")
+                            + diagnosticErrorMessage(error);
+        placement.permissionProblem = isPermissionError(error);
     }
     return placement;
 }
@@ -177,6 +207,11 @@ void placeBatch(const std::vector<std::shared_ptr<Job>>& batch)
     }
 }
 
+}
+
+void setBeforePlacingHookForTests(std::function<void(const QString& target)> hook)
+{
+    beforePlacingHook() = std::move(hook);
 }
 
 std::shared_ptr<DownloadSettler> DownloadSettler::create()

@@ -22,6 +22,11 @@
 #include <system_error>
 #include <utility>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <stdio.h>
+#endif
+
 namespace dovetrail {
 
 namespace {
@@ -83,6 +88,30 @@ private:
     QMetaObject::Connection readyRead_;
     QMetaObject::Connection finished_;
 };
+
+#ifdef Q_OS_LINUX
+// Puts the file at from in place at to in one step: exchanged with whatever is there, or renamed
+// while nothing is. Whether a file was swapped out to from; none where the file system takes
+// neither form (some network ones).
+std::optional<bool> exchangeInto(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    // An editor may take the target away and put it back between two tries; a few are enough.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0)
+            return true;
+        if (errno == ENOENT
+            && ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+            return false;
+        if (errno == EINVAL || errno == ENOSYS)
+            return std::nullopt;
+        if (errno != EEXIST)
+            throwFileError(QStringLiteral("Cannot write file"), to);
+    }
+    throwFileError(QStringLiteral("Cannot write file"), to, std::error_code(EEXIST, std::generic_category()));
+}
+#endif
 
 bool isWithin(const QString& root, const QString& path)
 {
@@ -200,15 +229,40 @@ void TemporaryDownload::close(int flushError)
         throwFileError(QStringLiteral("Cannot write file"), path_);
 }
 
-void TemporaryDownload::moveTo(const QString& target)
+bool TemporaryDownload::moveTo(const QString& target)
 {
     file_.close();
-    std::error_code error;
-    std::filesystem::rename(fileSystemPath(path_), fileSystemPath(target), error);
-    if (error)
-        throwFileError(QStringLiteral("Cannot write file"), target, error);
+    std::optional<bool> swapped;
+#ifdef Q_OS_LINUX
+    swapped = exchangeInto(path_, target);
+    // A directory is never replaced, as a plain rename would refuse to.
+    if (swapped && *swapped && QFileInfo(path_).isDir() && !QFileInfo(path_).isSymLink()) {
+        swapBack(target);
+        throwFileError(QStringLiteral("Cannot write file"), target, std::error_code(EISDIR, std::generic_category()));
+    }
+#endif
+    if (!swapped) {
+        std::error_code error;
+        std::filesystem::rename(fileSystemPath(path_), fileSystemPath(target), error);
+        if (error)
+            throwFileError(QStringLiteral("Cannot write file"), target, error);
+    }
     settled_ = true;
     ownership_.release();
+    return swapped.value_or(false);
+}
+
+void TemporaryDownload::swapBack(const QString& target)
+{
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, QFile::encodeName(path_).constData(), AT_FDCWD, QFile::encodeName(target).constData(),
+                    RENAME_EXCHANGE)
+        != 0)
+        throwFileError(QStringLiteral("Cannot write file"), target);
+    settled_ = false;
+#else
+    Q_UNUSED(target);
+#endif
 }
 
 void TemporaryDownload::discard()

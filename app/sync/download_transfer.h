@@ -60,8 +60,13 @@ public:
     // was flushed); FileSystemError for a failed flush or close.
     void close(int flushError);
     // Renames the closed file over the target in one step; a link at the target is replaced,
-    // not written through.
-    void moveTo(const QString& target);
+    // not written through. Where the system can (Linux), the two are exchanged instead, so that
+    // whatever was at the target in that instant, an editor's last save included, is then at
+    // filePath(): whether something was. Either way the file is no longer this download's.
+    bool moveTo(const QString& target);
+    // Exchanges the two again after moveTo swapped a file out, so that the file is this download's
+    // again; FileSystemError when that fails.
+    void swapBack(const QString& target);
     // Closes and removes the file; nothing is left of it.
     void discard();
 

@@ -2,6 +2,7 @@
 #include "core/disk_flush.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"
+#include "sync/conflict_copy.h"
 #include "sync/download_settler.h"
 #include "sync/path_rules.h"
 
@@ -13,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace dovetrail::test {
@@ -30,14 +35,24 @@ protected:
             content->append(bytes);
         return content;
     }
-    // Settling starts at once; local files have no record of the last sync.
-    StartedTask<Placement> settle(const QString& relative, const QByteArray& bytes)
+    // Settling starts at once; by default local files have no record of the last sync.
+    StartedTask<Placement> settle(const QString& relative, const QByteArray& bytes,
+                                  std::optional<QString> recorded = std::nullopt)
     {
         const QString target = QDir::toNativeSeparators(path(relative));
         const QDateTime time(QDate(2026, 3, 4), QTime(9, 5, 6));
         return StartedTask<Placement>(
-            settler->settle({fetched(bytes), QString(relative).replace(u'/', u'\\'), dir.path(), target, std::nullopt,
-                             QStringLiteral("conflict copy"), time}));
+            settler->settle({fetched(bytes), QString(relative).replace(u'/', u'\\'), dir.path(), target,
+                             std::move(recorded), QStringLiteral("conflict copy"), time}));
+    }
+    // The contents of the files in a directory of the folder, sorted.
+    QByteArrayList contents(const QString& relative) const
+    {
+        QByteArrayList found;
+        for (const QString& name : QDir(path(relative)).entryList(QDir::Files | QDir::Hidden))
+            found << readFile(path(relative + u'/' + name));
+        std::sort(found.begin(), found.end());
+        return found;
     }
     QStringList leftovers() const
     {
@@ -80,6 +95,52 @@ TEST_F(DownloadSettling, FilesSettlingTogetherArePlacedOrFailEachOnItsOwn)
     EXPECT_EQ(readFile(path(QStringLiteral("edited.txt"))), "server");
     onDisk.result();
     EXPECT_EQ(readFile(path(QStringLiteral("large.bin"))), large);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
+// An editor's save between the edit check and the move into place is never overwritten: it is
+// kept as a conflict copy, beside what the check kept aside before.
+TEST_F(DownloadSettling, SaveBetweenTheEditCheckAndTheMoveIsKept)
+{
+#ifndef Q_OS_LINUX
+    GTEST_SKIP() << "without an exchanging rename the move replaces the target a stat after the check";
+#endif
+    const QDateTime synced(QDate(2025, 1, 2), QTime(3, 4));
+    const QDateTime saved(QDate(2025, 6, 7), QTime(8, 9));
+    const struct {
+        const char* name;
+        std::optional<QByteArray> local;  // at the target before; recorded by the last sync unless edited
+        bool edited;
+        std::optional<QByteArray> save;  // what the editor saves at the target in between
+        QByteArrayList files;            // in the directory afterwards, sorted
+    } cases[] = {
+        {"synced file saved over", "synced", false, "saved", {"saved", "server"}},
+        {"no file, one saved", std::nullopt, false, "saved", {"saved", "server"}},
+        {"edited file, saved again", "edited", true, "saved", {"edited", "saved", "server"}},
+        {"synced file, no save", "synced", false, std::nullopt, {"server"}},
+    };
+    std::map<QString, QByteArray> saves;
+    setBeforePlacingHookForTests([&](const QString& target) {
+        if (saves.count(target))
+            writeFile(target, saves.at(target), saved);
+    });
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const QString relative = QStringLiteral("case-%1/file.txt").arg(i);
+        std::optional<QString> recorded;
+        if (c.local) {
+            writeFile(path(relative), *c.local, synced);
+            if (!c.edited)
+                recorded = fileSignatureOnDisk(path(relative));
+        }
+        if (c.save)
+            saves[QDir::toNativeSeparators(path(relative))] = *c.save;
+        const Placement placement = settle(relative, "server", recorded).result();
+        EXPECT_EQ(readFile(path(relative)), "server") << c.name;
+        EXPECT_EQ(contents(QStringLiteral("case-%1").arg(i)), c.files) << c.name;
+        EXPECT_EQ(placement.keptCopy.has_value(), c.files.size() > 1) << c.name;
+    }
+    setBeforePlacingHookForTests({});
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
 
