@@ -47,8 +47,9 @@ void flushEach(const std::vector<int>& handles, const std::vector<std::size_t>& 
     struct FlushPool : QThreadPool {
         FlushPool() { setMaxThreadCount(16); }
     };
-    static FlushPool pool;
-    QtConcurrent::blockingMap(&pool, places, [&](std::size_t place) { errors[place] = flushFile(handles[place]); });
+    // Never destroyed: a flush the kernel holds (a hung network folder) must not hold the exit.
+    static FlushPool* pool = new FlushPool;
+    QtConcurrent::blockingMap(pool, places, [&](std::size_t place) { errors[place] = flushFile(handles[place]); });
 }
 
 #ifdef Q_OS_LINUX

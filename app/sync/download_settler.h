@@ -12,6 +12,8 @@
 
 namespace dovetrail {
 
+class Cancellation;
+
 // How a fetched file took its place: refused (only this file: for a link out of the folder on the
 // way to it, for a local file that could not be kept aside, or for a name the file system does
 // not take; directories made for it go again), or placed, with the name of the
@@ -65,8 +67,11 @@ public:
     DownloadSettler& operator=(const DownloadSettler&) = delete;
 
     // The file's placement once its batch is done; OutsideFolderError for a link out of the folder
-    // on the way to the target, another failure as it was thrown.
-    QCoro::Task<Placement> settle(FetchedFile file);
+    // on the way to the target, another failure as it was thrown. A raised cancellation ends the
+    // wait at once with OperationCancelled, however long the batch is held (a flush on a hung
+    // network folder): the batch then goes on alone, owning what it touches, and leaves the
+    // file out of place unless it was moved before.
+    QCoro::Task<Placement> settle(FetchedFile file, const Cancellation* cancellation = nullptr);
 
     struct Job;
 

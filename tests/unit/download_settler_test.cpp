@@ -1,4 +1,6 @@
 #include "core/app_error.h"
+#include "core/cancellation.h"
+#include "core/operation_stop.h"
 #include "core/disk_flush.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include <cerrno>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,13 +41,15 @@ protected:
     }
     // Settling starts at once; by default local files have no record of the last sync.
     StartedTask<Placement> settle(const QString& relative, const QByteArray& bytes,
-                                  std::optional<QString> recorded = std::nullopt)
+                                  std::optional<QString> recorded = std::nullopt,
+                                  const Cancellation* cancellation = nullptr)
     {
         const QString target = QDir::toNativeSeparators(path(relative));
         const QDateTime time(QDate(2026, 3, 4), QTime(9, 5, 6));
         return StartedTask<Placement>(
             settler->settle({fetched(bytes), QString(relative).replace(u'/', u'\\'), dir.path(), target,
-                             std::move(recorded), QStringLiteral("conflict copy"), time}));
+                             std::move(recorded), QStringLiteral("conflict copy"), time},
+                            cancellation));
     }
     // The contents of the files in a directory of the folder, sorted.
     QByteArrayList contents(const QString& relative) const
@@ -141,6 +147,34 @@ TEST_F(DownloadSettling, SaveBetweenTheEditCheckAndTheMoveIsKept)
         EXPECT_EQ(placement.keptCopy.has_value(), c.files.size() > 1) << c.name;
     }
     setBeforePlacingHookForTests({});
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
+// A batch the kernel holds (a flush on a hung network folder) does not hold its files' callers
+// once their operation stops. When it goes on, it leaves the folder as it was: the local file
+// kept aside is back, and nothing of the fetched one stays.
+TEST_F(DownloadSettling, StopEndsTheWaitForAHeldBatch)
+{
+    writeFile(path(QStringLiteral("own.txt")), "the member's own");
+    auto entered = std::make_shared<QSemaphore>();
+    auto proceed = std::make_shared<QSemaphore>();
+    setBeforePlacingHookForTests([entered, proceed](const QString&) {
+        entered->release();
+        proceed->acquire();
+    });
+    Cancellation cancellation;
+    StartedTask<Placement> settling = settle(QStringLiteral("own.txt"), "server", std::nullopt, &cancellation);
+    ASSERT_TRUE(waitUntil([&] { return entered->available() > 0; }));
+
+    cancellation.cancel(QStringLiteral("stopped"));
+    const bool ended = waitUntil([&] { return settling.done(); });
+    proceed->release();
+    // The batch is done once it no longer holds the settler.
+    const bool batchDone = waitUntil([&] { return settler.use_count() == 1; });
+    setBeforePlacingHookForTests({});
+    ASSERT_TRUE(ended && batchDone);
+    EXPECT_THROW(settling.result(), OperationCancelled);
+    EXPECT_EQ(contents(QStringLiteral(".")), QByteArrayList{"the member's own"});
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
 

@@ -7,6 +7,7 @@
 #include "support/test_home.h"
 #include "support/without_file_override.h"
 #include "sync/conflict_copy.h"
+#include "sync/download_settler.h"
 #include "sync/download_transfer.h"
 #include "sync/file_operations.h"
 #include "sync/manifest_store.h"
@@ -16,12 +17,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 namespace dovetrail::test {
@@ -583,6 +586,35 @@ TEST_F(Download, FileLargerThanItsListingSaysIsAskedForAgainAsALargeOne)
     EXPECT_EQ(content(QStringLiteral("docs/b.txt")), large);
     EXPECT_EQ(service.requests(QStringLiteral("GET"), downloadPath(b)).size(), 2u);
     EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+}
+
+// Stop ends a download whose file the disk holds (a flush on a hung network folder) at once; the
+// held work, when it goes on, leaves that file out of place.
+TEST_F(Download, StopEndsADownloadWhoseFileTheDiskHolds)
+{
+    auto entered = std::make_shared<QSemaphore>();
+    auto proceed = std::make_shared<QSemaphore>();
+    setBeforePlacingHookForTests([entered, proceed](const QString&) {
+        entered->release();
+        proceed->acquire();
+    });
+    DesktopHomeState& home = state();
+    StartedTask<void> downloading(home.runBusy([&home] { return home.downloadRemoteFilesToLocal(); }));
+    ASSERT_TRUE(waitUntil([&] { return entered->available() > 0; }));
+
+    home.stopOperation();
+    const bool ended = waitUntil([&] { return downloading.done(); });
+    // Enough for every file of the batch.
+    proceed->release(2);
+    // The journal may list the held file: it counts only files that carry what was placed.
+    const bool settled = waitUntil([&] { return leftovers().filter(QStringLiteral(".part")).isEmpty(); });
+    setBeforePlacingHookForTests({});
+    ASSERT_TRUE(ended && settled) << leftovers().join(' ').toStdString();
+    downloading.result();
+    EXPECT_TRUE(home.activityLog.first().startsWith(at + QStringLiteral("작업 중지: "))) << log().toStdString();
+    EXPECT_FALSE(home.busy);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("a.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs/b.txt"))));
 }
 
 }
