@@ -1,16 +1,24 @@
 #include "core/disk_flush.h"
 
+#include <QStringList>
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+#ifdef Q_OS_LINUX
+#include <sys/utsname.h>
+#include <sys/vfs.h>
 #endif
 
 namespace dovetrail {
@@ -39,10 +47,39 @@ void flushEach(const std::vector<int>& handles, const std::vector<std::size_t>& 
     struct FlushPool : QThreadPool {
         FlushPool() { setMaxThreadCount(16); }
     };
-    static FlushPool pool;
-    QtConcurrent::blockingMap(&pool, places, [&](std::size_t place) { errors[place] = flushFile(handles[place]); });
+    // Never destroyed: a flush the kernel holds (a hung network folder) must not hold the exit.
+    static FlushPool* pool = new FlushPool;
+    QtConcurrent::blockingMap(pool, places, [&](std::size_t place) { errors[place] = flushFile(handles[place]); });
 }
 
+#ifdef Q_OS_LINUX
+// Whether the file's file system takes one syncfs for all its files.
+bool sharesSyncOfItsFileSystem(int handle)
+{
+    static const QString kernelRelease = [] {
+        struct utsname system {};
+        return ::uname(&system) == 0 ? QString::fromLatin1(system.release) : QString();
+    }();
+    struct statfs fileSystem {};
+    return ::fstatfs(handle, &fileSystem) == 0 && syncFlushesWholeFileSystem(quint32(fileSystem.f_type), kernelRelease);
+}
+#endif
+
+}
+
+bool syncFlushesWholeFileSystem(quint32 fileSystemType, const QString& kernelRelease)
+{
+    // ext2/3/4, XFS, Btrfs, F2FS: their sync commits the journal and flushes the disk's cache.
+    // tmpfs has no disk to reach.
+    constexpr quint32 honouring[] = {0xEF53, 0x58465342, 0x9123683E, 0xF2F52010, 0x01021994};
+    if (std::find(std::begin(honouring), std::end(honouring), fileSystemType) == std::end(honouring))
+        return false;
+    const QStringList version = kernelRelease.section(u'-', 0, 0).split(u'.');
+    bool majorRead = false;
+    bool minorRead = false;
+    const int major = version.value(0).toInt(&majorRead);
+    const int minor = version.value(1).toInt(&minorRead);
+    return majorRead && minorRead && (major > 5 || (major == 5 && minor >= 8));
 }
 
 std::vector<int> flushToDisk(const std::vector<int>& handles)
@@ -50,18 +87,18 @@ std::vector<int> flushToDisk(const std::vector<int>& handles)
     std::vector<int> errors(handles.size(), -1);
 #ifdef Q_OS_LINUX
     std::vector<struct stat> files(handles.size());
-    std::vector<bool> known(handles.size());
+    std::vector<bool> syncable(handles.size());
     for (std::size_t i = 0; i < handles.size(); ++i)
-        known[i] = ::fstat(handles[i], &files[i]) == 0;
+        syncable[i] = ::fstat(handles[i], &files[i]) == 0 && sharesSyncOfItsFileSystem(handles[i]);
     for (std::size_t i = 0; i < handles.size(); ++i) {
-        if (!known[i])
+        if (!syncable[i])
             continue;
         // syncfs reports a failure anywhere on the file system; then each file's own flush tells
         // whether it was this one.
         const bool flushed = ::syncfs(handles[i]) == 0;
         for (std::size_t j = i; j < handles.size(); ++j) {
-            if (known[j] && files[j].st_dev == files[i].st_dev) {
-                known[j] = false;
+            if (syncable[j] && files[j].st_dev == files[i].st_dev) {
+                syncable[j] = false;
                 if (flushed)
                     errors[j] = 0;
             }

@@ -1,5 +1,7 @@
 #include "core/task_tracker.h"
 
+#include "core/worker.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -42,7 +44,7 @@ void TaskTracker::drain(std::chrono::milliseconds deadline) const
     const QDeadlineTimer timer(deadline);
     while (*running_ > 0) {
         if (timer.hasExpired())
-            qFatal("%d tasks were still running when their owner was destroyed", *running_);
+            abandonWorkerWaits();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 50);
     }
 }

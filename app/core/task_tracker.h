@@ -33,9 +33,11 @@ public:
     // Runs a task that nobody awaits, under a hold; whatever it throws goes to onFailure.
     void start(QCoro::Task<> task, std::function<void(std::exception_ptr)> onFailure);
 
-    // Turns the event loop (user input left waiting) until no task runs. A task still running
-    // at the deadline would resume into freed memory later, so that ends the program.
-    void drain(std::chrono::milliseconds deadline = std::chrono::minutes(2)) const;
+    // Turns the event loop (user input left waiting) until no task runs. Past the deadline the
+    // tasks stop waiting for work on the pool (abandonWorkerWaits), which the kernel may hold
+    // for as long as a hung network folder does: the work goes on alone, owning its inputs,
+    // while the tasks end now rather than resume into freed memory later.
+    void drain(std::chrono::milliseconds deadline = std::chrono::seconds(5)) const;
 
 private:
     std::shared_ptr<int> running_ = std::make_shared<int>(0);

@@ -149,12 +149,17 @@ QString conflictCopyName(const QString& fileName, const QString& label, const QD
 
 QString keepConflictCopy(const QString& path, const QString& label, const QDateTime& time)
 {
+    return keepConflictCopy(path, path, label, time);
+}
+
+QString keepConflictCopy(const QString& file, const QString& path, const QString& label, const QDateTime& time)
+{
     const qsizetype nameStart = path.lastIndexOf(nativePathSeparator) + 1;
     const QString name = path.mid(nameStart);
     std::error_code error;
     for (int number = 1; number <= maxCopyNumber; ++number) {
         const QString copyName = conflictCopyName(name, label, time, number);
-        error = renameWithoutReplacing(path, path.left(nameStart) + copyName);
+        error = renameWithoutReplacing(file, path.left(nameStart) + copyName);
         if (!error)
             return copyName;
         if (!isNameTaken(error))
@@ -162,7 +167,7 @@ QString keepConflictCopy(const QString& path, const QString& label, const QDateT
     }
     if (!error)
         error = std::make_error_code(std::errc::file_exists);
-    throw FileSystemError(QStringLiteral("Cannot rename file, path = '") + path + QStringLiteral("' (OS Error: ")
+    throw FileSystemError(QStringLiteral("Cannot rename file, path = '") + file + QStringLiteral("' (OS Error: ")
                               + QString::fromLocal8Bit(error.message().c_str())
                               + QStringLiteral(", errno = %1)").arg(error.value()),
                           errorCodeOf(error));

@@ -33,6 +33,9 @@ bool haveSameContent(const QString& path, const QString& otherPath);
 // directory has, never replacing one; the name it took. Throws FileSystemError when the rename
 // fails for any other reason; the file is then left where it was. Blocking.
 QString keepConflictCopy(const QString& path, const QString& label, const QDateTime& time);
+// The same for a file at another place (on the same file system): it becomes the conflict copy of
+// the file at path, beside it.
+QString keepConflictCopy(const QString& file, const QString& path, const QString& label, const QDateTime& time);
 
 // Moves the file back to where keepConflictCopy took it from, unless a file is there by now.
 // Failures are ignored: the bytes stay under the copy's name. Blocking.

@@ -43,8 +43,9 @@ StartedDownload DownloadPrefetch::take(const ListedFile& file)
 
 StartedDownload DownloadPrefetch::start(const ListedFile& file) const
 {
-    return startDownload(client_.network, client_.fileDownloadUrl(file.id, memberId_), client_.jsonHeaders,
-                         client_.timeouts.transferStall, client_.cancellation, isSmall(file));
+    return startDownload({client_.network, client_.fileDownloadUrl(file.id, memberId_), client_.jsonHeaders,
+                          client_.timeouts.transferStall, client_.cancellation},
+                         isSmall(file));
 }
 
 }

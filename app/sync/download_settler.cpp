@@ -1,5 +1,6 @@
 #include "sync/download_settler.h"
 
+#include "core/cancellation.h"
 #include "core/disk_flush.h"
 #include "core/worker.h"
 #include "service/error_text.h"
@@ -10,9 +11,12 @@
 #include "sync/placement_journal.h"
 
 #include <QDir>
+#include <QFile>
 
+#include <atomic>
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace dovetrail {
@@ -25,22 +29,49 @@ struct DownloadSettler::Job {
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
     bool done = false;
+    // Its caller stopped waiting: the batch leaves the file out of place.
+    std::atomic<bool> abandoned = false;
 };
 
 namespace {
 
 using Job = DownloadSettler::Job;
 
+// Resumes the caller when the job is done, or when the cancellation is raised before that, which
+// abandons the job.
 class JobDone {
 public:
-    explicit JobDone(Job& job) : job_(job) {}
+    JobDone(std::shared_ptr<Job> job, const Cancellation* cancellation)
+        : job_(std::move(job)), cancellation_(cancellation)
+    {
+    }
 
-    bool await_ready() const { return job_.done; }
-    void await_suspend(std::coroutine_handle<> caller) { job_.waiter = caller; }
-    void await_resume() const {}
+    bool await_ready() const { return job_->done || (cancellation_ && cancellation_->isCancelled()); }
+    void await_suspend(std::coroutine_handle<> caller)
+    {
+        job_->waiter = caller;
+        if (cancellation_) {
+            // Queued: the caller resumes from the event loop, not from within whoever cancelled.
+            cancelled_ = QObject::connect(
+                cancellation_, &Cancellation::cancelled, cancellation_,
+                [job = job_] {
+                    if (const std::coroutine_handle<> waiter = std::exchange(job->waiter, {}))
+                        waiter.resume();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    void await_resume()
+    {
+        QObject::disconnect(cancelled_);
+        if (!job_->done)
+            job_->abandoned = true;
+    }
 
 private:
-    Job& job_;
+    std::shared_ptr<Job> job_;
+    const Cancellation* cancellation_;
+    QMetaObject::Connection cancelled_;
 };
 
 void fail(Job& job)
@@ -70,8 +101,17 @@ void removeUnusedDirectories(const std::vector<std::shared_ptr<Job>>& batch)
     }
 }
 
-// The local file at the target is kept aside first when it may hold edits.
-Placement moveIntoPlace(const FetchedFile& file)
+std::function<void(const QString& target)>& beforePlacingHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// The local file at the target is kept aside first when it may hold edits. Whatever an editor
+// saved there after that check is what the move swaps out (see TemporaryDownload::moveTo): kept as
+// a conflict copy too when it may hold edits, else removed. None when the file's caller stopped
+// waiting before the move: then nothing changes.
+std::optional<Placement> moveIntoPlace(const FetchedFile& file, const std::atomic<bool>& abandoned)
 {
     Placement placement;
     if (mayHoldUnsyncedEdits(file.target, file.recorded)) {
@@ -85,14 +125,41 @@ Placement moveIntoPlace(const FetchedFile& file)
             return placement;
         }
     }
-    try {
-        file.content->moveTo(file.target);
-    } catch (...) {
+    if (beforePlacingHook())
+        beforePlacingHook()(file.target);
+    const auto restoreKeptCopy = [&] {
         if (placement.keptCopy) {
             const QString directory = file.target.left(file.target.lastIndexOf(nativePathSeparator) + 1);
             restoreConflictCopy(directory + *placement.keptCopy, file.target);
         }
+    };
+    if (abandoned) {
+        restoreKeptCopy();
+        return std::nullopt;
+    }
+    bool swapped = false;
+    try {
+        swapped = file.content->moveTo(file.target);
+    } catch (...) {
+        restoreKeptCopy();
         throw;
+    }
+    const QString swappedOut = file.content->filePath();
+    if (!swapped || !mayHoldUnsyncedEdits(swappedOut, file.recorded)) {
+        if (swapped)
+            QFile::remove(swappedOut);
+        return placement;
+    }
+    try {
+        const QString copy = keepConflictCopy(swappedOut, file.target, file.copyLabel, file.time);
+        placement.keptCopy = placement.keptCopy.value_or(copy);
+    } catch (const FileSystemError&) {
+        // The save stays where its editor put it; the fetched file goes.
+        file.content->swapBack(file.target);
+        const std::exception_ptr error = std::current_exception();
+        placement.refusal = QStringLiteral("로컬 파일을 충돌 사본으로 보관하지 못해 그대로 두었습니다: ")
+                            + diagnosticErrorMessage(error);
+        placement.permissionProblem = isPermissionError(error);
     }
     return placement;
 }
@@ -110,6 +177,10 @@ void placeFiles(const std::vector<std::shared_ptr<Job>>& batch)
     std::vector<Placed> placed;
     for (const std::shared_ptr<Job>& job : batch) {
         const FetchedFile& file = job->file;
+        if (job->abandoned) {
+            file.content->discard();
+            continue;
+        }
         try {
             prepareTargetDirectories(file.folder, file.target, job->madeDirectories);
             if (file.content->sameContentAs(file.target)) {
@@ -152,8 +223,8 @@ void placeFiles(const std::vector<std::shared_ptr<Job>>& batch)
         if (job.error || job.placement)
             continue;
         try {
-            job.placement = moveIntoPlace(job.file);
-            if (job.placement->refusal)
+            job.placement = moveIntoPlace(job.file, job.abandoned);
+            if (!job.placement || job.placement->refusal)
                 job.file.content->discard();
             else
                 job.placement->signature = signatures[i];
@@ -179,19 +250,26 @@ void placeBatch(const std::vector<std::shared_ptr<Job>>& batch)
 
 }
 
+void setBeforePlacingHookForTests(std::function<void(const QString& target)> hook)
+{
+    beforePlacingHook() = std::move(hook);
+}
+
 std::shared_ptr<DownloadSettler> DownloadSettler::create()
 {
     return std::shared_ptr<DownloadSettler>(new DownloadSettler());
 }
 
-QCoro::Task<Placement> DownloadSettler::settle(FetchedFile file)
+QCoro::Task<Placement> DownloadSettler::settle(FetchedFile file, const Cancellation* cancellation)
 {
     const auto job = std::make_shared<Job>();
     job->file = std::move(file);
     waiting_.push_back(job);
     if (!busy_)
         placeWaiting();
-    co_await JobDone(*job);
+    co_await JobDone(job, cancellation);
+    if (job->abandoned)
+        cancellation->throwIfCancelled();
     if (job->error)
         std::rethrow_exception(job->error);
     co_return *job->placement;
@@ -204,12 +282,12 @@ QCoro::Task<> DownloadSettler::placeWaiting()
     busy_ = true;
     while (!waiting_.empty()) {
         const std::vector<std::shared_ptr<Job>> batch = std::exchange(waiting_, {});
-        co_await onWorker([batch] { placeBatch(batch); }, diskWaitPool());
+        co_await onWorker([batch] { placeBatch(batch); }, diskWaitPool(), WorkerWait::untilDone);
         // A caller resumed here may hand in its next file; it joins the next batch.
         for (const std::shared_ptr<Job>& job : batch) {
             job->done = true;
-            if (job->waiter)
-                job->waiter.resume();
+            if (const std::coroutine_handle<> waiter = std::exchange(job->waiter, {}))
+                waiter.resume();
         }
     }
     busy_ = false;

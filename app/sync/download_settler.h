@@ -5,11 +5,14 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace dovetrail {
+
+class Cancellation;
 
 // How a fetched file took its place: refused (only this file: for a link out of the folder on the
 // way to it, for a local file that could not be kept aside, or for a name the file system does
@@ -49,7 +52,14 @@ struct FetchedFile {
 // A local file with the same bytes stays as it is. Otherwise the local file at the target is kept
 // as a conflict copy when it may hold edits (see mayHoldUnsyncedEdits), and the fetched file takes
 // the target; a failure after the copy was made puts the local file back when nothing has taken
-// its place. Whatever happens, the content's temporary file does not stay.
+// its place. An editor's save between that check and the move is not lost: on Linux the move
+// exchanges the two files, and what it swapped out is kept as a conflict copy when it differs from
+// the last sync's record. Elsewhere the move replaces the target a stat after the check. Whatever
+// happens, the content's temporary file does not stay.
+// Runs on the settling thread between a file's edit check and its move into place, with the
+// target; none by default. Lets tests act at that moment.
+void setBeforePlacingHookForTests(std::function<void(const QString& target)> hook);
+
 class DownloadSettler : public std::enable_shared_from_this<DownloadSettler> {
 public:
     static std::shared_ptr<DownloadSettler> create();
@@ -57,8 +67,11 @@ public:
     DownloadSettler& operator=(const DownloadSettler&) = delete;
 
     // The file's placement once its batch is done; OutsideFolderError for a link out of the folder
-    // on the way to the target, another failure as it was thrown.
-    QCoro::Task<Placement> settle(FetchedFile file);
+    // on the way to the target, another failure as it was thrown. A raised cancellation ends the
+    // wait at once with OperationCancelled, however long the batch is held (a flush on a hung
+    // network folder): the batch then goes on alone, owning what it touches, and leaves the
+    // file out of place unless it was moved before.
+    QCoro::Task<Placement> settle(FetchedFile file, const Cancellation* cancellation = nullptr);
 
     struct Job;
 

@@ -22,6 +22,11 @@
 #include <system_error>
 #include <utility>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <stdio.h>
+#endif
+
 namespace dovetrail {
 
 namespace {
@@ -83,6 +88,30 @@ private:
     QMetaObject::Connection readyRead_;
     QMetaObject::Connection finished_;
 };
+
+#ifdef Q_OS_LINUX
+// Puts the file at from in place at to in one step: exchanged with whatever is there, or renamed
+// while nothing is. Whether a file was swapped out to from; none where the file system takes
+// neither form (some network ones).
+std::optional<bool> exchangeInto(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    // An editor may take the target away and put it back between two tries; a few are enough.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0)
+            return true;
+        if (errno == ENOENT
+            && ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+            return false;
+        if (errno == EINVAL || errno == ENOSYS)
+            return std::nullopt;
+        if (errno != EEXIST)
+            throwFileError(QStringLiteral("Cannot write file"), to);
+    }
+    throwFileError(QStringLiteral("Cannot write file"), to, std::error_code(EEXIST, std::generic_category()));
+}
+#endif
 
 bool isWithin(const QString& root, const QString& path)
 {
@@ -200,15 +229,40 @@ void TemporaryDownload::close(int flushError)
         throwFileError(QStringLiteral("Cannot write file"), path_);
 }
 
-void TemporaryDownload::moveTo(const QString& target)
+bool TemporaryDownload::moveTo(const QString& target)
 {
     file_.close();
-    std::error_code error;
-    std::filesystem::rename(fileSystemPath(path_), fileSystemPath(target), error);
-    if (error)
-        throwFileError(QStringLiteral("Cannot write file"), target, error);
+    std::optional<bool> swapped;
+#ifdef Q_OS_LINUX
+    swapped = exchangeInto(path_, target);
+    // A directory is never replaced, as a plain rename would refuse to.
+    if (swapped && *swapped && QFileInfo(path_).isDir() && !QFileInfo(path_).isSymLink()) {
+        swapBack(target);
+        throwFileError(QStringLiteral("Cannot write file"), target, std::error_code(EISDIR, std::generic_category()));
+    }
+#endif
+    if (!swapped) {
+        std::error_code error;
+        std::filesystem::rename(fileSystemPath(path_), fileSystemPath(target), error);
+        if (error)
+            throwFileError(QStringLiteral("Cannot write file"), target, error);
+    }
     settled_ = true;
     ownership_.release();
+    return swapped.value_or(false);
+}
+
+void TemporaryDownload::swapBack(const QString& target)
+{
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, QFile::encodeName(path_).constData(), AT_FDCWD, QFile::encodeName(target).constData(),
+                    RENAME_EXCHANGE)
+        != 0)
+        throwFileError(QStringLiteral("Cannot write file"), target);
+    settled_ = false;
+#else
+    Q_UNUSED(target);
+#endif
 }
 
 void TemporaryDownload::discard()
@@ -224,31 +278,38 @@ void TemporaryDownload::discard()
     ownership_.release();
 }
 
-StartedDownload startDownload(QNetworkAccessManager* network, QUrl url, const ApiHeaders& headers,
-                              std::chrono::milliseconds stallLimit, const Cancellation* cancellation, bool small)
+StartedDownload startDownload(DownloadRequest request, bool small)
 {
-    if (!network)
+    if (!request.network)
         throw NetworkError(QStringLiteral("No network connection is set up"));
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest sent(request.url);
+    sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // Qt keeps to the read-buffer limit on HTTP/1.1; over HTTP/2 it may buffer the whole body,
     // which only a small file may do.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, small);
-    for (const auto& [name, value] : headers)
-        request.setRawHeader(name.toUtf8(), value.toUtf8());
-    StartedDownload download{std::move(url), TransferReply(network->get(request)), nullptr};
-    download.reply->setReadBufferSize(readBufferBytes);
-    download.watch = std::make_unique<TransferWatch>(download.reply.get(), stallLimit, cancellation);
-    return download;
+    sent.setAttribute(QNetworkRequest::Http2AllowedAttribute, small);
+    for (const auto& [name, value] : request.headers)
+        sent.setRawHeader(name.toUtf8(), value.toUtf8());
+    TransferReply reply(request.network->get(sent));
+    reply->setReadBufferSize(readBufferBytes);
+    auto watch = std::make_unique<TransferWatch>(reply.get(), request.stallLimit, request.cancellation,
+                                                 TransferProgress(), StallClock::waitingForTurn);
+    if (small)
+        watch->limitBytes(TemporaryDownload::heldLimit);
+    return {std::move(request), small, std::move(reply), std::move(watch)};
 }
 
-QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString temporaryDirectory,
-                                            TransferProgress progress)
+namespace {
+
+// The download's result; none when it outgrew a small download's limit, its content gone.
+QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& download,
+                                                       const QString& temporaryDirectory,
+                                                       const TransferProgress& progress)
 {
-    const QUrl& url = download.url;
+    const QUrl& url = download.request.url;
     const TransferReply& reply = download.reply;
     TransferWatch& watch = *download.watch;
-    watch.setProgress(std::move(progress));
+    watch.setProgress(progress);
+    watch.startClock();
     const QString transfer = QStringLiteral("내려받기 ") + url.path();
 
     DownloadResult result;
@@ -259,6 +320,8 @@ QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString te
             co_await ReplyActivity(reply.get());
             watch.throwIfCancelled();
             watch.throwIfStalled(transfer);
+            if (watch.outgrown())
+                break;
             // Sized to what is there: a buffer of the whole chunk for a small file costs more than the file.
             const QByteArray chunk = reply->read(std::min(chunkBytes, reply->bytesAvailable()));
             if (!chunk.isEmpty()) {
@@ -282,20 +345,37 @@ QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString te
         watch.stop();
         watch.throwIfCancelled();
         watch.throwIfStalled(transfer);
-        watch.throwIfConnectionFailed(url);
-        result.response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        result.response.contentType = reply->rawHeader("Content-Type");
-        if (result.response.succeeded() && !result.content)
-            result.content = TemporaryDownload::create(temporaryDirectory);
+        if (!watch.outgrown()) {
+            watch.throwIfConnectionFailed(url);
+            result.response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            result.response.contentType = reply->rawHeader("Content-Type");
+            if (result.response.succeeded() && !result.content)
+                result.content = TemporaryDownload::create(temporaryDirectory);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
+    if (failure || watch.outgrown()) {
         if (result.content)
             co_await onWorker([content = std::move(result.content)] { content->discard(); });
-        std::rethrow_exception(failure);
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return std::nullopt;
     }
-    co_return result;
+    co_return std::move(result);
+}
+
+}
+
+QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString temporaryDirectory,
+                                            TransferProgress progress)
+{
+    std::optional<DownloadResult> result = co_await receiveBody(download, temporaryDirectory, progress);
+    if (!result) {
+        const StartedDownload again = startDownload(download.request, false);
+        result = co_await receiveBody(again, temporaryDirectory, progress);
+    }
+    co_return std::move(*result);
 }
 
 void prepareTargetDirectories(const QString& folder, const QString& target, QStringList& made)

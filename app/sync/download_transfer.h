@@ -60,8 +60,13 @@ public:
     // was flushed); FileSystemError for a failed flush or close.
     void close(int flushError);
     // Renames the closed file over the target in one step; a link at the target is replaced,
-    // not written through.
-    void moveTo(const QString& target);
+    // not written through. Where the system can (Linux), the two are exchanged instead, so that
+    // whatever was at the target in that instant, an editor's last save included, is then at
+    // filePath(): whether something was. Either way the file is no longer this download's.
+    bool moveTo(const QString& target);
+    // Exchanges the two again after moveTo swapped a file out, so that the file is this download's
+    // again; FileSystemError when that fails.
+    void swapBack(const QString& target);
     // Closes and removes the file; nothing is left of it.
     void discard();
 
@@ -84,20 +89,32 @@ struct DownloadResult {
     std::shared_ptr<TemporaryDownload> content;
 };
 
-// A download whose request is on its way, watched since it was sent: a stall or a raised
-// cancellation aborts it while it waits to be received.
-struct StartedDownload {
+// What a download asks for: kept with the request, so that it can be asked again.
+struct DownloadRequest {
+    QNetworkAccessManager* network = nullptr;
     QUrl url;
+    ApiHeaders headers;
+    // The time without a byte moving that ends the transfer, not a limit on the whole of it.
+    std::chrono::milliseconds stallLimit{};
+    const Cancellation* cancellation = nullptr;
+};
+
+// A download whose request is on its way. A raised cancellation aborts it while it waits to be
+// received; its stall clock starts when it is received, since the service may keep it queued
+// behind the download before.
+struct StartedDownload {
+    DownloadRequest request;
+    bool small = false;
     TransferReply reply;
     std::unique_ptr<TransferWatch> watch;
 };
 
-// Sends the GET for the URL. stallLimit bounds the time without a byte moving, not the whole
-// transfer. A small download, whose content may wait whole in memory, may go over HTTP/2 and
-// so share a connection with the service's other requests; a large one keeps to HTTP/1.1, where
-// the bytes waiting unread stay bounded.
-StartedDownload startDownload(QNetworkAccessManager* network, QUrl url, const ApiHeaders& headers,
-                              std::chrono::milliseconds stallLimit, const Cancellation* cancellation, bool small);
+// Sends the GET. A small download, whose content may wait whole in memory, may go over HTTP/2
+// and so share a connection with the service's other requests; a large one keeps to HTTP/1.1,
+// where the bytes waiting unread stay bounded. A small one whose body turns out larger than
+// TemporaryDownload::heldLimit (the listing's size was wrong) is aborted as soon as that shows,
+// before memory holds more, and receiveDownload asks for it again as a large one.
+StartedDownload startDownload(DownloadRequest request, bool small);
 
 // Receives a started download, streaming a successful body chunk by chunk into content whose
 // file goes into temporaryDirectory, so a file of any size downloads in constant memory. Throws

@@ -31,13 +31,13 @@ const QString copyKept = QStringLiteral("충돌 사본 보관: ");
 QCoro::Task<FileOutcome> settleDownload(std::shared_ptr<DownloadSettler> settler,
                                         std::shared_ptr<TemporaryDownload> content, QString folder, QString target,
                                         QString relPath, QString localPath, std::optional<QString> recorded,
-                                        LocalEditKeeping keeping, QDateTime time)
+                                        LocalEditKeeping keeping, QDateTime time, const Cancellation* cancellation)
 {
     Placement placement;
     try {
-        placement = co_await settler->settle(
-            {std::move(content), relPath, std::move(folder), std::move(target), std::move(recorded), keeping.copyLabel,
-             time});
+        placement = co_await settler->settle({std::move(content), relPath, std::move(folder), std::move(target),
+                                              std::move(recorded), keeping.copyLabel, time},
+                                             cancellation);
     } catch (const OutsideFolderError& refusal) {
         placement = {.refusal = refusal.text()};
     }
@@ -111,7 +111,7 @@ QCoro::Task<Transferred> downloadStep(ServiceClient client, std::shared_ptr<Down
     co_return Transferred{{},
                           settleDownload(std::move(settler), std::move(result.content), folder, planned.target,
                                          file.relPath, std::move(localPath), std::move(signature), std::move(keeping),
-                                         time)};
+                                         time, client.cancellation)};
 }
 
 QCoro::Task<FileOutcome> deleteStep(ServiceClient client, qint64 memberId, ListedFile file, TransportFailure policy)

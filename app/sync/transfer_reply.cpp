@@ -8,7 +8,7 @@
 namespace dovetrail {
 
 TransferWatch::TransferWatch(QNetworkReply* reply, std::chrono::milliseconds stallLimit,
-                             const Cancellation* cancellation, TransferProgress progress)
+                             const Cancellation* cancellation, TransferProgress progress, StallClock clock)
     : reply_(reply), stallLimit_(stallLimit), cancellation_(cancellation), progress_(std::move(progress))
 {
     if (cancellation_) {
@@ -32,7 +32,25 @@ TransferWatch::TransferWatch(QNetworkReply* reply, std::chrono::milliseconds sta
     // A finished reply may wait to be read (sent ahead of its turn) without stalling.
     QObject::connect(reply_, &QNetworkReply::finished, &stall_, [this] { stall_.stop(); });
     collectCertificateProblems(reply_, &stall_, certificateProblems_);
-    stall_.start(stallLimit_);
+    if (clock == StallClock::running)
+        startClock();
+}
+
+void TransferWatch::startClock()
+{
+    clockRunning_ = true;
+    if (!reply_->isFinished())
+        moved();
+}
+
+void TransferWatch::limitBytes(qint64 limit)
+{
+    QObject::connect(reply_, &QNetworkReply::downloadProgress, &stall_, [this, limit](qint64 received, qint64 total) {
+        if (outgrown_ || (received <= limit && total <= limit))
+            return;
+        outgrown_ = true;
+        QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
 }
 
 void TransferWatch::setProgress(TransferProgress progress)
@@ -42,7 +60,7 @@ void TransferWatch::setProgress(TransferProgress progress)
 
 void TransferWatch::moved()
 {
-    if (!stalled_)
+    if (clockRunning_ && !stalled_)
         stall_.start(stallLimit_);
 }
 

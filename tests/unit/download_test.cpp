@@ -9,6 +9,7 @@
 #include "support/without_file_override.h"
 #endif
 #include "sync/conflict_copy.h"
+#include "sync/download_settler.h"
 #include "sync/download_transfer.h"
 #include "sync/file_operations.h"
 #include "sync/manifest_store.h"
@@ -18,12 +19,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 namespace dovetrail::test {
@@ -558,6 +561,72 @@ TEST_F(Download, UnwritableTargetIsReportedWithThePermissionHint)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs/b.txt"))));
     EXPECT_TRUE(leftovers().isEmpty());
 #endif
+}
+
+// A service that answers a member's downloads one after another keeps the request sent ahead
+// waiting, silent, for longer than the stall limit: that is its queue, not a stall.
+TEST_F(Download, RequestSentAheadStallsOnlyFromItsTurn)
+{
+    const QByteArray text(1000, 't');
+    setServerBytes(a, text);
+    start(RequestTimeouts{.transferStall = 2000ms});
+    // a.txt moves a piece every 500 ms for 4.5 s; docs/b.txt answers after 3 s, in a.txt's time.
+    service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::SlowBody, 0, {}, {}, 500ms});
+    service.injectFault(QStringLiteral("GET"), downloadPath(b), {Fault::Kind::Delay, 0, {}, {}, 3000ms});
+    download();
+    EXPECT_EQ(content(QStringLiteral("a.txt")), text);
+    EXPECT_EQ(content(QStringLiteral("docs/b.txt")), "bravo");
+    EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+}
+
+// A file the listing calls small may be sent ahead and go over HTTP/2, where the body waits
+// whole in memory; one that turns out larger is dropped as soon as that shows and asked for
+// again as a large one.
+TEST_F(Download, FileLargerThanItsListingSaysIsAskedForAgainAsALargeOne)
+{
+    const QByteArray large(3 << 20, 'L');
+    setServerBytes(b, large);
+    const QByteArray listing = QStringLiteral(R"([{"id": %1, "relative_path": "a.txt", "size_bytes": 5},
+        {"id": %2, "relative_path": "docs\\b.txt", "size_bytes": 10}])")
+                                   .arg(a)
+                                   .arg(b)
+                                   .toUtf8();
+    service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"),
+                        {Fault::Kind::Status, 200, listing, "application/json", {}, 1});
+    download();
+    EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
+    EXPECT_EQ(content(QStringLiteral("docs/b.txt")), large);
+    EXPECT_EQ(service.requests(QStringLiteral("GET"), downloadPath(b)).size(), 2u);
+    EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+}
+
+// Stop ends a download whose file the disk holds (a flush on a hung network folder) at once; the
+// held work, when it goes on, leaves that file out of place.
+TEST_F(Download, StopEndsADownloadWhoseFileTheDiskHolds)
+{
+    auto entered = std::make_shared<QSemaphore>();
+    auto proceed = std::make_shared<QSemaphore>();
+    setBeforePlacingHookForTests([entered, proceed](const QString&) {
+        entered->release();
+        proceed->acquire();
+    });
+    DesktopHomeState& home = state();
+    StartedTask<void> downloading(home.runBusy([&home] { return home.downloadRemoteFilesToLocal(); }));
+    ASSERT_TRUE(waitUntil([&] { return entered->available() > 0; }));
+
+    home.stopOperation();
+    const bool ended = waitUntil([&] { return downloading.done(); });
+    // Enough for every file of the batch.
+    proceed->release(2);
+    // The journal may list the held file: it counts only files that carry what was placed.
+    const bool settled = waitUntil([&] { return leftovers().filter(QStringLiteral(".part")).isEmpty(); });
+    setBeforePlacingHookForTests({});
+    ASSERT_TRUE(ended && settled) << leftovers().join(' ').toStdString();
+    downloading.result();
+    EXPECT_TRUE(home.activityLog.first().startsWith(at + QStringLiteral("작업 중지: "))) << log().toStdString();
+    EXPECT_FALSE(home.busy);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("a.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs/b.txt"))));
 }
 
 }
