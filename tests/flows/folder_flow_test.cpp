@@ -1,5 +1,6 @@
 #include "flows/flow_fixture.h"
 
+#include "screens/elided_label.h"
 #include "screens/log_panel.h"
 #include "screens/nav_button.h"
 

@@ -1,5 +1,7 @@
 #include "flows/flow_fixture.h"
 
+#include "screens/elided_label.h"
+
 #include <QLabel>
 
 namespace dovetrail::test {
