@@ -4,6 +4,7 @@
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
 #include "sync/closing_manifest.h"
+#include "sync/conflict_copy.h"
 #include "sync/download_prefetch.h"
 #include "sync/download_settler.h"
 #include "sync/file_operations.h"
@@ -56,7 +57,11 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
     try {
         enterPhase(OperationProgress::Phase::comparing);
         const FileListing listing = co_await context.service.listFiles(member, context.folderId);
-        const std::vector<PlannedDownload> plan = planDownloads(fetchableFiles(listing), folder);
+        // On a worker: a name the platform keeps as given is looked for in the folder.
+        const std::vector<PlannedDownload> plan = co_await onWorker([files = fetchableFiles(listing), folder] {
+            return planDownloads(files, folder, platformNameComparison,
+                                 [](const QString& path) { return fileSignatureOnDisk(path).has_value(); });
+        });
         // Local files that changed since the last sync are kept as conflict copies, not lost.
         lastSync = std::make_shared<const LocalSyncManifest>(co_await loadLocalSyncManifest(folder));
         const LocalEditKeeping keeping{lastSync, currentAppStrings().conflictCopy(), clock,

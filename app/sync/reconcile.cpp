@@ -81,12 +81,18 @@ std::vector<ListedFile> remoteFilesMissingLocally(const std::vector<ListedFile>&
 }
 
 std::vector<PlannedDownload> planDownloads(const std::vector<ListedFile>& listed, const QString& folder,
-                                           NameComparison comparison)
+                                           NameComparison comparison,
+                                           const std::function<bool(const QString&)>& holdsFile)
 {
     std::vector<PlannedDownload> plan;
     plan.reserve(listed.size());
     for (const ListedFile& file : listed) {
         PlannedDownload planned{file, safeLocalPathForRelativePath(folder, file.relPath), std::nullopt};
+        if (holdsFile) {
+            const std::optional<QString> named = localPathAsNamed(folder, file.relPath, comparison);
+            if (named && *named != planned.target && holdsFile(*named))
+                planned.target = *named;
+        }
         const QString local = relativePath(folder, planned.target);
         planned.intoMetaDirectory = liesInLocalSyncMetaDirectory(local, nativePathSeparator, comparison);
         plan.push_back(std::move(planned));

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -67,8 +68,11 @@ struct PlannedDownload {
 // only in characters made safe, or on Windows only in case). The one whose path is exactly the
 // local file's own takes it; else the first listed. A path whose first directory (or whose
 // name, at the top) the file system takes for the metadata directory is refused, compared as
-// the platform compares names.
+// the platform compares names. A file the folder holds under the server path's own names (one
+// that holdsFile finds) is the place of that server file, though its safe name would differ: a
+// download never puts a second copy beside it.
 std::vector<PlannedDownload> planDownloads(const std::vector<ListedFile>& listed, const QString& folder,
-                                           NameComparison comparison = platformNameComparison);
+                                           NameComparison comparison = platformNameComparison,
+                                           const std::function<bool(const QString&)>& holdsFile = {});
 
 }

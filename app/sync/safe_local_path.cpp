@@ -90,4 +90,22 @@ QString safeLocalPathForRelativePath(const QString& folderPath, const QString& r
     return folderPath + separator + segments.join(separator);
 }
 
+std::optional<QString> localPathAsNamed(const QString& folderPath, const QString& relativePath,
+                                        NameComparison comparison, QChar separator)
+{
+    static const QRegularExpression separators(QStringLiteral(R"([\\/])"));
+    static const QRegularExpression refusedOnWindows(QStringLiteral(R"([:*?"<>|\x00-\x1f])"));
+    if (withValidUtf16(relativePath) != relativePath)
+        return std::nullopt;
+    const QStringList segments = relativePath.split(separators);
+    for (const QString& segment : segments) {
+        if (segment.isEmpty() || segment == u"." || segment == u"..")
+            return std::nullopt;
+        if (comparison == NameComparison::windows &&
+            (segment.contains(refusedOnWindows) || windowsSafeName(segment) != segment))
+            return std::nullopt;
+    }
+    return folderPath + separator + segments.join(separator);
+}
+
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "sync/default_folders.h"
+#include "sync/path_rules.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace dovetrail {
 
@@ -17,5 +20,12 @@ QString sanitizeFileName(const QString& name);
 // segment is left. The result always lies inside the folder.
 QString safeLocalPathForRelativePath(const QString& folderPath, const QString& relativePath,
                                      QChar separator = nativePathSeparator);
+
+// Where a file with this server-given relative path lies inside the folder under its own names:
+// none when a name would not reach the file system as given (empty, "." or "..", or on Windows
+// one that Windows refuses or changes), since the file then lives under its safe name.
+std::optional<QString> localPathAsNamed(const QString& folderPath, const QString& relativePath,
+                                        NameComparison comparison = platformNameComparison,
+                                        QChar separator = nativePathSeparator);
 
 }

@@ -151,6 +151,48 @@ TEST(Reconcile, DownloadPlanGivesEachLocalFileOneServerFile)
     }
 }
 
+// A file the folder holds under a name that the safe-name rules would change is the server
+// file of that name; the platform's own rule decides which names it can hold as given.
+TEST(Reconcile, DownloadPlanFindsAFileTheFolderHoldsUnderTheServersName)
+{
+    const QString folder = QStringLiteral("/home/u/group");
+    const QString sep = QDir::separator();
+    const QSet<QString> held{folder + sep + QStringLiteral("docs") + sep + QStringLiteral("x<y>.txt"),
+                             folder + sep + QStringLiteral("draft."), folder + sep + QStringLiteral("a  b.txt")};
+    const auto holds = [&](const QString& path) { return held.contains(path); };
+    const struct {
+        const char* path;
+        const char* exactTarget;
+        const char* windowsTarget;
+    } cases[] = {
+        {"docs\\x<y>.txt", "docs/x<y>.txt", "docs/x_y_.txt"},
+        {"docs\\x_y_.txt", "docs/x_y_.txt", "docs/x_y_.txt"},
+        {"draft.", "draft.", "draft"},
+        {"a  b.txt", "a  b.txt", "a  b.txt"},
+        // Not in the folder under its own name: the safe name, as always.
+        {"c?.txt", "c_.txt", "c_.txt"},
+        {"../docs\\x<y>.txt", "docs/x_y_.txt", "docs/x_y_.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::vector<ListedFile> listed{{1, QString::fromUtf8(c.path)}};
+        for (const auto& [comparison, expected] : {std::pair{NameComparison::exact, c.exactTarget},
+                                                   std::pair{NameComparison::windows, c.windowsTarget}}) {
+            const std::vector<PlannedDownload> plan = planDownloads(listed, folder, comparison, holds);
+            ASSERT_EQ(plan.size(), 1u);
+            EXPECT_EQ(plan[0].target, folder + sep + QString::fromUtf8(expected).replace(u'/', sep));
+            EXPECT_TRUE(plan[0].fetched());
+        }
+    }
+    // Both the server's name and the name it would become are listed: each keeps its own file.
+    const std::vector<PlannedDownload> plan =
+        planDownloads({{1, QStringLiteral("docs\\x<y>.txt")}, {2, QStringLiteral("docs\\x_y_.txt")}}, folder,
+                      NameComparison::exact, holds);
+    EXPECT_TRUE(plan[0].fetched());
+    EXPECT_TRUE(plan[1].fetched());
+    EXPECT_NE(plan[0].target, plan[1].target);
+}
+
 TEST(Reconcile, DownloadPlanRefusesPathsIntoTheMetadataDirectory)
 {
     const QString folder = QStringLiteral("/home/u/group");
