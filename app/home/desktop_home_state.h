@@ -174,8 +174,9 @@ public:
     // The server sync folder and its listing (remote_sync_folder.cpp)
     // The known or newly registered folder id; none when none could be had (logged).
     QCoro::Task<std::optional<qint64>> ensureRemoteSyncFolder(SyncContext context);
-    // The relative paths the context's server folder lists; none when it cannot be listed (logged).
-    QCoro::Task<QSet<QString>> fetchListedPaths(SyncContext context);
+    // The relative paths the context's server folder lists, each with its file's version; none
+    // when it cannot be listed (logged).
+    QCoro::Task<QHash<QString, QString>> fetchListedVersions(SyncContext context);
     // Shows the listing of the context's server folder, when the screen still shows its group.
     QCoro::Task<> refreshRemoteFiles(bool logErrors = false);
     QCoro::Task<> refreshRemoteFiles(SyncContext context, bool logErrors);
@@ -184,9 +185,10 @@ public:
     // Sync now (sync_now.cpp)
     QCoro::Task<> syncNow();
     // Uploads each changed file the server lacks or whose upload record differs, under its server
-    // path (names: the manifest's record of files downloaded under other names); the count.
+    // path (names: the manifest Sync now saves, whose server paths name files downloaded under
+    // other names, and which records the version each upload made); the count.
     QCoro::Task<int> uploadChangedFiles(SyncContext context, std::vector<LocalFileEntry> changed,
-                                        QSet<QString> missing, LocalSyncManifest names = {});
+                                        QSet<QString> missing, std::shared_ptr<LocalSyncManifest> names = {});
 
     // Download from the server (download.cpp)
     QCoro::Task<> downloadRemoteFilesToLocal();

@@ -19,12 +19,14 @@ namespace dovetrail {
 namespace {
 
 // The manifest with each file the download placed recorded as it left it, so that an edit made
-// since counts as one, and with the server path it came from.
+// since counts as one, and with the server path and version it came from.
 LocalSyncManifest withPlacedFiles(LocalSyncManifest manifest, const LocalSyncManifest& placed)
 {
     for (const auto& [path, signature] : placed.entries()) {
         manifest.set(path, signature);
         manifest.setServerPath(path, placed.serverPathOf(path));
+        if (const QString* version = placed.serverVersion(path))
+            manifest.setServerVersion(path, *version);
     }
     return manifest;
 }

@@ -58,10 +58,10 @@ QCoro::Task<Result> DesktopHomeState::readListing(SyncContext context, Result (*
     co_return Result();
 }
 
-QCoro::Task<QSet<QString>> DesktopHomeState::fetchListedPaths(SyncContext context)
+QCoro::Task<QHash<QString, QString>> DesktopHomeState::fetchListedVersions(SyncContext context)
 {
     const auto hold = holdTask();
-    co_return co_await readListing(context, listedPaths, true);
+    co_return co_await readListing(context, listedVersions, true);
 }
 
 QCoro::Task<> DesktopHomeState::refreshRemoteFiles(bool logErrors)

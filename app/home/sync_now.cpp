@@ -1,8 +1,11 @@
+#include "core/app_locale.h"
+#include "core/worker.h"
 #include "home/desktop_home_state.h"
 #include "sync/file_steps.h"
 #include "sync/manifest_store.h"
 #include "sync/propagator.h"
 #include "sync/reconcile.h"
+#include "sync/replaced_file_edits.h"
 
 namespace dovetrail {
 
@@ -20,20 +23,38 @@ QCoro::Task<> DesktopHomeState::syncNow()
     const QString& folder = context.localFolder;
     log(QStringLiteral("지금 동기화 시작: ") + folder);
     // The service lists its files while the folder is scanned.
-    QCoro::Task<QSet<QString>> listing = fetchListedPaths(context);
+    QCoro::Task<QHash<QString, QString>> listing = fetchListedVersions(context);
     const std::vector<LocalFileEntry> local = co_await scanFolder(folder);
-    const LocalSyncManifest stored = co_await loadLocalSyncManifest(folder);
+    const auto stored = std::make_shared<const LocalSyncManifest>(co_await loadLocalSyncManifest(folder));
     enterPhase(OperationProgress::Phase::comparing);
-    LocalSyncManifest current = buildLocalSyncManifest(local);
-    current.adoptServerPaths(stored);
-    const QSet<QString> onServer = listedUnderLocalNames(co_await std::move(listing), current);
-    const std::vector<LocalFileEntry> changed = changedEntries(local, stored, current, onServer);
+    const auto current = std::make_shared<LocalSyncManifest>(buildLocalSyncManifest(local));
+    current->adoptServerRecords(*stored);
+    const QHash<QString, QString> versions = co_await std::move(listing);
+    const QSet<QString> onServer = listedUnderLocalNames(QSet<QString>(versions.keyBegin(), versions.keyEnd()), *current);
+    std::vector<LocalFileEntry> changed = changedEntries(local, *stored, *current, onServer);
+    const std::size_t changedCount = changed.size();
 
     int uploaded = 0;
     if (context.folderId) {
+        QSet<QString> missing = missingPaths(local, onServer);
+        if (context.memberId) {
+            KeptAsideEdits kept = co_await onWorker([changed = std::move(changed), stored, versions,
+                                                     member = *context.memberId,
+                                                     label = currentAppStrings().conflictCopy(),
+                                                     time = services_.clock()]() mutable {
+                return keepEditsOfReplacedFiles(std::move(changed), *stored, versions, member, label, time);
+            });
+            for (const QString& line : std::as_const(kept.lines))
+                log(line);
+            for (const auto& [copy, signature] : kept.copies) {
+                current->set(copy, signature);
+                missing.insert(copy);
+            }
+            changed = std::move(kept.changed);
+        }
         enterPhase(OperationProgress::Phase::uploading);
-        uploaded = co_await uploadChangedFiles(context, changed, missingPaths(local, onServer), current);
-        co_await saveLocalSyncManifest(folder, std::move(current));
+        uploaded = co_await uploadChangedFiles(context, std::move(changed), std::move(missing), current);
+        co_await saveLocalSyncManifest(folder, *current);
         // The closing scan runs while the service lists its files again.
         QCoro::Task<std::vector<LocalFileEntry>> closingScan = scanFolder(folder);
         co_await refreshRemoteFiles(context, true);
@@ -43,11 +64,11 @@ QCoro::Task<> DesktopHomeState::syncNow()
     }
     const QString outcome = context.folderId ? QStringLiteral("업로드 %1개").arg(uploaded)
                                              : QStringLiteral("서버 업로드는 폴더 등록 실패로 건너뜀");
-    log(QStringLiteral("지금 동기화 완료: 로컬 파일 %1개, 변경 %2개, ").arg(local.size()).arg(changed.size()) + outcome);
+    log(QStringLiteral("지금 동기화 완료: 로컬 파일 %1개, 변경 %2개, ").arg(local.size()).arg(changedCount) + outcome);
 }
 
 QCoro::Task<int> DesktopHomeState::uploadChangedFiles(SyncContext context, std::vector<LocalFileEntry> changed,
-                                                      QSet<QString> missing, LocalSyncManifest names)
+                                                      QSet<QString> missing, std::shared_ptr<LocalSyncManifest> names)
 {
     const auto hold = holdTask();
     if (!context.memberId || !context.folderId) {
@@ -64,10 +85,10 @@ QCoro::Task<int> DesktopHomeState::uploadChangedFiles(SyncContext context, std::
     // holds a hundred thousand records.
     const QHash<QString, QString> records =
         changed.empty() ? QHash<QString, QString>() : sessionStore_->uploadRecords(folderId);
-    const std::vector<PlannedUpload> plan = planUploads(changed, missing, records, names);
+    const std::vector<PlannedUpload> plan = planUploads(changed, missing, records, names ? *names : LocalSyncManifest());
     // Named: g++ 12 destroys a capturing closure made inside a co_await operand too early.
     const auto upload = [&](const PlannedUpload& planned, const TransferProgress& progress) {
-        return uploadStep(context.service, sessionStore_, member, folderId, planned, progress);
+        return uploadStep(context.service, sessionStore_, member, folderId, planned, names, progress);
     };
     const int count = co_await Propagator(*this).run(plan, upload);
     if (count > 0) {

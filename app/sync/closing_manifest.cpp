@@ -12,6 +12,8 @@ LocalSyncManifest closingManifest(const std::vector<LocalFileEntry>& scanned, co
         if (const QString* signature = record.find(entry.relPath)) {
             manifest.set(entry.relPath, *signature);
             manifest.setServerPath(entry.relPath, record.serverPathOf(entry.relPath));
+            if (const QString* version = record.serverVersion(entry.relPath))
+                manifest.setServerVersion(entry.relPath, *version);
         }
     }
     return manifest;

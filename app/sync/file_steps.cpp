@@ -30,7 +30,8 @@ const QString copyKept = QStringLiteral("충돌 사본 보관: ");
 // Puts fetched content in place; the file's outcome.
 QCoro::Task<FileOutcome> settleDownload(std::shared_ptr<DownloadSettler> settler,
                                         std::shared_ptr<TemporaryDownload> content, QString folder, QString target,
-                                        QString relPath, QString localPath, std::optional<QString> recorded,
+                                        QString relPath, QString version, QString localPath,
+                                        std::optional<QString> recorded,
                                         LocalEditKeeping keeping, QDateTime time, const Cancellation* cancellation)
 {
     Placement placement;
@@ -46,6 +47,7 @@ QCoro::Task<FileOutcome> settleDownload(std::shared_ptr<DownloadSettler> settler
     if (placement.signature) {
         keeping.placed->set(localPath, *placement.signature);
         keeping.placed->setServerPath(localPath, relPath);
+        keeping.placed->setServerVersion(localPath, version);
     }
     if (!placement.keptCopy)
         co_return FileOutcome::done();
@@ -57,7 +59,8 @@ QCoro::Task<FileOutcome> settleDownload(std::shared_ptr<DownloadSettler> settler
 }
 
 QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<SessionStore> records, qint64 memberId,
-                                    qint64 folderId, PlannedUpload planned, TransferProgress progress)
+                                    qint64 folderId, PlannedUpload planned, std::shared_ptr<LocalSyncManifest> versions,
+                                    TransferProgress progress)
 {
     const LocalFileEntry& entry = planned.entry;
     if (!QFileInfo::exists(entry.fullPath()))
@@ -77,6 +80,8 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
     if (!response->succeeded())
         co_return FileOutcome::refused(uploadFailed, entry.relPath, apiErrorMessage(*response));
     records->recordUpload(folderId, entry.fullPath(), planned.signature);
+    if (versions)
+        versions->setServerVersion(entry.relPath, serverVersion(memberId, entry.sizeBytes));
     co_return FileOutcome::done();
 }
 
@@ -110,7 +115,7 @@ QCoro::Task<Transferred> downloadStep(ServiceClient client, std::shared_ptr<Down
     const QDateTime time = keeping.clock();
     co_return Transferred{{},
                           settleDownload(std::move(settler), std::move(result.content), folder, planned.target,
-                                         file.relPath, std::move(localPath), std::move(signature), std::move(keeping),
+                                         file.relPath, file.version, std::move(localPath), std::move(signature), std::move(keeping),
                                          time, client.cancellation)};
 }
 

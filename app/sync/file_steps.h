@@ -30,16 +30,18 @@ inline qint64 plannedBytes(const PlannedDownload& planned) { return planned.file
 inline const QString& plannedPath(const ListedFile& file) { return file.relPath; }
 inline qint64 plannedBytes(const ListedFile&) { return 0; }
 
-// Uploads one planned file into the server folder and records the upload. Skipped when the
-// file is gone by now; refused when it cannot be read or the service refuses it.
+// Uploads one planned file into the server folder and records the upload, and in versions (when
+// given) the server version it made. Skipped when the file is gone by now; refused when it
+// cannot be read or the service refuses it.
 QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<SessionStore> records, qint64 memberId,
-                                    qint64 folderId, PlannedUpload planned, TransferProgress progress);
+                                    qint64 folderId, PlannedUpload planned, std::shared_ptr<LocalSyncManifest> versions,
+                                    TransferProgress progress);
 
 // What a download needs to keep local files whose edits the server may lack: the last sync's
 // manifest, the conflict copy's label in the language in effect, the clock the copy's name takes
 // its time from, and, shared by the steps of one download, the count of copies kept and the
 // signature each file had as the download left it (by the path the scan gives it), so that an
-// edit made after that still counts as one.
+// edit made after that still counts as one, with the server path and version it came from.
 struct LocalEditKeeping {
     std::shared_ptr<const LocalSyncManifest> manifest;
     QString copyLabel;

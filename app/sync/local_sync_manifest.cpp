@@ -68,11 +68,26 @@ void LocalSyncManifest::setServerPath(const QString& relPath, const QString& ser
         serverPaths_.insert(listed, serverPath);
 }
 
-void LocalSyncManifest::adoptServerPaths(const LocalSyncManifest& other)
+const QString* LocalSyncManifest::serverVersion(const QString& relPath) const
+{
+    const auto it = serverVersions_.constFind(listedSpelling(relPath));
+    return it == serverVersions_.cend() ? nullptr : &*it;
+}
+
+void LocalSyncManifest::setServerVersion(const QString& relPath, const QString& version)
+{
+    serverVersions_.insert(listedSpelling(relPath), version);
+}
+
+void LocalSyncManifest::adoptServerRecords(const LocalSyncManifest& other)
 {
     for (auto it = other.serverPaths_.cbegin(); it != other.serverPaths_.cend(); ++it) {
         if (find(it.key()) && !serverPath(it.key()))
             setServerPath(it.key(), it.value());
+    }
+    for (auto it = other.serverVersions_.cbegin(); it != other.serverVersions_.cend(); ++it) {
+        if (find(it.key()) && !serverVersion(it.key()))
+            setServerVersion(it.key(), it.value());
     }
 }
 
@@ -142,8 +157,8 @@ public:
     bool number_float(number_float_t, const string_t& text) override { return scalar(QString::fromStdString(text)); }
     bool string(string_t& value) override
     {
-        if (depth_ == 2 && inServerPaths_ && topIsObject_)
-            serverPaths_.insert(key_, QString::fromStdString(value));
+        if (depth_ == 2 && side_ && topIsObject_)
+            side_->insert(key_, QString::fromStdString(value));
         return scalar(QString::fromStdString(value));
     }
     bool binary(binary_t&) override { return scalar(QString()); }
@@ -157,8 +172,8 @@ public:
     {
         if (depth_ == 1) {
             inFiles_ = value == "files";
-            inServerPaths_ = value == "server_paths";
-        } else if (depth_ == 2 && (inFiles_ || inServerPaths_)) {
+            side_ = value == "server_paths" ? &serverPaths_ : value == "server_versions" ? &serverVersions_ : nullptr;
+        } else if (depth_ == 2 && (inFiles_ || side_)) {
             key_ = QString::fromStdString(value).replace(u'/', u'\\');
         }
         return true;
@@ -172,8 +187,9 @@ public:
     }
 
     bool shaped() const { return filesWasObject_; }
-    // The server paths read, for whichever files they name.
+    // The server paths and versions read, for whichever files they name.
     const QHash<QString, QString>& serverPaths() const { return serverPaths_; }
+    const QHash<QString, QString>& serverVersions() const { return serverVersions_; }
 
 private:
     bool collecting() const { return depth_ == 2 && inFiles_ && topIsObject_; }
@@ -206,9 +222,10 @@ private:
         } else if (depth_ == 1 && inFiles_ && topIsObject_) {
             replaceFiles(isObject);
             inFiles_ = isObject;
-        } else if (depth_ == 1 && inServerPaths_ && topIsObject_) {
-            serverPaths_.clear();
-            inServerPaths_ = isObject;
+        } else if (depth_ == 1 && side_ && topIsObject_) {
+            side_->clear();
+            if (!isObject)
+                side_ = nullptr;
         }
         ++depth_;
         return true;
@@ -219,7 +236,7 @@ private:
         --depth_;
         if (depth_ == 1) {
             inFiles_ = false;
-            inServerPaths_ = false;
+            side_ = nullptr;
         }
         return true;
     }
@@ -230,19 +247,51 @@ private:
     int depth_ = 0;
     bool topIsObject_ = false;
     bool inFiles_ = false;
-    bool inServerPaths_ = false;
     bool filesWasObject_ = false;
     QHash<QString, QString> serverPaths_;
+    QHash<QString, QString> serverVersions_;
+    // The member of per-file server records being read, if any.
+    QHash<QString, QString>* side_ = nullptr;
 };
 
-// The server paths go to the files the manifest lists; others name nothing.
-LocalSyncManifest withServerPaths(LocalSyncManifest manifest, const QHash<QString, QString>& serverPaths)
+// The server paths and versions go to the files the manifest lists; others name nothing.
+LocalSyncManifest withServerRecords(LocalSyncManifest manifest, const FilesCollector& collector)
 {
-    for (auto it = serverPaths.cbegin(); it != serverPaths.cend(); ++it) {
+    for (auto it = collector.serverPaths().cbegin(); it != collector.serverPaths().cend(); ++it) {
         if (manifest.find(it.key()))
             manifest.setServerPath(it.key(), it.value());
     }
+    for (auto it = collector.serverVersions().cbegin(); it != collector.serverVersions().cend(); ++it) {
+        if (manifest.find(it.key()))
+            manifest.setServerVersion(it.key(), it.value());
+    }
     return manifest;
+}
+
+// Appends a member of per-file texts, in the order of "files", for the files that have one;
+// nothing when none has.
+void appendPerFileMember(QByteArray& out, const LocalSyncManifest& manifest, const char* name,
+                         const QString* (LocalSyncManifest::*text)(const QString&) const)
+{
+    bool first = true;
+    for (const auto& [path, signature] : manifest.entries()) {
+        const QString* value = (manifest.*text)(path);
+        if (!value)
+            continue;
+        if (first) {
+            out += ",\n  \"";
+            out += name;
+            out += "\": {\n    ";
+        } else {
+            out += ",\n    ";
+        }
+        first = false;
+        appendJsonString(out, path);
+        out += ": ";
+        appendJsonString(out, *value);
+    }
+    if (!first)
+        out += "\n  }";
 }
 
 }
@@ -268,19 +317,8 @@ QByteArray encodeLocalSyncManifest(const LocalSyncManifest& manifest, const QStr
         }
         out += "\n  }";
     }
-    bool first = true;
-    for (const auto& [path, signature] : manifest.entries()) {
-        const QString* serverPath = manifest.serverPath(path);
-        if (!serverPath)
-            continue;
-        out += first ? ",\n  \"server_paths\": {\n    " : ",\n    ";
-        first = false;
-        appendJsonString(out, path);
-        out += ": ";
-        appendJsonString(out, *serverPath);
-    }
-    if (!first)
-        out += "\n  }";
+    appendPerFileMember(out, manifest, "server_paths", &LocalSyncManifest::serverPath);
+    appendPerFileMember(out, manifest, "server_versions", &LocalSyncManifest::serverVersion);
     out += "\n}";
     return out;
 }
@@ -294,7 +332,7 @@ LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text, NameComparison
     {
         FilesCollector collector(manifest, expectedFiles);
         if (scanJsonQuickly(std::string_view(text.constData(), std::size_t(text.size())), collector))
-            return collector.shaped() ? withServerPaths(std::move(manifest), collector.serverPaths())
+            return collector.shaped() ? withServerRecords(std::move(manifest), collector)
                                       : LocalSyncManifest(comparison);
     }
     // A text the quick scan leaves to nlohmann's parser is read again from its start.
@@ -303,7 +341,7 @@ LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text, NameComparison
     nlohmann::json::sax_parse(text.constBegin(), text.constEnd(), &collector);
     if (!collector.shaped())
         return LocalSyncManifest(comparison);
-    return withServerPaths(std::move(manifest), collector.serverPaths());
+    return withServerRecords(std::move(manifest), collector);
 }
 
 }

@@ -38,12 +38,21 @@ public:
     QString serverPathOf(const QString& relPath) const;
     void setServerPath(const QString& relPath, const QString& serverPath);
     const QHash<QString, QString>& serverPaths() const { return serverPaths_; }
-    // Takes the other manifest's server paths of the files this one lists and has none for.
-    void adoptServerPaths(const LocalSyncManifest& other);
+
+    // The server's version of the file (see serverVersion in remote_file_entry.h) as this member
+    // last saw it: placed by a download, or uploaded. Sync now compares it with the listing's, so
+    // that an upload never replaces what another member uploaded since. Null when none is known.
+    const QString* serverVersion(const QString& relPath) const;
+    void setServerVersion(const QString& relPath, const QString& version);
+
+    // Takes the other manifest's server paths and versions of the files this one lists and has
+    // none for.
+    void adoptServerRecords(const LocalSyncManifest& other);
 
     bool operator==(const LocalSyncManifest& other) const
     {
-        return entries_ == other.entries_ && serverPaths_ == other.serverPaths_;
+        return entries_ == other.entries_ && serverPaths_ == other.serverPaths_
+               && serverVersions_ == other.serverVersions_;
     }
 
 private:
@@ -55,16 +64,17 @@ private:
     // By nameComparisonKey.
     QHash<QString, std::size_t> index_;
     QHash<QString, QString> serverPaths_;
+    QHash<QString, QString> serverVersions_;
 };
 
-// The file's text: "version" 1, "updated_at", "files", and "server_paths" (relative path ->
+// The file's text: "version" 1, "updated_at", "files", "server_paths" (relative path ->
 // server path, in the order of "files", for the listed files that have one) when any file has
-// one; two-space indentation, {} for an empty object, no newline at the end, non-ASCII
+// one, and "server_versions" likewise; two-space indentation, {} for an empty object, no newline at the end, non-ASCII
 // characters as they are.
 QByteArray encodeLocalSyncManifest(const LocalSyncManifest& manifest, const QString& updatedAt);
 
-// The "files" member of the file's text, values as text, and the "server_paths" member's texts
-// (a manifest written before them has none). Keys come in the service's form: a forward slash,
+// The "files" member of the file's text, values as text, and the texts of the "server_paths" and
+// "server_versions" members (a manifest written before them has none). Keys come in the service's form: a forward slash,
 // which no file name holds, was a separator written by an earlier Linux build. Throws FormatError when the text is
 // not JSON; a text of another shape gives an empty manifest.
 LocalSyncManifest decodeLocalSyncManifest(const QByteArray& text,

@@ -58,6 +58,18 @@ std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& change
     return plan;
 }
 
+bool anotherMembersUnseenUpload(const LocalSyncManifest& lastSync, const QString& relPath, const QString* listed,
+                                qint64 memberId)
+{
+    const std::optional<qint64> uploader = listed ? versionUploader(*listed) : std::nullopt;
+    if (!uploader || *uploader == memberId)
+        return false;
+    if (!lastSync.find(relPath))
+        return true;
+    const QString* recorded = lastSync.serverVersion(relPath);
+    return recorded && *recorded != *listed;
+}
+
 QSet<QString> serverPathsOfLocalFiles(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& names)
 {
     QSet<QString> paths;

@@ -45,6 +45,14 @@ std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& change
                                        const QHash<QString, QString>& records,
                                        const LocalSyncManifest& names = LocalSyncManifest());
 
+// Whether the server's file at relPath is another member's upload that this member has not seen:
+// the listing's version (listed) names another uploader, and the last sync either did not record
+// the file at all (a file made here under a name another member uploaded) or recorded another
+// version of it. A file recorded without a version (by an older build) counts as seen, and so does
+// one the server does not list.
+bool anotherMembersUnseenUpload(const LocalSyncManifest& lastSync, const QString& relPath, const QString* listed,
+                                qint64 memberId);
+
 // The paths the server knows the local files by: each file's own and, for one that a download
 // placed under another name (names: the manifest's record of them), that server path.
 QSet<QString> serverPathsOfLocalFiles(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& names);

@@ -25,6 +25,18 @@ qint64 requiredInt(const ListedNumber& number, QLatin1String key)
 
 }
 
+QString serverVersion(qint64 uploaderId, qint64 sizeBytes)
+{
+    return QString::number(uploaderId) + u':' + QString::number(sizeBytes);
+}
+
+std::optional<qint64> versionUploader(const QString& version)
+{
+    bool read = false;
+    const qint64 uploader = version.section(u':', 0, 0).toLongLong(&read);
+    return read ? std::optional(uploader) : std::nullopt;
+}
+
 qint64 listedSize(const ListingItem& item)
 {
     return std::max<qint64>(item.sizeBytes.value.value_or(0), 0);
@@ -33,6 +45,15 @@ qint64 listedSize(const ListingItem& item)
 bool namesFile(const ListingItem& item)
 {
     return item.relPath && !item.relPath->trimmed().isEmpty();
+}
+
+namespace {
+
+QString listedVersion(const ListingItem& item)
+{
+    return item.uploaderId.value ? serverVersion(*item.uploaderId.value, listedSize(item)) : QString();
+}
+
 }
 
 std::vector<RemoteFileEntry> shownFiles(const FileListing& listing)
@@ -47,15 +68,15 @@ std::vector<RemoteFileEntry> shownFiles(const FileListing& listing)
     return entries;
 }
 
-QSet<QString> listedPaths(const FileListing& listing)
+QHash<QString, QString> listedVersions(const FileListing& listing)
 {
-    QSet<QString> paths;
-    paths.reserve(qsizetype(listing.items.size()));
+    QHash<QString, QString> versions;
+    versions.reserve(qsizetype(listing.items.size()));
     for (const ListingItem& item : requireList(listing)) {
         if (namesFile(item))
-            paths.insert(*item.relPath);
+            versions.insert(*item.relPath, listedVersion(item));
     }
-    return paths;
+    return versions;
 }
 
 std::vector<ListedFile> fetchableFiles(const FileListing& listing)
@@ -63,7 +84,7 @@ std::vector<ListedFile> fetchableFiles(const FileListing& listing)
     std::vector<ListedFile> files;
     for (const ListingItem& item : requireList(listing)) {
         if (namesFile(item) && item.id.value)
-            files.push_back({*item.id.value, *item.relPath, listedSize(item)});
+            files.push_back({*item.id.value, *item.relPath, listedSize(item), listedVersion(item)});
     }
     return files;
 }

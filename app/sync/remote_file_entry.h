@@ -2,19 +2,22 @@
 
 #include "service/file_listing.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace dovetrail {
 
 // A file of the server's listing, by its id and its relative path in the service's form, with
-// its size as the listing gives it (0 when it gives none).
+// its size as the listing gives it (0 when it gives none) and its version (see serverVersion).
 struct ListedFile {
     qint64 id = 0;
     QString relPath;
     qint64 sizeBytes = 0;
+    QString version;
 };
 
 // A file of the selected group's server sync folder.
@@ -23,6 +26,14 @@ struct RemoteFileEntry {
     QString relPath;
     qint64 uploaderId = 0;
 };
+
+// What tells one upload of a server file from another in a listing: who uploaded it and its
+// size, as "<uploader>:<size>". A file keeps its id when it is replaced, and the listing carries
+// nothing finer, so two uploads by one member of one size look alike; an upload by another member
+// never looks like this member's.
+QString serverVersion(qint64 uploaderId, qint64 sizeBytes);
+// The uploader named in a version; none when the text names none.
+std::optional<qint64> versionUploader(const QString& version);
 
 // What each use takes from one listing. Each throws FormatError when the answer was not a list.
 
@@ -34,8 +45,9 @@ bool namesFile(const ListingItem& item);
 // one of them has an "id" or "uploader_member_id" that is not a decimal integer (as a number
 // or a text).
 std::vector<RemoteFileEntry> shownFiles(const FileListing& listing);
-// The relative paths of the items that name a file.
-QSet<QString> listedPaths(const FileListing& listing);
+// The relative paths of the items that name a file, each with its file's version (empty when the
+// item names no uploader).
+QHash<QString, QString> listedVersions(const FileListing& listing);
 // The files to fetch, in the listing's order: items that name a file and whose "id" reads as
 // a decimal integer. Others are left out.
 std::vector<ListedFile> fetchableFiles(const FileListing& listing);

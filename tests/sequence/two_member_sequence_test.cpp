@@ -3,7 +3,7 @@
 // stopped or killed (SIGKILL to a program of its own), and restarts. After every step the promises of
 // brokenPromises are checked; a broken one prints the seed and every step so far.
 //   DOVETRAIL_SEQUENCE_SEEDS  how many sequences (seeds 1..N), or a list of seeds and ranges such as
-//                             "1,2,4,6-8" (the default)
+//                             "1,2,4,6-8"; 1-8 by default
 //   DOVETRAIL_SEQUENCE_STEPS  steps per sequence before the closing round; 30 by default
 #include "sequence/two_member_group.h"
 #include "support/run_task.h"
@@ -29,10 +29,7 @@ const QStringList leeNames{QStringLiteral("notes.txt"),      QStringLiteral("doc
                            QStringLiteral("Readme.md"),      QStringLiteral("a_b_.txt"),     QStringLiteral("_CON.txt"),
                            QStringLiteral("report (1).txt"), QStringLiteral("docs/") + longKorean};
 
-// Seeds 3 and 5 show two faults still open (a download that places a second copy of a file the
-// folder holds under its own name; Sync now replacing another member's newer file), so the test
-// command leaves them to ./dev soak until those are mended.
-const QString defaultSeeds = QStringLiteral("1,2,4,6-8");
+const QString defaultSeeds = QStringLiteral("1-8");
 
 std::vector<unsigned> seedsToRun()
 {
@@ -264,6 +261,41 @@ TEST(TwoMemberSequence, FilesAnOperationDidNotPlaceStayUnsynced)
         EXPECT_TRUE(std::any_of(kimFiles.begin(), kimFiles.end(), [&](const auto& file) { return file.second == mine; }));
         EXPECT_EQ(kimFiles.size(), 3u);
     }
+}
+
+// An edit of a file that another member has uploaded since the editor's last sync goes up under a
+// conflict copy's name: the other member's upload stays the server's file, and the editor's next
+// download brings it beside the copy.
+TEST(TwoMemberSequence, SyncNowNeverReplacesAnotherMembersNewerUpload)
+{
+    TwoMemberGroup group;
+    const QString notes = QStringLiteral("notes.txt");
+    const QString sync = QStringLiteral("Sync now");
+    group.write(0, notes, group.newContent(0, 40));
+    group.runOperation(0, sync, {});
+    group.runOperation(1, QStringLiteral("Download"), {});
+    const QByteArray theirs = group.newContent(1, 70);
+    group.write(1, notes, theirs);
+    group.runOperation(1, sync, {});
+    const QByteArray mine = group.newContent(0, 90);
+    group.write(0, notes, mine);
+    group.runOperation(0, sync, {});
+
+    std::map<QString, ServerFile> onServer;
+    for (const auto& [id, file] : group.serverFiles())
+        onServer[file.path] = file;
+    ASSERT_EQ(onServer.size(), 2u);
+    EXPECT_EQ(onServer[notes].bytes, theirs);
+    EXPECT_EQ(onServer[notes].uploaderId, group.member(1).id);
+    const auto copy = std::find_if(onServer.begin(), onServer.end(), [&](const auto& file) { return file.first != notes; });
+    EXPECT_EQ(copy->second.bytes, mine);
+    EXPECT_EQ(copy->second.uploaderId, group.member(0).id);
+
+    group.runOperation(0, QStringLiteral("Download"), {});
+    const FolderFiles kimFiles = group.folderFiles(0);
+    ASSERT_EQ(kimFiles.size(), 2u);
+    EXPECT_EQ(kimFiles.at(notes), theirs);
+    EXPECT_EQ(kimFiles.at(copy->first), mine);
 }
 
 // Two members, one keeping Linux names and one Windows-safe ones, lose no file, no edit and no

@@ -33,8 +33,13 @@ TEST(Listing, EachUseTakesWhatItsRuleAccepts)
         {"id": 18, "uploader_member_id": 1},
         {"id": 2.5, "relative_path": "frac.txt", "uploader_member_id": 1},
         {"relative_path": "no-id.txt", "uploader_member_id": 1},
-        {"id": 19, "relative_path": " c.txt", "uploader_member_id": "2"}])");
-    EXPECT_EQ(listedPaths(read), (QSet<QString>{"a.txt", "frac.txt", "no-id.txt", " c.txt"}));
+        {"id": 19, "relative_path": " c.txt", "uploader_member_id": "2", "size_bytes": 40}])");
+    // Each listed path with the version Sync now compares: the uploader and the size.
+    EXPECT_EQ(listedVersions(read), (QHash<QString, QString>{{"a.txt", "1:0"},
+                                                             {"frac.txt", "1:0"},
+                                                             {"no-id.txt", "1:0"},
+                                                             {" c.txt", "2:40"}}));
+    EXPECT_EQ(fetchableFiles(read).back().version, QStringLiteral("2:40"));
     EXPECT_EQ(ids(fetchableFiles(read)), (QList<qint64>{15, 19}));
     // A blank path is still a path the clean-up can delete by; a missing one is not.
     EXPECT_EQ(ids(deletableFiles(read)), (QList<qint64>{15, 17, 19}));
@@ -54,7 +59,7 @@ TEST(Listing, EachUseTakesWhatItsRuleAccepts)
 TEST(Listing, ItemsThatAreNotObjects)
 {
     const FileListing read = listing(R"([7, "b.txt", {"id": 1, "relative_path": "a.txt", "uploader_member_id": 1}])");
-    EXPECT_EQ(listedPaths(read), QSet<QString>{"a.txt"});
+    EXPECT_EQ(listedVersions(read).keys(), QStringList{"a.txt"});
     EXPECT_EQ(ids(fetchableFiles(read)), QList<qint64>{1});
     EXPECT_EQ(shownFiles(read).size(), 1u);
     // The clean-up deletes nothing from a listing it cannot read whole.
@@ -121,7 +126,7 @@ TEST(Listing, AnAnswerThatIsNotAListServesNoUse)
 {
     const FileListing read = listing(R"({"items": [{"id": 1, "relative_path": "a.txt", "uploader_member_id": 1}]})");
     EXPECT_FALSE(read.list);
-    EXPECT_THROW(listedPaths(read), FormatError);
+    EXPECT_THROW(listedVersions(read), FormatError);
     EXPECT_THROW(fetchableFiles(read), FormatError);
     EXPECT_THROW(deletableFiles(read), FormatError);
     EXPECT_THROW(shownFiles(read), FormatError);

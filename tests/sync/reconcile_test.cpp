@@ -103,6 +103,38 @@ TEST(Reconcile, UploadPlanCarriesTheSignatureToRecord)
     EXPECT_EQ(plan[0].signature, signature);
 }
 
+// Sync now keeps a local file aside only when the server's file is another member's upload that
+// this member has not seen.
+TEST(Reconcile, AnotherMembersUploadThisMemberHasNotSeen)
+{
+    const qint64 me = 1;
+    LocalSyncManifest lastSync;
+    lastSync.set(QStringLiteral("seen.txt"), QStringLiteral("s"));
+    lastSync.setServerVersion(QStringLiteral("seen.txt"), QStringLiteral("2:10"));
+    lastSync.set(QStringLiteral("old.txt"), QStringLiteral("s"));
+    const struct {
+        const char* what;
+        const char* path;
+        std::optional<QString> listed;
+        bool unseen;
+    } cases[] = {
+        {"as last seen", "seen.txt", "2:10", false},
+        {"another member uploaded since", "seen.txt", "3:10", true},
+        {"the same member uploaded another size", "seen.txt", "2:11", true},
+        {"this member's own upload", "seen.txt", "1:12", false},
+        {"recorded without a version", "old.txt", "2:10", false},
+        {"made here under another member's name", "new.txt", "2:10", true},
+        {"made here under this member's name", "new.txt", "1:10", false},
+        {"not listed", "seen.txt", std::nullopt, false},
+        {"the listing names no uploader", "new.txt", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(anotherMembersUnseenUpload(lastSync, QString::fromUtf8(c.path), c.listed ? &*c.listed : nullptr, me),
+                  c.unseen)
+            << c.what;
+    }
+}
+
 TEST(Reconcile, CleanUpDeletesExactlyTheServerFilesWithoutALocalPath)
 {
     const std::vector<ListedFile> listed{{1, QStringLiteral("keep.txt")},

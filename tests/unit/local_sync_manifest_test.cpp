@@ -106,6 +106,29 @@ TEST(LocalSyncManifest, ServerPathsOfFilesUnderOtherNames)
         EXPECT_EQ(decodeLocalSyncManifest(QByteArray(text)).serverPaths(), expected) << text;
 }
 
+// The server version each file was last seen at survives a save, beside the server paths; a
+// manifest without them reads as having none.
+TEST(LocalSyncManifest, ServerVersionsOfSyncedFiles)
+{
+    LocalSyncManifest manifest;
+    manifest.set(QStringLiteral("a.txt"), QStringLiteral("1:x"));
+    manifest.set(QStringLiteral("b_.txt"), QStringLiteral("2:y"));
+    manifest.setServerPath(QStringLiteral("b_.txt"), QStringLiteral("b?.txt"));
+    manifest.setServerVersion(QStringLiteral("b_.txt"), QStringLiteral("7:2"));
+    manifest.setServerVersion(QStringLiteral("gone.txt"), QStringLiteral("7:9"));
+    const QByteArray text = encodeLocalSyncManifest(manifest, QStringLiteral("T"));
+    EXPECT_TRUE(text.endsWith("  \"server_paths\": {\n    \"b_.txt\": \"b?.txt\"\n  },\n"
+                              "  \"server_versions\": {\n    \"b_.txt\": \"7:2\"\n  }\n}"))
+        << text.toStdString();
+    const LocalSyncManifest read = decodeLocalSyncManifest(text);
+    ASSERT_NE(read.serverVersion(QStringLiteral("b_.txt")), nullptr);
+    EXPECT_EQ(*read.serverVersion(QStringLiteral("b_.txt")), QStringLiteral("7:2"));
+    EXPECT_EQ(read.serverVersion(QStringLiteral("a.txt")), nullptr);
+    EXPECT_EQ(read.serverVersion(QStringLiteral("gone.txt")), nullptr);
+    EXPECT_EQ(decodeLocalSyncManifest(R"({"files": {"a": "1"}, "server_versions": {"a": 5}})").serverVersion("a"),
+              nullptr);
+}
+
 // A download of the server's "Docs\Report.txt" over the folder's unedited "docs\report.txt" on
 // Windows must find the file's record, or it keeps a needless conflict copy.
 TEST(LocalSyncManifest, PathsAreLookedUpAsThePlatformComparesNames)

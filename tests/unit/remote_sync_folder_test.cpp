@@ -83,7 +83,8 @@ TEST_F(RemoteSyncFolder, ListingItemsAreReadAsTheServiceSendsThem)
         EXPECT_EQ(failureLines(), c.entriesFail ? 1 : 0);
 
         home.activityLog.clear();
-        EXPECT_EQ(runTask(home.fetchListedPaths(home.syncContext())), c.paths);
+        const QHash<QString, QString> versions = runTask(home.fetchListedVersions(home.syncContext()));
+        EXPECT_EQ(QSet<QString>(versions.keyBegin(), versions.keyEnd()), c.paths);
         EXPECT_EQ(failureLines(), c.pathsFail ? 1 : 0);
     }
 }
