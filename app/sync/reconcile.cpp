@@ -70,6 +70,15 @@ bool anotherMembersUnseenUpload(const LocalSyncManifest& lastSync, const QString
     return recorded && *recorded != *listed;
 }
 
+bool deletedUploadOfAnother(const LocalSyncManifest& lastSync, const QString& relPath, const QString& signature,
+                            qint64 memberId)
+{
+    const QString* recorded = lastSync.find(relPath);
+    const QString* version = lastSync.serverVersion(relPath);
+    const std::optional<qint64> uploader = version ? versionUploader(*version) : std::nullopt;
+    return recorded && *recorded == signature && uploader && *uploader != memberId;
+}
+
 QSet<QString> serverPathsOfLocalFiles(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& names)
 {
     QSet<QString> paths;

@@ -52,6 +52,12 @@ std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& change
 // one the server does not list.
 bool anotherMembersUnseenUpload(const LocalSyncManifest& lastSync, const QString& relPath, const QString* listed,
                                 qint64 memberId);
+// Whether a local file the server no longer lists is another member's upload that was deleted
+// there: it is unchanged since the last sync (signature), which recorded it as another member's
+// upload. This member has no edit of it to give back, and uploading it again would undo that
+// deletion and pass an old version off as the newest over its author's later work.
+bool deletedUploadOfAnother(const LocalSyncManifest& lastSync, const QString& relPath, const QString& signature,
+                            qint64 memberId);
 
 // The paths the server knows the local files by: each file's own and, for one that a download
 // placed under another name (names: the manifest's record of them), that server path.

@@ -17,6 +17,12 @@ KeptAsideEdits keepEditsOfReplacedFiles(std::vector<LocalFileEntry> changed, con
     kept.changed.reserve(changed.size());
     for (LocalFileEntry& entry : changed) {
         const auto version = listed.constFind(lastSync.serverPathOf(entry.relPath));
+        if (version == listed.cend()
+            && deletedUploadOfAnother(lastSync, entry.relPath, localFileSignature(entry), memberId)) {
+            kept.lines << QStringLiteral("다른 멤버가 올렸고 서버에서 삭제된 파일이라 다시 올리지 않습니다: ")
+                              + loggedPath(entry.relPath);
+            continue;
+        }
         if (!anotherMembersUnseenUpload(lastSync, entry.relPath, version == listed.cend() ? nullptr : &*version,
                                         memberId)) {
             kept.changed.push_back(std::move(entry));

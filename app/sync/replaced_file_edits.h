@@ -15,14 +15,15 @@ namespace dovetrail {
 // Sync now's candidates after local files whose server file is another member's upload that this
 // member has not seen (see anotherMembersUnseenUpload) were kept aside: each renamed to a conflict
 // copy beside it, to go up under the copy's name, so that the other member's upload stays the
-// server's file and the next download brings it.
+// server's file and the next download brings it. Another member's upload deleted from the server
+// since (see deletedUploadOfAnother) is left out: it stays in the folder and does not go up.
 struct KeptAsideEdits {
     // The candidates, each kept edit under its copy's path; an edit that could not be kept aside
     // is left out, so it replaces nothing.
     std::vector<LocalFileEntry> changed;
     // Each copy's relative path (service form) with the signature of the edit it holds.
     std::vector<std::pair<QString, QString>> copies;
-    // A log line for each file kept aside or left out.
+    // A log line for each file kept aside, not uploaded again or left out.
     QStringList lines;
 };
 

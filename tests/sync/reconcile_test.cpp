@@ -135,6 +135,32 @@ TEST(Reconcile, AnotherMembersUploadThisMemberHasNotSeen)
     }
 }
 
+// Sync now gives back to the server only what this member has: an unchanged copy of another
+// member's upload that the server no longer lists stays local.
+TEST(Reconcile, AnotherMembersDeletedUpload)
+{
+    const qint64 me = 1;
+    LocalSyncManifest lastSync;
+    lastSync.set(QStringLiteral("theirs.txt"), QStringLiteral("s"));
+    lastSync.setServerVersion(QStringLiteral("theirs.txt"), QStringLiteral("2:10"));
+    lastSync.set(QStringLiteral("mine.txt"), QStringLiteral("s"));
+    lastSync.setServerVersion(QStringLiteral("mine.txt"), QStringLiteral("1:10"));
+    lastSync.set(QStringLiteral("old.txt"), QStringLiteral("s"));
+    const struct {
+        const char* path;
+        const char* signature;
+        bool deleted;
+    } cases[] = {
+        {"theirs.txt", "s", true},  {"theirs.txt", "edited", false}, {"mine.txt", "s", false},
+        {"old.txt", "s", false},    {"new.txt", "s", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(deletedUploadOfAnother(lastSync, QString::fromUtf8(c.path), QString::fromUtf8(c.signature), me),
+                  c.deleted)
+            << c.path << " " << c.signature;
+    }
+}
+
 TEST(Reconcile, CleanUpDeletesExactlyTheServerFilesWithoutALocalPath)
 {
     const std::vector<ListedFile> listed{{1, QStringLiteral("keep.txt")},
