@@ -2,6 +2,7 @@
 
 #include "fakeservice/fake_network_manager.h"
 #include "fakeservice/fake_routes.h"
+#include "fakeservice/fake_service_address.h"
 
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
@@ -167,9 +168,7 @@ struct FakeService::Impl {
 
     std::unique_ptr<httplib::SSLServer> server;
     std::thread thread;
-    int port = 0;
-    QList<QSslCertificate> trustedCas;
-    mutable std::vector<std::unique_ptr<QNetworkAccessManager>> ownedManagers;
+    FakeServiceAddress address;
 };
 
 FakeService::Impl::Impl(Certificate certificate, int requestsPerConnection)
@@ -181,10 +180,10 @@ FakeService::Impl::Impl(Setup setup)
     : model(std::move(setup.model))
     , afterChange(std::move(setup.afterChange))
 {
-    trustedCas = QSslCertificate::fromPath(setup.caPath);
+    address.trustedCas = QSslCertificate::fromPath(setup.caPath);
     server = std::make_unique<httplib::SSLServer>(setup.certificatePath.toLocal8Bit().constData(),
                                                   setup.keyPath.toLocal8Bit().constData());
-    if (!server->is_valid() || trustedCas.isEmpty())
+    if (!server->is_valid() || address.trustedCas.isEmpty())
         throw std::runtime_error("fake service: cannot load the certificates " + setup.certificatePath.toStdString()
                                  + " and " + setup.caPath.toStdString());
 
@@ -213,10 +212,10 @@ FakeService::Impl::Impl(Setup setup)
     server->Delete(".*", handler);
 
     if (setup.port == 0)
-        port = server->bind_to_any_port("127.0.0.1");
+        address.port = server->bind_to_any_port("127.0.0.1");
     else if (server->bind_to_port("127.0.0.1", setup.port))
-        port = setup.port;
-    if (port <= 0)
+        address.port = setup.port;
+    if (address.port <= 0)
         throw std::runtime_error("fake service: cannot listen on 127.0.0.1"
                                  + (setup.port == 0 ? std::string() : " port " + std::to_string(setup.port)));
     thread = std::thread([this] { server->listen_after_bind(); });
@@ -380,7 +379,7 @@ FakeService::FakeService(Setup setup)
 
 FakeService::~FakeService()
 {
-    impl_->ownedManagers.clear();
+    impl_->address.ownedManagers.clear();
     {
         std::lock_guard lock(impl_->mutex);
         impl_->stopping = true;
@@ -390,23 +389,9 @@ FakeService::~FakeService()
     impl_->thread.join();
 }
 
-int FakeService::port() const
+FakeServiceAddress& FakeService::address() const
 {
-    return impl_->port;
-}
-
-QString FakeService::baseUrl() const
-{
-    return QStringLiteral("https://%1:%2").arg(FakeNetworkManager::hostName()).arg(impl_->port);
-}
-
-QNetworkAccessManager* FakeService::networkManager(QObject* parent) const
-{
-    auto manager = std::make_unique<FakeNetworkManager>(impl_->port, impl_->trustedCas, parent);
-    if (parent)
-        return manager.release();
-    impl_->ownedManagers.push_back(std::move(manager));
-    return impl_->ownedManagers.back().get();
+    return impl_->address;
 }
 
 void FakeService::edit(const std::function<void(FakeModel&)>& change)

@@ -17,6 +17,8 @@ class QObject;
 
 namespace dovetrail::test {
 
+struct FakeServiceAddress;
+
 // The service's data, as plain values. Tests change it through FakeService::edit.
 struct FakeMember {
     qint64 id = 0;
@@ -175,6 +177,9 @@ public:
 
 private:
     struct Impl;
+    // The address part of the service (fake_service_address.cpp serves port() and the rest from it).
+    FakeServiceAddress& address() const;
+
     std::unique_ptr<Impl> impl_;
 };
 

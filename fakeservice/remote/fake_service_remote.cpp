@@ -9,6 +9,7 @@
 // with a message saying so.
 #include "fakeservice/fake_network_manager.h"
 #include "fakeservice/fake_service.h"
+#include "fakeservice/fake_service_address.h"
 #include "fakeservice/remote/fake_service_json.h"
 
 #include <QSslCertificate>
@@ -54,15 +55,13 @@ struct FakeService::Impl {
 
     std::mutex mutex;  // one command at a time on the connection
     QTcpSocket socket;
-    int port = 0;
-    QList<QSslCertificate> trustedCas;
-    std::vector<std::unique_ptr<QNetworkAccessManager>> ownedManagers;
+    FakeServiceAddress address;
 };
 
 FakeService::Impl::Impl(Json create, const QString& caPath)
-    : trustedCas(QSslCertificate::fromPath(caPath))
 {
-    if (trustedCas.isEmpty())
+    address.trustedCas = QSslCertificate::fromPath(caPath);
+    if (address.trustedCas.isEmpty())
         throw std::runtime_error("fake service: cannot load the CA " + text(caPath));
     bool numeric = false;
     const int controlPort = qEnvironmentVariable("DOVETRAIL_FAKE_SERVICE_HOST").toInt(&numeric);
@@ -75,7 +74,7 @@ FakeService::Impl::Impl(Json create, const QString& caPath)
                                  + ": " + text(socket.errorString()));
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     create["op"] = "create";
-    port = call(std::move(create)).at("port").get<int>();
+    address.port = call(std::move(create)).at("port").get<int>();
 }
 
 void FakeService::Impl::send(const Json& command)
@@ -139,7 +138,7 @@ FakeService::FakeService(Setup setup)
 
 FakeService::~FakeService()
 {
-    impl_->ownedManagers.clear();
+    impl_->address.ownedManagers.clear();
     std::lock_guard lock(impl_->mutex);
     try {
         impl_->call({{"op", "destroy"}});
@@ -148,23 +147,9 @@ FakeService::~FakeService()
     }
 }
 
-int FakeService::port() const
+FakeServiceAddress& FakeService::address() const
 {
-    return impl_->port;
-}
-
-QString FakeService::baseUrl() const
-{
-    return QStringLiteral("https://%1:%2").arg(FakeNetworkManager::hostName()).arg(impl_->port);
-}
-
-QNetworkAccessManager* FakeService::networkManager(QObject* parent) const
-{
-    auto manager = std::make_unique<FakeNetworkManager>(impl_->port, impl_->trustedCas, parent);
-    if (parent)
-        return manager.release();
-    impl_->ownedManagers.push_back(std::move(manager));
-    return impl_->ownedManagers.back().get();
+    return impl_->address;
 }
 
 void FakeService::edit(const std::function<void(FakeModel&)>& change)
