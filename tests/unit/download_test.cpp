@@ -486,6 +486,9 @@ TEST_F(Download, SlowDownloadThatKeepsMovingIsNoStall)
 
 TEST_F(Download, LinksNeverLeadAWriteOutOfTheFolder)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "QFile::link makes a shortcut file on Windows, not a link the file system follows";
+#endif
     QTemporaryDir outside;
     writeFile(outside.filePath(QStringLiteral("secret.txt")), "secret");
     QDir(folder()).mkpath(QStringLiteral("real"));
