@@ -50,24 +50,21 @@ QString candidatePath(const QString& folder, const QString& name, qint64 dropMse
     return folder + nativePathSeparator + fileName;
 }
 
-// Copies the file into the folder under a name no file has yet; the path it got. The bytes go
-// to a temporary file in the metadata directory (which scans skip) and are renamed into place
-// without replacing anything, so a failed copy leaves no partial file behind and an existing
-// file is never overwritten.
-QString copyDroppedFile(const QString& source, const QString& folder, const QString& name, qint64 dropMsecs)
+// Writes the source's bytes to a new temporary file in the staging directory, claimed by
+// ownership; its path. The file is closed when this returns: QTemporaryFile keeps its handle until
+// it is destroyed, and Windows renames no file held open without shared deletion.
+QString writeTemporaryCopy(const QString& source, const QString& staging, TemporaryFileOwnership& ownership)
 {
     QFile input(source);
     clearLastFileError();
     if (!input.open(QIODevice::ReadOnly))
         throwCopyError(QStringLiteral("Cannot open file"), source, lastFileError());
-    const QString staging = localSyncMetaDirectory(folder);
     createDirectories(staging);
     QTemporaryFile output(staging + nativePathSeparator + QStringLiteral("drop-XXXXXX.part"));
     clearLastFileError();
     if (!output.open())
         throwCopyError(QStringLiteral("Cannot create file"), output.fileTemplate(), lastFileError());
     // Cleared away as a leftover in the moment before the claim: the copy fails, the original stays.
-    TemporaryFileOwnership ownership;
     if (!ownership.claim(output.handle(), output.fileName()))
         throwCopyError(QStringLiteral("Cannot create file"), output.fileName(),
                        std::make_error_code(std::errc::no_such_file_or_directory));
@@ -94,24 +91,30 @@ QString copyDroppedFile(const QString& source, const QString& folder, const QStr
     // A copy keeps the original's modification time, as the platform's own copy does.
     output.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
     output.close();
+    output.setAutoRemove(false);
+    return output.fileName();
+}
 
-    // The temporary file stays removable by `output` until the rename has succeeded.
-    const QString temporary = output.fileName();
+// Copies the file into the folder under a name no file has yet; the path it got. The bytes go
+// to a temporary file in the metadata directory (which scans skip) and are renamed into place
+// without replacing anything, so a failed copy leaves no partial file behind and an existing
+// file is never overwritten.
+QString copyDroppedFile(const QString& source, const QString& folder, const QString& name, qint64 dropMsecs)
+{
+    TemporaryFileOwnership ownership;
+    const QString temporary = writeTemporaryCopy(source, localSyncMetaDirectory(folder), ownership);
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
         const QString target = candidatePath(folder, name, dropMsecs, attempt);
-        if (QFileInfo::exists(target))
-            continue;
-        clearLastFileError();
-        if (QFile::rename(temporary, target)) {
-            output.setAutoRemove(false);
+        const std::error_code error = renameWithoutReplacing(temporary, target);
+        if (!error)
             return target;
-        }
-        // Read before the test below, whose calls would replace it.
-        const std::error_code error = lastFileError();
-        // Taken between the test and the rename: try the next name; any other failure ends the copy.
-        if (!QFileInfo::exists(target))
+        // Taken: try the next name; any other failure ends the copy.
+        if (!isNameTaken(error)) {
+            QFile::remove(temporary);
             throwCopyError(QStringLiteral("Cannot copy file"), target, error);
+        }
     }
+    QFile::remove(temporary);
     throwCopyError(QStringLiteral("Cannot copy file"), candidatePath(folder, name, dropMsecs, 0),
                    std::make_error_code(std::errc::file_exists));
 }

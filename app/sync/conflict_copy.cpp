@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/last_file_error.h"
 #include "sync/default_folders.h"
+#include "sync/file_operations.h"
 #include "sync/file_signature.h"
 
 #include <QFile>
@@ -45,39 +46,6 @@ QString cutToBytes(const QString& text, qsizetype budget)
             --end;
     }
     return text.left(end);
-}
-
-// Renames without replacing a file at the new name; the error, empty on success.
-std::error_code renameWithoutReplacing(const QString& from, const QString& to)
-{
-#ifdef Q_OS_WIN
-    if (MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()), reinterpret_cast<const wchar_t*>(to.utf16()), 0))
-        return {};
-    return lastFileError();
-#else
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-#ifdef Q_OS_LINUX
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return {};
-    if (errno != EINVAL && errno != ENOSYS)
-        return std::error_code(errno, std::generic_category());
-#endif
-    // File systems without an exclusive rename: a second name, then the first one removed.
-    if (::link(source.constData(), target.constData()) != 0)
-        return std::error_code(errno, std::generic_category());
-    ::unlink(source.constData());
-    return {};
-#endif
-}
-
-bool isNameTaken(const std::error_code& error)
-{
-#ifdef Q_OS_WIN
-    return error.value() == ERROR_ALREADY_EXISTS || error.value() == ERROR_FILE_EXISTS;
-#else
-    return error.value() == EEXIST;
-#endif
 }
 
 }

@@ -4,14 +4,27 @@
 
 namespace dovetrail {
 
+namespace {
+
+// A root written with forward slashes on Windows (Qt's "C:/Users/kim", a HOME set by a Unix-like
+// shell) takes the platform's separator, so that the folder's path has one form throughout.
+QString withSeparator(QString path, QChar separator)
+{
+    return separator == u'\\' ? path.replace(u'/', u'\\') : path;
+}
+
+}
+
 QString defaultSharedFolderPath(const Environment& environment, QChar separator)
 {
     auto home = environment.variable(QStringLiteral("HOME"));
     if (!home)
         home = environment.variable(QStringLiteral("USERPROFILE"));
     if (home && !home->trimmed().isEmpty())
-        return QStringList{home->trimmed(), QStringLiteral("Documents"), QStringLiteral("Dovetrail")}.join(separator);
-    return environment.currentDirectory() + separator + QStringLiteral("Dovetrail");
+        return QStringList{withSeparator(home->trimmed(), separator), QStringLiteral("Documents"),
+                           QStringLiteral("Dovetrail")}
+            .join(separator);
+    return withSeparator(environment.currentDirectory(), separator) + separator + QStringLiteral("Dovetrail");
 }
 
 QString defaultGroupSharedFolderPath(const Environment& environment, qint64 groupId, QChar separator)

@@ -26,6 +26,9 @@
 #include <fcntl.h>
 #include <stdio.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace dovetrail {
 
@@ -63,6 +66,39 @@ constexpr Qt::CaseSensitivity pathCase =
 std::filesystem::path fileSystemPath(const QString& path)
 {
     return std::filesystem::path(path.toStdU16String());
+}
+
+// On Windows through the Win32 calls: libstdc++'s std::filesystem there reports every failure
+// but a denied access as EIO, which would hide a name Windows refuses. The error, empty on success.
+std::error_code renameReplacing(const QString& from, const QString& to)
+{
+    std::error_code error;
+#ifdef Q_OS_WIN
+    clearLastFileError();
+    if (!MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()), reinterpret_cast<const wchar_t*>(to.utf16()),
+                     MOVEFILE_REPLACE_EXISTING))
+        error = lastFileError(EIO);
+#else
+    std::filesystem::rename(fileSystemPath(from), fileSystemPath(to), error);
+#endif
+    return error;
+}
+
+std::error_code createDirectory(const QString& path)
+{
+    std::error_code error;
+#ifdef Q_OS_WIN
+    clearLastFileError();
+    if (!CreateDirectoryW(reinterpret_cast<const wchar_t*>(path.utf16()), nullptr)) {
+        error = lastFileError(EIO);
+        // Made meanwhile by another: as std::filesystem, no failure.
+        if (error.value() == ERROR_ALREADY_EXISTS && QFileInfo(path).isDir())
+            error.clear();
+    }
+#else
+    std::filesystem::create_directory(fileSystemPath(path), error);
+#endif
+    return error;
 }
 
 // Resumes the caller once the reply has bytes to read or has finished.
@@ -242,9 +278,7 @@ bool TemporaryDownload::moveTo(const QString& target)
     }
 #endif
     if (!swapped) {
-        std::error_code error;
-        std::filesystem::rename(fileSystemPath(path_), fileSystemPath(target), error);
-        if (error)
+        if (const std::error_code error = renameReplacing(path_, target))
             throwFileError(QStringLiteral("Cannot write file"), target, error);
     }
     settled_ = true;
@@ -384,6 +418,11 @@ void prepareTargetDirectories(const QString& folder, const QString& target, QStr
     if (root.isEmpty())
         throwFileError(QStringLiteral("Cannot open directory"), folder,
                        std::error_code(ENOENT, std::generic_category()));
+#ifdef Q_OS_WIN
+    if (holdsOverlongWindowsName(QStringView(target).mid(folder.size() + 1)))
+        throwFileError(QStringLiteral("Cannot write file"), target,
+                       std::error_code(ERROR_FILENAME_EXCED_RANGE, std::system_category()));
+#endif
     QStringList directories = target.mid(folder.size() + 1).split(nativePathSeparator);
     directories.removeLast();
     QString path = folder;
@@ -398,9 +437,7 @@ void prepareTargetDirectories(const QString& folder, const QString& target, QStr
         // A link that leads nowhere: a directory made here would appear wherever it points.
         if (info.isSymbolicLink() || info.isJunction())
             throw OutsideFolderError(outsideFolderReason(path));
-        std::error_code error;
-        std::filesystem::create_directory(fileSystemPath(path), error);
-        if (error)
+        if (const std::error_code error = createDirectory(path))
             throwFileError(QStringLiteral("Cannot create directory"), path, error);
         made << path;
     }

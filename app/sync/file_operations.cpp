@@ -8,8 +8,17 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+#endif
 
 namespace dovetrail {
 
@@ -69,6 +78,38 @@ std::optional<QByteArray> readFileIfPresent(const QString& path)
     if (file.error() != QFileDevice::NoError)
         throwFileError(QStringLiteral("Cannot read file"), file);
     return bytes;
+}
+
+std::error_code renameWithoutReplacing(const QString& from, const QString& to)
+{
+#ifdef Q_OS_WIN
+    if (MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()), reinterpret_cast<const wchar_t*>(to.utf16()), 0))
+        return {};
+    return lastFileError();
+#else
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return std::error_code(errno, std::generic_category());
+#endif
+    // File systems without an exclusive rename: a second name, then the first one removed.
+    if (::link(source.constData(), target.constData()) != 0)
+        return std::error_code(errno, std::generic_category());
+    ::unlink(source.constData());
+    return {};
+#endif
+}
+
+bool isNameTaken(const std::error_code& error)
+{
+#ifdef Q_OS_WIN
+    return error.value() == ERROR_ALREADY_EXISTS || error.value() == ERROR_FILE_EXISTS;
+#else
+    return error.value() == EEXIST;
+#endif
 }
 
 void removeLeftoverPartFiles(const QString& metaDirectory)

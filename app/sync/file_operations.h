@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <system_error>
 
 namespace dovetrail {
 
@@ -20,6 +21,11 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // None when the file does not exist.
 std::optional<QByteArray> readFileIfPresent(const QString& path);
+
+// Renames without replacing a file at the new name; the error, empty on success.
+std::error_code renameWithoutReplacing(const QString& from, const QString& to);
+// Whether a rename's error says the new name is taken.
+bool isNameTaken(const std::error_code& error);
 
 // Removes the temporary files ("*.part") that downloads and drops ended by a crash or a kill
 // left in the metadata directory. One a running transfer owns (see TemporaryFileOwnership), in

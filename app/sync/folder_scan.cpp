@@ -201,6 +201,8 @@ void scanDirectory(const QString& folder, const QString& prefix, const std::file
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         const fs::directory_entry& entry = *it;
         const QString path = joinPath(directoryPath, QString::fromStdU16String(entry.path().filename().u16string()));
+        if (scanEntryHook)
+            scanEntryHook(path);
         std::error_code statusError;
         const fs::file_status status = entry.symlink_status(statusError);
         if (statusError) {

@@ -51,6 +51,16 @@ bool isLocalSyncMetaPath(const QString& folderPath, const QString& fullPath, QCh
     return withSeparator.startsWith(metaDirectory + separator) || fullPath == metaDirectory;
 }
 
+bool holdsOverlongWindowsName(QStringView relativePath, QChar separator)
+{
+    constexpr qsizetype longestName = 255;
+    for (const QStringView name : relativePath.tokenize(separator)) {
+        if (name.size() > longestName)
+            return true;
+    }
+    return false;
+}
+
 QString loggedPath(const QString& path)
 {
     if (path.size() <= loggedPathLength)

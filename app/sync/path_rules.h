@@ -50,6 +50,11 @@ QString relativePath(const QString& folderPath, const QString& fullPath, QChar s
 // True for the folder's metadata directory and anything inside it.
 bool isLocalSyncMetaPath(const QString& folderPath, const QString& fullPath, QChar separator = nativePathSeparator);
 
+// Whether a relative path (components joined by separator) holds a name longer than the 255
+// UTF-16 units a Windows file system takes. Windows' calls refuse such a name with codes that
+// also mean a missing file, so a download asks before it writes.
+bool holdsOverlongWindowsName(QStringView relativePath, QChar separator = nativePathSeparator);
+
 // A path or name as a log line shows it: whole up to loggedPathLength characters, else its start
 // and its end (where the extension is) around "…", so a name of any length given by the server
 // keeps the line readable.

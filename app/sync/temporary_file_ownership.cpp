@@ -1,9 +1,7 @@
 #include "sync/temporary_file_ownership.h"
 
 #ifdef Q_OS_WIN
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
+#include <windows.h>
 #else
 #include <QFile>
 
@@ -19,27 +17,55 @@ namespace dovetrail {
 
 #ifdef Q_OS_WIN
 
+// The claim reads the file and lets any other handle do anything with it, its rename into place
+// included; clearing opens the file for itself alone, which Windows refuses while any handle with
+// access to the content is open: the claim's, or the transfer's before the claim is made.
+
 namespace {
 
-// An open file cannot be removed there; the age covers the moment between closing a temporary
-// file and renaming it into place.
-constexpr qint64 leftoverAgeSeconds = 10 * 60;
+HANDLE openFile(const QString& path, DWORD access, DWORD share)
+{
+    return CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), access, share, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
 
 }
 
-TemporaryFileOwnership::~TemporaryFileOwnership() = default;
-
-bool TemporaryFileOwnership::claim(int, const QString&)
+TemporaryFileOwnership::~TemporaryFileOwnership()
 {
+    release();
+}
+
+bool TemporaryFileOwnership::claim(int, const QString& path)
+{
+    release();
+    const HANDLE lock = openFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (lock == INVALID_HANDLE_VALUE) {
+        // Gone: cleared away. A file that cannot be opened to claim it cannot be opened to clear
+        // it either, and stays unclaimed.
+        const DWORD error = GetLastError();
+        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    }
+    lock_ = reinterpret_cast<qintptr>(lock);
     return true;
 }
 
-void TemporaryFileOwnership::release() {}
+void TemporaryFileOwnership::release()
+{
+    if (lock_ != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(lock_));
+    lock_ = -1;
+}
 
 bool removeUnownedTemporaryFile(const QString& path)
 {
-    const QDateTime untouchedSince = QDateTime::currentDateTimeUtc().addSecs(-leftoverAgeSeconds);
-    return QFileInfo(path).lastModified() < untouchedSince && QFile::remove(path);
+    const HANDLE handle = openFile(path, DELETE, 0);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const bool removed = SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+    CloseHandle(handle);
+    return removed;
 }
 
 #else
@@ -89,7 +115,7 @@ bool TemporaryFileOwnership::claim(int handle, const QString& path)
 void TemporaryFileOwnership::release()
 {
     if (lock_ >= 0)
-        ::close(lock_);
+        ::close(int(lock_));
     lock_ = -1;
 }
 

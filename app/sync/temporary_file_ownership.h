@@ -7,7 +7,8 @@ namespace dovetrail {
 // Marks a temporary file of this program as owned by the transfer writing it, for as long as the
 // transfer holds the claim, so that clearing away the temporary files of killed transfers never
 // takes one still in use, by this program or another copy of it on the same folder. The claim is
-// the system's lock on the open file: a killed program's claims end with it. Blocking.
+// the system's lock on the open file, on Windows a handle of its own on it: a killed program's
+// claims end with it. Blocking.
 class TemporaryFileOwnership {
 public:
     TemporaryFileOwnership() = default;
@@ -22,7 +23,8 @@ public:
     void release();
 
 private:
-    int lock_ = -1;
+    // A descriptor, or on Windows a HANDLE.
+    qintptr lock_ = -1;
 };
 
 // Removes the temporary file at path unless a transfer holds its claim; whether it did.

@@ -22,9 +22,13 @@ TEST(DefaultFolders, HomeThenUserProfileThenCurrentDirectory)
         {{{QStringLiteral("HOME"), QStringLiteral("  ")}, {QStringLiteral("USERPROFILE"), QStringLiteral("C:\\Users\\lee")}},
          QStringLiteral("D:\\apps\\Dovetrail")},
         {{}, QStringLiteral("D:\\apps\\Dovetrail")},
+        // Forward slashes, as Qt and Unix-like shells write Windows paths, take the platform's separator.
+        {{{QStringLiteral("HOME"), QStringLiteral("C:/Users/kim")}}, QStringLiteral("C:\\Users\\kim\\Documents\\Dovetrail")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(defaultSharedFolderPath(fakeEnvironment(c.variables, cwd), u'\\'), c.expected);
+    EXPECT_EQ(defaultSharedFolderPath(fakeEnvironment({}, QStringLiteral("D:/apps")), u'\\'),
+              QStringLiteral("D:\\apps\\Dovetrail"));
 
     const auto kim = fakeEnvironment({{QStringLiteral("HOME"), QStringLiteral("C:\\Users\\kim")}});
     EXPECT_EQ(defaultGroupSharedFolderPath(kim, 42, u'\\'),

@@ -13,6 +13,7 @@
 #include "sync/download_transfer.h"
 #include "sync/file_operations.h"
 #include "sync/manifest_store.h"
+#include "sync/path_rules.h"
 #include "sync/temporary_file_ownership.h"
 
 #include <QDateTime>
@@ -327,16 +328,15 @@ TEST_F(Download, ServerPathsIntoTheMetadataDirectoryAreRefused)
     EXPECT_EQ(runTask(state().loadLocalSyncManifest(folder())).size(), 2u);
 }
 
-// A name the file system does not take (90 Korean syllables are 274 bytes in UTF-8, past the
-// 255 a Linux name may have) refuses that file with one short line; the rest downloads, the
-// manifest is saved and no directory made for it stays.
+// A name the file system does not take (256 Korean syllables: past the 255 bytes of UTF-8 a Linux
+// name may have and the 255 UTF-16 units of a Windows one) refuses that file with one short line;
+// the rest downloads, the manifest is saved and no directory made for it stays.
 TEST_F(Download, NameTheFileSystemRefusesRefusesThatFileOnly)
 {
     QString syllables;
-    for (int i = 0; i < 90; ++i)
+    for (int i = 0; i < 256; ++i)
         syllables += QChar(0xac00 + i);
     const QString longName = syllables + QStringLiteral(".txt");
-    ASSERT_EQ(longName.toUtf8().size(), 274);
     const QString longDirectory = QStringLiteral("new\\") + syllables + QStringLiteral("\\inner\\c.txt");
     const QString longPath = QStringLiteral("deep\\") + QString(2000, u'x');
     service.addFile(folderId, longName, kim, "long name");
@@ -351,7 +351,7 @@ TEST_F(Download, NameTheFileSystemRefusesRefusesThatFileOnly)
     EXPECT_EQ(linesStartingWith(fileFailed), 3) << log().toStdString();
     for (const QString& line : state().activityLog)
         EXPECT_LE(line.size(), 400) << line.toStdString();
-    EXPECT_TRUE(state().activityLog.contains(at + fileFailed + longName + QLatin1Char(' ')
+    EXPECT_TRUE(state().activityLog.contains(at + fileFailed + loggedPath(longName) + QLatin1Char(' ')
                                              + QStringLiteral("파일 시스템이 받지 않는 이름이라 내려받지 않았습니다.")));
     EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{QStringLiteral(".dovetrail"), QStringLiteral("a.txt"), QStringLiteral("docs"),
@@ -486,6 +486,9 @@ TEST_F(Download, SlowDownloadThatKeepsMovingIsNoStall)
 
 TEST_F(Download, LinksNeverLeadAWriteOutOfTheFolder)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "QFile::link makes a shortcut file on Windows, not a link the file system follows";
+#endif
     QTemporaryDir outside;
     writeFile(outside.filePath(QStringLiteral("secret.txt")), "secret");
     QDir(folder()).mkpath(QStringLiteral("real"));

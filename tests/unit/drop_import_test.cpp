@@ -74,8 +74,14 @@ TEST_F(DropImport, OnlyRegularFilesAreCopiedUnderSafeNames)
 {
     QDir(outside.path()).mkpath(QStringLiteral("photos"));
     const QString directory = outside.filePath(QStringLiteral("photos"));
+#ifdef Q_OS_WIN
+    // No Windows name holds "*": a drop there never brings one.
+    const QString unsafe = source(QStringLiteral("a_b.txt"), "ab");
+#else
+    const QString unsafe = source(QStringLiteral("a*b.txt"), "ab");
+#endif
     // A name with a backslash stands for a path in the other separator's form.
-    drop({directory, QString(), source(QStringLiteral("a*b.txt"), "ab"), outside.filePath(QStringLiteral("gone.txt")),
+    drop({directory, QString(), unsafe, outside.filePath(QStringLiteral("gone.txt")),
           source(QStringLiteral("dir\\c.txt"), "c")});
     EXPECT_EQ(names(), (QStringList{QStringLiteral("a_b.txt"), QStringLiteral("c.txt")}));
     EXPECT_EQ(content(QStringLiteral("a_b.txt")), "ab");

@@ -121,6 +121,17 @@ protected:
         EXPECT_LE(earlier, 1 + burst.stalls) << log.join(u'\n').toStdString();
     }
 
+    // The directories watched for a tree of this many: on Windows one watch covers the tree.
+    static std::size_t watched(std::size_t directories)
+    {
+#ifdef Q_OS_WIN
+        Q_UNUSED(directories);
+        return 1;
+#else
+        return directories;
+#endif
+    }
+
     QTemporaryDir dir;
     QTemporaryDir other;
     TestHome t;
@@ -151,7 +162,7 @@ TEST_F(FolderWatching, ThousandWritesAcrossTheTreeGiveOneRescan)
     for (int d = 0; d < 10; ++d)
         QDir(dir.path()).mkpath(QStringLiteral("d%1/e").arg(d));
     start({800ms, 1h}, dir.path());
-    ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == 21; }));
+    ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == watched(21); }));
     QStringList files;
     for (int i = 0; i < 1000; ++i)
         files << dir.filePath(QStringLiteral("d%1/e/f%2.txt").arg(i % 10).arg(i));
@@ -168,7 +179,7 @@ TEST_F(FolderWatching, EditsAnywhereInTheTreeAreSeen)
     writeFile(dir.filePath(QStringLiteral("a/b/c/deep.txt")), "1234");
     start({50ms, 1h}, dir.path());
     // The directories below the folder are watched by a walk that runs after the start.
-    ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == watched(4); }));
 
     QTemporaryDir outside;
     writeFile(outside.filePath(QStringLiteral("moved/in.txt")), "x");
@@ -191,7 +202,7 @@ TEST_F(FolderWatching, EditsAnywhereInTheTreeAreSeen)
         SCOPED_TRACE(c.what);
         if (c.prepare)
             ASSERT_TRUE(c.prepare());
-        ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == c.watchedAfter; }));
+        ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == watched(c.watchedAfter); }));
         // Opened for writing and overwritten: no entry of the directory is created or removed.
         QFile file(dir.filePath(QString(c.relPath).replace(u'\\', u'/')));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -210,7 +221,7 @@ TEST_F(FolderWatching, OwnWritesInTheMetadataDirectoryAreNotReported)
     // A rescan asked for stays pending for the hour: no load can hide a request, as it could
     // hide a rescan that had not run yet.
     start({1h, 1h}, dir.path());
-    ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == watched(2); }));
     ASSERT_FALSE(home->folderWatch().rescanPending());
 
     ASSERT_TRUE(QDir(dir.filePath(QStringLiteral(".dovetrail"))).removeRecursively());
@@ -225,7 +236,7 @@ TEST_F(FolderWatching, OwnWritesInTheMetadataDirectoryAreNotReported)
     // A directory made after them is watched and asks for a rescan, and none of theirs was watched.
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("b"))));
     ASSERT_TRUE(waitUntil([&] { return home->folderWatch().rescanPending(); }));
-    EXPECT_EQ(home->folderWatch().watchedDirectories(), 3u);
+    EXPECT_EQ(home->folderWatch().watchedDirectories(), watched(3));
     EXPECT_EQ(scans(), 0);
 }
 
@@ -268,6 +279,9 @@ TEST_F(FolderWatching, FolderDeletedOrMovedIsReportedAndWatchedAgainWhenBack)
 
 TEST_F(FolderWatching, DirectoryLimitLeavesTheRestToThePeriodicRescanWithOneLine)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "one watch covers the tree on Windows: there is no limit of directories";
+#endif
     for (const char* sub : {"a/x", "b", "c", "d"})
         QDir(dir.path()).mkpath(QString::fromLatin1(sub));
     HomeServices services = t.services();
@@ -280,7 +294,7 @@ TEST_F(FolderWatching, DirectoryLimitLeavesTheRestToThePeriodicRescanWithOneLine
 
     const QString limitLine = QStringLiteral("비동기 동기화 감시 제한: 폴더 3개까지만 바로 감시하고");
     ASSERT_TRUE(waitUntil([&] { return linesWith(limitLine) == 1; }));
-    EXPECT_EQ(home->folderWatch().watchedDirectories(), 3u);
+    EXPECT_EQ(home->folderWatch().watchedDirectories(), watched(3));
     // More directories later add no line; what the watch misses, the periodic rescan finds.
     writeFile(dir.filePath(QStringLiteral("e/f/g.txt")), "g");
     ASSERT_TRUE(waitUntil([&] { return listedSize(QStringLiteral("e\\f\\g.txt")).has_value(); }));

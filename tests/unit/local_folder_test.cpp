@@ -17,7 +17,11 @@ class LocalFolder : public testing::Test {
 protected:
     LocalFolder() : t(std::map<QString, QString>{{QStringLiteral("HOME"), home.path()}}) {}
 
-    QString groupFolder() const { return home.path() + QStringLiteral("/Documents/Dovetrail/groups/group_42"); }
+    // In the platform's form, as the product makes local paths.
+    QString groupFolder() const
+    {
+        return QDir::toNativeSeparators(home.path() + QStringLiteral("/Documents/Dovetrail/groups/group_42"));
+    }
 
     QTemporaryDir home;
     TestHome t;
@@ -89,8 +93,9 @@ TEST_F(LocalFolder, PickFolderNeedsAGroupAndAnAnswer)
     home.localFolderPath = groupFolder();
     QDir().mkpath(this->home.path() + QStringLiteral("/Documents/Dovetrail/groups"));
     runTask(home.pickFolder());
-    EXPECT_EQ(t.view.events, QStringList{QStringLiteral("chooseFolder:로컬 동기화 폴더 선택|") + this->home.path()
-                                         + QStringLiteral("/Documents/Dovetrail/groups")});
+    EXPECT_EQ(t.view.events, QStringList{QStringLiteral("chooseFolder:로컬 동기화 폴더 선택|")
+                                         + QDir::toNativeSeparators(this->home.path()
+                                                                    + QStringLiteral("/Documents/Dovetrail/groups"))});
     EXPECT_EQ(home.localFolderPath, groupFolder());
     EXPECT_EQ(home.activityLog.size(), 1);
     EXPECT_FALSE(t.temp.store->getString(QStringLiteral("group_42_folder_path")));
@@ -134,7 +139,7 @@ TEST_F(LocalFolder, ManifestSurvivesSaveAndLoad)
     EXPECT_EQ(runTask(home.loadLocalSyncManifest(groupFolder())), built);
 
     const QString file = ManifestStore::filePath(groupFolder());
-    EXPECT_EQ(file, groupFolder() + QStringLiteral("/.dovetrail/manifest.json"));
+    EXPECT_EQ(file, groupFolder() + QDir::toNativeSeparators(QStringLiteral("/.dovetrail/manifest.json")));
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("\"updated_at\": \"2026-03-01T09:15:02.123Z\""));

@@ -111,7 +111,7 @@ TEST_F(OperationContext, CleanUpKeepsItsFolderWhenAnotherIsPickedDuringTheScan)
     std::atomic<bool> waited = false;
     const QString scanned = dirA.path();
     setScanEntryHookForTests([&](const QString& listed) {
-        if (listed.startsWith(scanned + u'/') && !waited.exchange(true))
+        if (listed.startsWith(scanned + QDir::separator()) && !waited.exchange(true))
             pickDone.tryAcquire(1, 60000);
     });
     StartedTask<void> cleaning(state().cleanRemoteFilesMissingLocally());
@@ -239,7 +239,7 @@ TEST_F(OperationContext, ControllerDestroyedWithWorkInFlight)
         {"scan",
          [&] {
              setScanEntryHookForTests([&](const QString& listed) {
-                 if (listed.startsWith(scanned + u'/') && !scanWaiting.exchange(true))
+                 if (listed.startsWith(scanned + QDir::separator()) && !scanWaiting.exchange(true))
                      scanGate.tryAcquire(1, 60000);
              });
          },

@@ -92,6 +92,26 @@ TEST(PathRules, SignatureTimes)
     EXPECT_EQ(localFileSignature(entry), QStringLiteral("5120:2026-03-01T09:15:02.123Z"));
 }
 
+// Windows counts a name's length in UTF-16 units: 255 Korean syllables fit, 256 do not.
+TEST(PathRules, OverlongWindowsNames)
+{
+    const QString longest(255, QChar(0xac00));
+    const struct {
+        QString path;
+        bool overlong;
+    } cases[] = {
+        {QStringLiteral("docs\\a.txt"), false},
+        {longest, false},
+        {QStringLiteral("docs\\") + longest + QStringLiteral("\\a.txt"), false},
+        {longest + u'x', true},
+        {QStringLiteral("docs\\") + longest + u'x' + QStringLiteral("\\a.txt"), true},
+        {QStringLiteral("deep\\") + QString(2000, u'x'), true},
+    };
+    for (const auto& [path, overlong] : cases)
+        EXPECT_EQ(holdsOverlongWindowsName(path, u'\\'), overlong) << path.size();
+    EXPECT_FALSE(holdsOverlongWindowsName(QString(300, u'a').replace(100, 1, u'/'), u'/'));
+}
+
 TEST(PathRules, LoggedPathsKeepTheirStartAndEnd)
 {
     QString syllables;

@@ -86,6 +86,9 @@ TEST_F(ServicePathForm, TwoServerPathsForOneLocalFileDownloadOnce)
 
 TEST_F(ServicePathForm, LocalNameWithABackslashIsLeftOutWithOneLine)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "a backslash separates names on Windows: no name there holds one";
+#endif
     writeFile(path(QStringLiteral("plain.txt")), "plain");
     writeFile(path(QStringLiteral("odd\\name.txt")), "odd");
     runTask(state().syncNow());

@@ -39,6 +39,13 @@ protected:
     DesktopHomeState& state() { return *t.home; }
     QString folder() const { return dir.path(); }
     QString path(const QString& relative) const { return dir.filePath(relative); }
+    // Records are kept by the local path the scan makes: the folder, then the relative path in
+    // the platform's form.
+    std::optional<QString> uploadRecord(const QString& relative) const
+    {
+        return t.temp.store->getString(
+            prefKeys::uploadRecord(folderId, folder() + QDir::separator() + QDir::toNativeSeparators(relative)));
+    }
     std::vector<RecordedRequest> uploads() const { return service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")); }
     QStringList remotePaths() const
     {
@@ -117,8 +124,8 @@ TEST_F(SyncNow, RefusedUploadIsLoggedAndTheRestGoesOn)
     sync();
     EXPECT_EQ(remotePaths().size(), 2);
     EXPECT_TRUE(state().activityLog.contains(QStringLiteral("09:05  파일 업로드 실패: docs\\c.bin disk quota")));
-    EXPECT_FALSE(t.temp.store->getString(prefKeys::uploadRecord(folderId, path("docs/c.bin"))).has_value());
-    EXPECT_TRUE(t.temp.store->getString(prefKeys::uploadRecord(folderId, path("a.txt"))).has_value());
+    EXPECT_FALSE(uploadRecord(QStringLiteral("docs/c.bin")).has_value());
+    EXPECT_TRUE(uploadRecord(QStringLiteral("a.txt")).has_value());
     EXPECT_TRUE(QFile::exists(path(".dovetrail/manifest.json")));
     // Missing on the server, so the next sync sends it again.
     sync();
