@@ -122,6 +122,22 @@ bool isNameRefusal(const std::exception_ptr& error)
     }
 }
 
+bool isPathThroughFile(const std::exception_ptr& error)
+{
+    const auto code = fileErrorCode(error);
+    if (!code)
+        return false;
+    switch (code->domain) {
+    case ErrorDomain::posix:
+        return code->value == ENOTDIR;
+    case ErrorDomain::windows:
+        // ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY
+        return code->value == 3 || code->value == 267;
+    default:
+        return false;
+    }
+}
+
 bool isPermissionErrorMessage(const QString& text)
 {
     const QString lower = text.toLower();

@@ -18,6 +18,9 @@ bool isPermissionErrorMessage(const QString& text);
 // Whether the file system refused a name itself (too long, or not a name it can hold), judged by
 // the error's code within its domain: nothing else about the folder is wrong.
 bool isNameRefusal(const std::exception_ptr& error);
+// Whether a file operation failed because a directory of the path is a file (or, on Windows, is
+// not there: Windows tells the two apart no further).
+bool isPathThroughFile(const std::exception_ptr& error);
 // The product's own words for the common ways a connection fails (refused, host not found, no
 // secure connection, timed out, closed), in the language of the lines; the toolkit's text for any
 // other failure.

@@ -80,12 +80,17 @@ void fail(Job& job)
     job.file.content->discard();
 }
 
-// A name the file system refuses refuses that file only; any other failure is the job's error.
+// A name the file system refuses, or a local file where the path needs a directory, refuses that
+// file only; any other failure is the job's error.
 void refuseOrFail(Job& job)
 {
-    if (!isNameRefusal(std::current_exception()))
+    const std::exception_ptr error = std::current_exception();
+    if (isNameRefusal(error))
+        job.placement = Placement{.refusal = QStringLiteral("파일 시스템이 받지 않는 이름이라 내려받지 않았습니다.")};
+    else if (isPathThroughFile(error))
+        job.placement = Placement{.refusal = QStringLiteral("폴더가 놓일 자리에 같은 이름의 파일이 있어 내려받지 않았습니다.")};
+    else
         return fail(job);
-    job.placement = Placement{.refusal = QStringLiteral("파일 시스템이 받지 않는 이름이라 내려받지 않았습니다.")};
     job.file.content->discard();
 }
 

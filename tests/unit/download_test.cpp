@@ -360,6 +360,22 @@ TEST_F(Download, NameTheFileSystemRefusesRefusesThatFileOnly)
     EXPECT_EQ(runTask(state().loadLocalSyncManifest(folder())).size(), 3u);
 }
 
+// A local file where a server path needs a directory refuses that server file alone; the local
+// file stays as it is.
+TEST_F(Download, AFileWhereADirectoryIsNeededRefusesThatFileOnly)
+{
+    writeFile(path(QStringLiteral("notes")), "mine");
+    service.addFile(folderId, QStringLiteral("notes\\x.txt"), kim, "theirs");
+    service.addFile(folderId, QStringLiteral("z.txt"), kim, "after it");
+    download();
+
+    EXPECT_EQ(state().activityLog.first(), doneLine(3)) << log().toStdString();
+    EXPECT_EQ(linesStartingWith(fileFailed), 1) << log().toStdString();
+    EXPECT_EQ(content(QStringLiteral("notes")), "mine");
+    EXPECT_EQ(content(QStringLiteral("z.txt")), "after it");
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
 // The manifest records each placed file as the download wrote it, so an edit made while the rest
 // downloads is the member's change: the next Sync now uploads it.
 TEST_F(Download, EditAfterAFileIsPlacedCountsAsAChange)
