@@ -168,11 +168,22 @@ void DesktopHomeState::log(const QString& message)
     showActivityLine(now, message);
 }
 
-void DesktopHomeState::showActivityLine(const QDateTime& at, const QString& message)
+void DesktopHomeState::logAside(const QString& message)
+{
+    if (!attached_)
+        return;
+    const QDateTime now = services_.clock();
+    if (logFile_)
+        logFile_->append(now, message);
+    showActivityLine(now, message, true);
+}
+
+void DesktopHomeState::showActivityLine(const QDateTime& at, const QString& message, bool aside)
 {
     const QTime time = at.time();
     redraw([&] {
-        folderStatusMessage = message;
+        if (!aside)
+            folderStatusMessage = message;
         activityLog.prepend(QString::asprintf("%02d:%02d  ", time.hour(), time.minute()) + message);
         if (activityLog.size() > activityLogLimit)
             activityLog.removeLast();

@@ -291,8 +291,11 @@ private:
     // Logs a stop's text (a refused sign-in ends the session instead); a failure to turn into a
     // notice or a log line otherwise.
     bool logIfStopped(const std::exception_ptr& error);
-    // Puts a line on the activity page, without the log file.
-    void showActivityLine(const QDateTime& at, const QString& message);
+    // A line for the activity page and the log file that leaves the status line as it is.
+    void logAside(const QString& message);
+    // Puts a line on the activity page, without the log file; it becomes the status line unless
+    // it is an aside.
+    void showActivityLine(const QDateTime& at, const QString& message, bool aside = false);
     void postNotice(const QString& message, bool logToActivity, bool lasting);
     // The service refused the session's sign-in: the member signs in again. Once per session.
     void endRejectedSession(const SessionRejectedError& rejection);
@@ -312,14 +315,16 @@ private:
     template <class Result>
     QCoro::Task<Result> readListing(SyncContext context, Result (*reader)(const FileListing&), bool logErrors);
     // What scanFolder does, also saying whether every file and directory of the folder was read
-    // (local_folder.cpp).
+    // (local_folder.cpp). A scan starting drops the rescan the watch's reports so far asked for.
+    // A rescan whose files are those the list shows keeps the status line.
     struct FolderScan {
         std::vector<LocalFileEntry> entries;
         bool wholeFolderRead = false;
     };
-    QCoro::Task<FolderScan> scanLocalFolder(QString folder);
+    QCoro::Task<FolderScan> scanLocalFolder(QString folder, bool rescan = false);
     // The folder watch's rescan, which nobody awaits (background_rescan.cpp).
     void rescanInBackground();
+    QCoro::Task<> rescanForWatch();
 
     // One operation the member may stop, for as long as it runs: its own cancellation under the
     // controller's, and the progress the screen shows (operation_progress.cpp).

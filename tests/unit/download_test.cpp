@@ -15,6 +15,7 @@
 #include "sync/manifest_store.h"
 #include "sync/temporary_file_ownership.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -598,6 +599,51 @@ TEST_F(Download, FileLargerThanItsListingSaysIsAskedForAgainAsALargeOne)
     EXPECT_EQ(content(QStringLiteral("docs/b.txt")), large);
     EXPECT_EQ(service.requests(QStringLiteral("GET"), downloadPath(b)).size(), 2u);
     EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+}
+
+// The files a download places are covered by its closing scan: they ask for no rescan after it,
+// and a rescan that finds the folder as listed leaves the outcome as the status line.
+TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
+{
+    // Only files at the top: the events of a directory new to the watch wait for its walk.
+    service.edit([&](FakeModel& model) {
+        std::erase_if(model.files, [&](const FakeFile& file) { return file.id == b; });
+    });
+    const QString outcome = done + QStringLiteral("1개");
+    const auto watching = [&](FolderWatchSettings settings) {
+        HomeServices services = t->services();
+        services.folderWatch = settings;
+        t->home = std::make_unique<DesktopHomeState>(services);
+        t->home->apiBaseUrlInput.setText(service.baseUrl());
+        enterGroupFolder(state(), service, kim, group, folderId);
+        state().localFolderPath = folder();
+        runTask(state().startAsyncFolderSync());
+        ASSERT_TRUE(state().folderWatch().armed());
+    };
+    {
+        SCOPED_TRACE("own writes");
+        // A rescan asked for stays pending for the hour: no load can hide a request.
+        watching({1h, 1h});
+        download();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(state().folderWatch().rescanPending());
+        EXPECT_EQ(state().folderStatusMessage, outcome);
+    }
+    {
+        SCOPED_TRACE("rescans");
+        watching({20ms, 1h});
+        download();
+        const auto scanned = [&](const QString& line) {
+            return waitUntil([&] { return state().activityLog.first() == at + line; });
+        };
+        state().scheduleAsyncFolderScan();
+        ASSERT_TRUE(scanned(QStringLiteral("폴더 스캔 완료: 1개 파일")));
+        EXPECT_EQ(state().folderStatusMessage, outcome);
+        // A rescan that finds a change says so.
+        writeFile(path(QStringLiteral("new.txt")), "n");
+        ASSERT_TRUE(scanned(QStringLiteral("폴더 스캔 완료: 2개 파일")));
+        EXPECT_EQ(state().folderStatusMessage, QStringLiteral("폴더 스캔 완료: 2개 파일"));
+    }
 }
 
 // Stop ends a download whose file the disk holds (a flush on a hung network folder) at once; the
