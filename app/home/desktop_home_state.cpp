@@ -107,6 +107,7 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
         co_return;
     // The member has moved on from the last failure.
     notices_.dismissLasting();
+    operationFailure_.reset();
     redraw([this] { busy = true; });
     // Kept alive, so that lines are told apart by identity: a line written meanwhile is a string of
     // its own even when it reads the same as this one (same text, same minute).
@@ -118,7 +119,10 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
         failure = std::current_exception();
     }
     UserOperationEnd end;
-    if (!failure) {
+    if (!failure && operationFailure_) {
+        end = {UserOperationEnd::Kind::failed, *std::exchange(operationFailure_, std::nullopt)};
+        showFailureNotice(end.text);
+    } else if (!failure) {
         const bool wroteLine =
             !activityLog.isEmpty() && activityLog.front().constData() != lastLineBefore.constData();
         // The line without its time, as log() keeps it.
@@ -166,6 +170,13 @@ void DesktopHomeState::log(const QString& message)
     if (logFile_)
         logFile_->append(now, message);
     showActivityLine(now, message);
+}
+
+void DesktopHomeState::logFailure(const QString& line)
+{
+    log(line);
+    if (busy)
+        operationFailure_ = line;
 }
 
 void DesktopHomeState::logAside(const QString& message)

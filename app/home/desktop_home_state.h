@@ -89,8 +89,9 @@ public:
     void start(QCoro::Task<> task);
     // The hold every coroutine of the controller keeps while it runs.
     TaskTracker::Hold holdTask() const { return tasks_.hold(); }
-    // Runs a user-started operation, skipped while another runs; a failure becomes a notice,
-    // and its end is announced with userOperationEnded.
+    // Runs a user-started operation, skipped while another runs; a failure (an error that escapes,
+    // or a line logged with logFailure) becomes a notice, and its end is announced with
+    // userOperationEnded.
     QCoro::Task<> runBusy(std::function<QCoro::Task<>()> action);
     // Posts a notice; it goes to the log file too, marked as a notice, and to the activity log
     // when asked.
@@ -99,6 +100,9 @@ public:
     // operation.
     void showFailureNotice(const QString& message, bool logToActivity = false);
     void log(const QString& message) override;
+    // Logs the line with which a user-started operation ends in failure without an error escaping
+    // it; runBusy makes it the operation's failed end.
+    void logFailure(const QString& line);
     // Opens the log file's folder with the operating system (HomeView::openUrl), creating it
     // first; nothing without a log folder.
     void openLogFolder();
@@ -175,6 +179,7 @@ public:
     // The known or newly registered folder id; none when none could be had (logged).
     QCoro::Task<std::optional<qint64>> ensureRemoteSyncFolder(SyncContext context);
     // The relative paths the context's server folder lists; none when it cannot be listed (logged).
+    // A connection failure or time-out is thrown after its line: the service is out of reach.
     QCoro::Task<QSet<QString>> fetchListedPaths(SyncContext context);
     // Shows the listing of the context's server folder, when the screen still shows its group.
     QCoro::Task<> refreshRemoteFiles(bool logErrors = false);
@@ -194,8 +199,10 @@ public:
     // Server clean-up (server_cleanup.cpp)
     QCoro::Task<> cleanRemoteFilesMissingLocally();
     // Deletes the server files whose relative path is not among these local entries (nor the
-    // server path a download placed one of them from); the count. Never fails: failures are logged.
-    QCoro::Task<int> deleteRemoteFilesMissingLocally(SyncContext context, std::vector<LocalFileEntry> entries);
+    // server path a download placed one of them from); the count, none when the clean-up failed.
+    // Never throws: failures are logged (logFailure).
+    QCoro::Task<std::optional<int>> deleteRemoteFilesMissingLocally(SyncContext context,
+                                                                     std::vector<LocalFileEntry> entries);
 
     // Stops the running Sync now, download, clean-up or selective delete: the transfer in flight
     // is aborted, what was finished stays, the remaining files are skipped (operation_progress.cpp).
@@ -373,6 +380,8 @@ private:
     QStringList reportedUnnameable_;
     // None without a log folder.
     std::unique_ptr<ActivityLogFile> logFile_;
+    // The failure line of the user-started operation that runs (logFailure).
+    std::optional<QString> operationFailure_;
 };
 
 }

@@ -37,7 +37,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
     SyncContext context = operation.stoppable(syncContext());
     const Clock clock = services_.clock;
     if (!context.memberId) {
-        log(QStringLiteral("서버 기준 내려받기 불가: 로그인 정보가 없습니다."));
+        logFailure(QStringLiteral("서버 기준 내려받기 불가: 로그인 정보가 없습니다."));
         co_return;
     }
     const qint64 member = *context.memberId;
@@ -45,7 +45,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
     context.folderId = co_await ensureRemoteSyncFolder(context);
     const QString& folder = context.localFolder;
     if (!context.folderId) {
-        log(QStringLiteral("서버 기준 내려받기 불가: 그룹 공유폴더 ID가 없습니다."));
+        logFailure(QStringLiteral("서버 기준 내려받기 불가: 그룹 공유폴더 ID가 없습니다."));
         co_return;
     }
     log(QStringLiteral("서버 기준 내려받기 시작: ") + folder);
@@ -91,7 +91,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         }
     }
     rethrowIfStopped(error);
-    log(QStringLiteral("서버 기준 내려받기 실패: ") + diagnosticErrorMessage(error));
+    logFailure(QStringLiteral("서버 기준 내려받기 실패: ") + diagnosticErrorMessage(error));
     if (isPermissionError(error))
         log(permissionHintMessage());
 }
