@@ -54,8 +54,9 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
     const auto placed = std::make_shared<LocalSyncManifest>();
     std::exception_ptr error;
     try {
-        enterPhase(OperationProgress::Phase::comparing);
+        enterPhase(OperationProgress::Phase::listing);
         const FileListing listing = co_await context.service.listFiles(member, context.folderId);
+        enterPhase(OperationProgress::Phase::comparing);
         const std::vector<PlannedDownload> plan = planDownloads(fetchableFiles(listing), folder);
         // Local files that changed since the last sync are kept as conflict copies, not lost.
         lastSync = std::make_shared<const LocalSyncManifest>(co_await loadLocalSyncManifest(folder));
@@ -71,6 +72,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         enterPhase(OperationProgress::Phase::scanning);
         const std::vector<LocalFileEntry> entries = co_await scanFolder(folder);
         co_await saveLocalSyncManifest(folder, closingManifest(entries, *lastSync, *placed));
+        enterPhase(OperationProgress::Phase::listing);
         co_await refreshRemoteFiles(context, true);
         co_await refreshStorageUsage(context);
         QString closing = QStringLiteral("서버 기준 내려받기 완료: ") + QString::number(count) + QStringLiteral("개");

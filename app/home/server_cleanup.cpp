@@ -30,6 +30,7 @@ QCoro::Task<> DesktopHomeState::cleanRemoteFilesMissingLocally()
     }
     StoppableOperation operation(*this);
     context = operation.stoppable(std::move(context));
+    enterPhase(OperationProgress::Phase::scanning);
     // A file the scan could not see is not missing: with the folder gone (an unplugged drive, say)
     // or a directory unreadable, the clean-up would delete every member's server copies of it.
     FolderScan scan = co_await scanLocalFolder(context.localFolder);
@@ -65,7 +66,7 @@ QCoro::Task<std::optional<int>> DesktopHomeState::deleteRemoteFilesMissingLocall
     try {
         // The whole listing is read before anything is deleted: a listing found malformed part of
         // the way through deletes nothing.
-        enterPhase(OperationProgress::Phase::comparing);
+        enterPhase(OperationProgress::Phase::listing);
         const std::vector<ListedFile> listed =
             deletableFiles(co_await context.service.listFiles(member, context.folderId));
         const std::vector<ListedFile> missing = remoteFilesMissingLocally(listed, localPaths);

@@ -20,13 +20,16 @@ QCoro::Task<> DesktopHomeState::syncNow()
     const QString& folder = context.localFolder;
     log(QStringLiteral("지금 동기화 시작: ") + folder);
     // The service lists its files while the folder is scanned.
+    enterPhase(OperationProgress::Phase::scanning);
     QCoro::Task<QSet<QString>> listing = fetchListedPaths(context);
     const std::vector<LocalFileEntry> local = co_await scanFolder(folder);
     const LocalSyncManifest stored = co_await loadLocalSyncManifest(folder);
+    enterPhase(OperationProgress::Phase::listing);
+    const QSet<QString> listed = co_await std::move(listing);
     enterPhase(OperationProgress::Phase::comparing);
     LocalSyncManifest current = buildLocalSyncManifest(local);
     current.adoptServerPaths(stored);
-    const QSet<QString> onServer = listedUnderLocalNames(co_await std::move(listing), current);
+    const QSet<QString> onServer = listedUnderLocalNames(listed, current);
     const std::vector<LocalFileEntry> changed = changedEntries(local, stored, current, onServer);
 
     int uploaded = 0;
@@ -34,6 +37,7 @@ QCoro::Task<> DesktopHomeState::syncNow()
         enterPhase(OperationProgress::Phase::uploading);
         uploaded = co_await uploadChangedFiles(context, changed, missingPaths(local, onServer), current);
         co_await saveLocalSyncManifest(folder, std::move(current));
+        enterPhase(OperationProgress::Phase::listing);
         // The closing scan runs while the service lists its files again.
         QCoro::Task<std::vector<LocalFileEntry>> closingScan = scanFolder(folder);
         co_await refreshRemoteFiles(context, true);

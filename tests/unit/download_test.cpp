@@ -646,6 +646,38 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
     }
 }
 
+// While the service's list is awaited the progress says so, not that a scan runs; once a request
+// times out, the download's next requests fail at once instead of waiting out their own.
+TEST_F(Download, WaitsAreNamedAndATimeOutEndsTheDownloadAtOnce)
+{
+    {
+        SCOPED_TRACE("the list is awaited");
+        service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), {Fault::Kind::Hang});
+        DesktopHomeState& home = state();
+        StartedTask<void> downloading(home.runBusy([&home] { return home.downloadRemoteFilesToLocal(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return home.progress && home.progress->phase == OperationProgress::Phase::listing;
+        }));
+        home.stopOperation();
+        ASSERT_TRUE(waitUntil([&] { return downloading.done(); }));
+        downloading.result();
+        service.clearFaults();
+    }
+    {
+        SCOPED_TRACE("a time-out");
+        RequestTimeouts timeouts;
+        timeouts.listing = 300ms;
+        start(timeouts);
+        service.injectFault(QStringLiteral("GET"), QStringLiteral("/members/%1/storage").arg(kim), {Fault::Kind::Hang});
+        service.clearRequests();
+        DesktopHomeState& home = state();
+        runTask(home.runBusy([&home] { return home.downloadRemoteFilesToLocal(); }));
+        EXPECT_EQ(service.requests().size(), 1u) << log().toStdString();
+        EXPECT_EQ(linesStartingWith(failed), 1) << log().toStdString();
+        EXPECT_EQ(linesStartingWith(done), 0);
+    }
+}
+
 // Stop ends a download whose file the disk holds (a flush on a hung network folder) at once; the
 // held work, when it goes on, leaves that file out of place.
 TEST_F(Download, StopEndsADownloadWhoseFileTheDiskHolds)
