@@ -40,10 +40,11 @@ QCoro::Task<> DesktopHomeState::cleanRemoteFilesMissingLocally()
         co_return;
     }
     const std::optional<int> deleted = co_await deleteRemoteFilesMissingLocally(context, std::move(scan.entries));
+    // A failed clean-up has said so and ends there; it completed nothing.
+    if (!deleted)
+        co_return;
     co_await refreshStorageUsage(context);
-    // A failed clean-up has said so; it completed nothing.
-    if (deleted)
-        log(QStringLiteral("서버 파일 정리 완료: 삭제 %1개").arg(*deleted));
+    log(QStringLiteral("서버 파일 정리 완료: 삭제 %1개").arg(*deleted));
 }
 
 QCoro::Task<std::optional<int>> DesktopHomeState::deleteRemoteFilesMissingLocally(SyncContext context,
