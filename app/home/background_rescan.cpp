@@ -2,16 +2,6 @@
 
 namespace dovetrail {
 
-namespace {
-
-// The list is not needed: the scan updates the file list itself.
-QCoro::Task<> scanForWatch(DesktopHomeState* home)
-{
-    co_await home->scanFolder();
-}
-
-}
-
 QCoro::Task<> DesktopHomeState::startAsyncFolderSync()
 {
     const auto hold = holdTask();
@@ -30,7 +20,14 @@ void DesktopHomeState::scheduleAsyncFolderScan()
 
 void DesktopHomeState::rescanInBackground()
 {
-    spawn(scanForWatch(this), folderWatchErrorPrefix());
+    spawn(rescanForWatch(), folderWatchErrorPrefix());
+}
+
+QCoro::Task<> DesktopHomeState::rescanForWatch()
+{
+    const auto hold = holdTask();
+    // The list is not needed: the scan updates the file list itself.
+    co_await scanLocalFolder(localFolderPath.value_or(QString()), true);
 }
 
 }

@@ -107,6 +107,7 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
         co_return;
     // The member has moved on from the last failure.
     notices_.dismissLasting();
+    operationFailure_.reset();
     redraw([this] { busy = true; });
     // Kept alive, so that lines are told apart by identity: a line written meanwhile is a string of
     // its own even when it reads the same as this one (same text, same minute).
@@ -118,7 +119,10 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
         failure = std::current_exception();
     }
     UserOperationEnd end;
-    if (!failure) {
+    if (!failure && operationFailure_) {
+        end = {UserOperationEnd::Kind::failed, *std::exchange(operationFailure_, std::nullopt)};
+        showFailureNotice(end.text);
+    } else if (!failure) {
         const bool wroteLine =
             !activityLog.isEmpty() && activityLog.front().constData() != lastLineBefore.constData();
         // The line without its time, as log() keeps it.
@@ -168,11 +172,29 @@ void DesktopHomeState::log(const QString& message)
     showActivityLine(now, message);
 }
 
-void DesktopHomeState::showActivityLine(const QDateTime& at, const QString& message)
+void DesktopHomeState::logFailure(const QString& line)
+{
+    log(line);
+    if (busy)
+        operationFailure_ = line;
+}
+
+void DesktopHomeState::logAside(const QString& message)
+{
+    if (!attached_)
+        return;
+    const QDateTime now = services_.clock();
+    if (logFile_)
+        logFile_->append(now, message);
+    showActivityLine(now, message, true);
+}
+
+void DesktopHomeState::showActivityLine(const QDateTime& at, const QString& message, bool aside)
 {
     const QTime time = at.time();
     redraw([&] {
-        folderStatusMessage = message;
+        if (!aside)
+            folderStatusMessage = message;
         activityLog.prepend(QString::asprintf("%02d:%02d  ", time.hour(), time.minute()) + message);
         if (activityLog.size() > activityLogLimit)
             activityLog.removeLast();

@@ -89,8 +89,9 @@ public:
     void start(QCoro::Task<> task);
     // The hold every coroutine of the controller keeps while it runs.
     TaskTracker::Hold holdTask() const { return tasks_.hold(); }
-    // Runs a user-started operation, skipped while another runs; a failure becomes a notice,
-    // and its end is announced with userOperationEnded.
+    // Runs a user-started operation, skipped while another runs; a failure (an error that escapes,
+    // or a line logged with logFailure) becomes a notice, and its end is announced with
+    // userOperationEnded.
     QCoro::Task<> runBusy(std::function<QCoro::Task<>()> action);
     // Posts a notice; it goes to the log file too, marked as a notice, and to the activity log
     // when asked.
@@ -99,6 +100,9 @@ public:
     // operation.
     void showFailureNotice(const QString& message, bool logToActivity = false);
     void log(const QString& message) override;
+    // Logs the line with which a user-started operation ends in failure without an error escaping
+    // it; runBusy makes it the operation's failed end.
+    void logFailure(const QString& line);
     // Opens the log file's folder with the operating system (HomeView::openUrl), creating it
     // first; nothing without a log folder.
     void openLogFolder();
@@ -175,7 +179,8 @@ public:
     // The known or newly registered folder id; none when none could be had (logged).
     QCoro::Task<std::optional<qint64>> ensureRemoteSyncFolder(SyncContext context);
     // The relative paths the context's server folder lists, each with its file's version; none
-    // when it cannot be listed (logged).
+    // when it cannot be listed (logged). A connection failure or time-out is thrown after its
+    // line: the service is out of reach.
     QCoro::Task<QHash<QString, QString>> fetchListedVersions(SyncContext context);
     // Shows the listing of the context's server folder, when the screen still shows its group.
     QCoro::Task<> refreshRemoteFiles(bool logErrors = false);
@@ -196,8 +201,10 @@ public:
     // Server clean-up (server_cleanup.cpp)
     QCoro::Task<> cleanRemoteFilesMissingLocally();
     // Deletes the server files whose relative path is not among these local entries (nor the
-    // server path a download placed one of them from); the count. Never fails: failures are logged.
-    QCoro::Task<int> deleteRemoteFilesMissingLocally(SyncContext context, std::vector<LocalFileEntry> entries);
+    // server path a download placed one of them from); the count, none when the clean-up failed.
+    // Never throws: failures are logged (logFailure).
+    QCoro::Task<std::optional<int>> deleteRemoteFilesMissingLocally(SyncContext context,
+                                                                     std::vector<LocalFileEntry> entries);
 
     // Stops the running Sync now, download, clean-up or selective delete: the transfer in flight
     // is aborted, what was finished stays, the remaining files are skipped (operation_progress.cpp).
@@ -293,8 +300,11 @@ private:
     // Logs a stop's text (a refused sign-in ends the session instead); a failure to turn into a
     // notice or a log line otherwise.
     bool logIfStopped(const std::exception_ptr& error);
-    // Puts a line on the activity page, without the log file.
-    void showActivityLine(const QDateTime& at, const QString& message);
+    // A line for the activity page and the log file that leaves the status line as it is.
+    void logAside(const QString& message);
+    // Puts a line on the activity page, without the log file; it becomes the status line unless
+    // it is an aside.
+    void showActivityLine(const QDateTime& at, const QString& message, bool aside = false);
     void postNotice(const QString& message, bool logToActivity, bool lasting);
     // The service refused the session's sign-in: the member signs in again. Once per session.
     void endRejectedSession(const SessionRejectedError& rejection);
@@ -314,14 +324,16 @@ private:
     template <class Result>
     QCoro::Task<Result> readListing(SyncContext context, Result (*reader)(const FileListing&), bool logErrors);
     // What scanFolder does, also saying whether every file and directory of the folder was read
-    // (local_folder.cpp).
+    // (local_folder.cpp). A scan starting drops the rescan the watch's reports so far asked for.
+    // A rescan whose files are those the list shows keeps the status line.
     struct FolderScan {
         std::vector<LocalFileEntry> entries;
         bool wholeFolderRead = false;
     };
-    QCoro::Task<FolderScan> scanLocalFolder(QString folder);
+    QCoro::Task<FolderScan> scanLocalFolder(QString folder, bool rescan = false);
     // The folder watch's rescan, which nobody awaits (background_rescan.cpp).
     void rescanInBackground();
+    QCoro::Task<> rescanForWatch();
 
     // One operation the member may stop, for as long as it runs: its own cancellation under the
     // controller's, and the progress the screen shows (operation_progress.cpp).
@@ -370,6 +382,8 @@ private:
     QStringList reportedUnnameable_;
     // None without a log folder.
     std::unique_ptr<ActivityLogFile> logFile_;
+    // The failure line of the user-started operation that runs (logFailure).
+    std::optional<QString> operationFailure_;
 };
 
 }

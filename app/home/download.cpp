@@ -40,7 +40,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
     SyncContext context = operation.stoppable(syncContext());
     const Clock clock = services_.clock;
     if (!context.memberId) {
-        log(QStringLiteral("서버 기준 내려받기 불가: 로그인 정보가 없습니다."));
+        logFailure(QStringLiteral("서버 기준 내려받기 불가: 로그인 정보가 없습니다."));
         co_return;
     }
     const qint64 member = *context.memberId;
@@ -48,7 +48,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
     context.folderId = co_await ensureRemoteSyncFolder(context);
     const QString& folder = context.localFolder;
     if (!context.folderId) {
-        log(QStringLiteral("서버 기준 내려받기 불가: 그룹 공유폴더 ID가 없습니다."));
+        logFailure(QStringLiteral("서버 기준 내려받기 불가: 그룹 공유폴더 ID가 없습니다."));
         co_return;
     }
     log(QStringLiteral("서버 기준 내려받기 시작: ") + folder);
@@ -57,8 +57,9 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
     const auto placed = std::make_shared<LocalSyncManifest>();
     std::exception_ptr error;
     try {
-        enterPhase(OperationProgress::Phase::comparing);
+        enterPhase(OperationProgress::Phase::listing);
         const FileListing listing = co_await context.service.listFiles(member, context.folderId);
+        enterPhase(OperationProgress::Phase::comparing);
         // On a worker: a name the platform keeps as given is looked for in the folder.
         const std::vector<PlannedDownload> plan = co_await onWorker([files = fetchableFiles(listing), folder] {
             return planDownloads(files, folder, platformNameComparison,
@@ -78,6 +79,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         enterPhase(OperationProgress::Phase::scanning);
         const std::vector<LocalFileEntry> entries = co_await scanFolder(folder);
         co_await saveLocalSyncManifest(folder, closingManifest(entries, *lastSync, *placed));
+        enterPhase(OperationProgress::Phase::listing);
         co_await refreshRemoteFiles(context, true);
         co_await refreshStorageUsage(context);
         QString closing = QStringLiteral("서버 기준 내려받기 완료: ") + QString::number(count) + QStringLiteral("개");
@@ -98,7 +100,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         }
     }
     rethrowIfStopped(error);
-    log(QStringLiteral("서버 기준 내려받기 실패: ") + diagnosticErrorMessage(error));
+    logFailure(QStringLiteral("서버 기준 내려받기 실패: ") + diagnosticErrorMessage(error));
     if (isPermissionError(error))
         log(permissionHintMessage());
 }

@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
 #include <numeric>
 
 namespace dovetrail {
@@ -31,6 +34,21 @@ QString folderOrDefault(const QString& stored, const Environment& environment, q
     if (stored.trimmed().isEmpty())
         return defaultGroupSharedFolderPath(environment, groupId);
     return stored;
+}
+
+// Whether a scan found the files as they were listed: the same paths, sizes and times.
+bool sameFiles(const std::vector<LocalFileEntry>& listed, const std::vector<LocalFileEntry>& scanned)
+{
+    if (listed.size() != scanned.size())
+        return false;
+    QHash<QString, const LocalFileEntry*> byPath;
+    byPath.reserve(qsizetype(listed.size()));
+    for (const LocalFileEntry& entry : listed)
+        byPath.insert(entry.relPath, &entry);
+    return std::all_of(scanned.begin(), scanned.end(), [&](const LocalFileEntry& entry) {
+        const LocalFileEntry* before = byPath.value(entry.relPath);
+        return before && before->sizeBytes == entry.sizeBytes && before->lastModified == entry.lastModified;
+    });
 }
 
 }
@@ -123,14 +141,19 @@ QCoro::Task<std::vector<LocalFileEntry>> DesktopHomeState::scanFolder(QString fo
     co_return std::move(scan.entries);
 }
 
-QCoro::Task<DesktopHomeState::FolderScan> DesktopHomeState::scanLocalFolder(QString folder)
+QCoro::Task<DesktopHomeState::FolderScan> DesktopHomeState::scanLocalFolder(QString folder, bool rescan)
 {
     const auto hold = holdTask();
     if (folder.isEmpty())
         co_return {};
+    if (folder == folderWatch_.folder())
+        folderWatch_.scanStarting();
     std::optional<FolderScanResult> scan = co_await onWorker([folder] { return scanIfPresent(folder); });
     // A scan of a folder the screen no longer shows is its operation's alone.
     const bool shown = localFolderPath.value_or(QString()) == folder;
+    // A rescan that finds the list as it was leaves the status line to what it says, often an
+    // operation's outcome.
+    const bool quiet = rescan && shown && scan && scan->failures.isEmpty() && sameFiles(localFiles, scan->entries);
     if (!scan) {
         log(QStringLiteral("선택한 폴더가 없습니다: ") + folder);
         if (shown)
@@ -149,8 +172,12 @@ QCoro::Task<DesktopHomeState::FolderScan> DesktopHomeState::scanLocalFolder(QStr
             selectedSyncedPaths.intersect(present);
         });
     }
-    for (const QString& line : scanOutcomeLines(scan->entries.size(), scan->failures))
-        log(line);
+    for (const QString& line : scanOutcomeLines(scan->entries.size(), scan->failures)) {
+        if (quiet)
+            logAside(line);
+        else
+            log(line);
+    }
     // Said when it changes, not again on every rescan of an unchanged folder.
     if (!scan->unnameable.isEmpty() && scan->unnameable != reportedUnnameable_)
         log(unnameableFilesLine(scan->unnameable));

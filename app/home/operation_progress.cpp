@@ -35,6 +35,7 @@ DesktopHomeState::StoppableOperation::~StoppableOperation()
 SyncContext DesktopHomeState::StoppableOperation::stoppable(SyncContext context) const
 {
     context.service.cancellation = home_.operationStop_.get();
+    context.service.unreachable = std::make_shared<std::exception_ptr>();
     return context;
 }
 

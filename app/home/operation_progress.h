@@ -7,8 +7,10 @@ namespace dovetrail {
 // How far a long operation of the member's (Sync now, the download, the clean-up, a selective
 // delete) has come.
 struct OperationProgress {
-    enum class Phase { scanning, comparing, uploading, downloading, deleting };
-    Phase phase = Phase::scanning;
+    // What the operation waits for: the service's first answers (contacting), its file list
+    // (listing), the local folder (scanning), its own work (comparing) or the files' transfers.
+    enum class Phase { contacting, listing, scanning, comparing, uploading, downloading, deleting };
+    Phase phase = Phase::contacting;
     // The files of the phase's plan; none before a plan starts.
     qsizetype filesDone = 0;
     qsizetype filesTotal = 0;

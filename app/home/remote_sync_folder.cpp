@@ -61,7 +61,17 @@ QCoro::Task<Result> DesktopHomeState::readListing(SyncContext context, Result (*
 QCoro::Task<QHash<QString, QString>> DesktopHomeState::fetchListedVersions(SyncContext context)
 {
     const auto hold = holdTask();
-    co_return co_await readListing(context, listedVersions, true);
+    if (!context.memberId || !context.folderId)
+        co_return {};
+    try {
+        co_return listedVersions(co_await context.service.listFiles(*context.memberId, context.folderId));
+    } catch (...) {
+        rethrowIfStopped(std::current_exception());
+        log(QStringLiteral("서버 파일 목록 조회 실패: ") + diagnosticErrorMessage(std::current_exception()));
+        // Out of reach, the service can take no upload either: the operation ends here.
+        rethrowIfUnreachable(std::current_exception());
+    }
+    co_return {};
 }
 
 QCoro::Task<> DesktopHomeState::refreshRemoteFiles(bool logErrors)

@@ -63,6 +63,8 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
     StoppableOperation operation(*this);
     enterPhase(OperationProgress::Phase::deleting);
     context = operation.stoppable(std::move(context));
+    // Each chosen file is tried on its own, a connection lost on one tried again on the next.
+    context.service.unreachable.reset();
     const auto remove = [&](const ListedFile& file, const TransferProgress&) {
         return deleteStep(context.service, member, file, TransportFailure::refusesFile);
     };

@@ -30,20 +30,25 @@ QCoro::Task<> DesktopHomeState::cleanRemoteFilesMissingLocally()
     }
     StoppableOperation operation(*this);
     context = operation.stoppable(std::move(context));
+    enterPhase(OperationProgress::Phase::scanning);
     // A file the scan could not see is not missing: with the folder gone (an unplugged drive, say)
     // or a directory unreadable, the clean-up would delete every member's server copies of it.
     FolderScan scan = co_await scanLocalFolder(context.localFolder);
-    int deleted = 0;
-    if (scan.wholeFolderRead || context.localFolder.isEmpty())
-        deleted = co_await deleteRemoteFilesMissingLocally(context, std::move(scan.entries));
-    else
-        log(QStringLiteral("서버 정리 중단: 로컬 폴더를 모두 읽지 못해 서버 파일을 삭제하지 않았습니다."));
+    if (!scan.wholeFolderRead && !context.localFolder.isEmpty()) {
+        logFailure(QStringLiteral("서버 정리 중단: 로컬 폴더를 모두 읽지 못해 서버 파일을 삭제하지 않았습니다."));
+        co_await refreshStorageUsage(context);
+        co_return;
+    }
+    const std::optional<int> deleted = co_await deleteRemoteFilesMissingLocally(context, std::move(scan.entries));
+    // A failed clean-up has said so and ends there; it completed nothing.
+    if (!deleted)
+        co_return;
     co_await refreshStorageUsage(context);
-    log(QStringLiteral("서버 파일 정리 완료: 삭제 %1개").arg(deleted));
+    log(QStringLiteral("서버 파일 정리 완료: 삭제 %1개").arg(*deleted));
 }
 
-QCoro::Task<int> DesktopHomeState::deleteRemoteFilesMissingLocally(SyncContext context,
-                                                                   std::vector<LocalFileEntry> entries)
+QCoro::Task<std::optional<int>> DesktopHomeState::deleteRemoteFilesMissingLocally(SyncContext context,
+                                                                                  std::vector<LocalFileEntry> entries)
 {
     const auto hold = holdTask();
     if (!context.memberId || !context.folderId) {
@@ -62,7 +67,7 @@ QCoro::Task<int> DesktopHomeState::deleteRemoteFilesMissingLocally(SyncContext c
     try {
         // The whole listing is read before anything is deleted: a listing found malformed part of
         // the way through deletes nothing.
-        enterPhase(OperationProgress::Phase::comparing);
+        enterPhase(OperationProgress::Phase::listing);
         const std::vector<ListedFile> listed =
             deletableFiles(co_await context.service.listFiles(member, context.folderId));
         const std::vector<ListedFile> missing = remoteFilesMissingLocally(listed, localPaths);
@@ -77,9 +82,9 @@ QCoro::Task<int> DesktopHomeState::deleteRemoteFilesMissingLocally(SyncContext c
         co_return count;
     } catch (...) {
         rethrowIfStopped(std::current_exception());
-        log(QStringLiteral("서버 파일 정리 실패: ") + userErrorMessage(std::current_exception()));
+        logFailure(QStringLiteral("서버 파일 정리 실패: ") + userErrorMessage(std::current_exception()));
     }
-    co_return 0;
+    co_return std::nullopt;
 }
 
 }

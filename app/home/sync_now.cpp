@@ -23,14 +23,17 @@ QCoro::Task<> DesktopHomeState::syncNow()
     const QString& folder = context.localFolder;
     log(QStringLiteral("지금 동기화 시작: ") + folder);
     // The service lists its files while the folder is scanned.
+    enterPhase(OperationProgress::Phase::scanning);
     QCoro::Task<QHash<QString, QString>> listing = fetchListedVersions(context);
     const std::vector<LocalFileEntry> local = co_await scanFolder(folder);
     const auto stored = std::make_shared<const LocalSyncManifest>(co_await loadLocalSyncManifest(folder));
+    enterPhase(OperationProgress::Phase::listing);
+    const QHash<QString, QString> versions = co_await std::move(listing);
     enterPhase(OperationProgress::Phase::comparing);
     const auto current = std::make_shared<LocalSyncManifest>(buildLocalSyncManifest(local));
     current->adoptServerRecords(*stored);
-    const QHash<QString, QString> versions = co_await std::move(listing);
-    const QSet<QString> onServer = listedUnderLocalNames(QSet<QString>(versions.keyBegin(), versions.keyEnd()), *current);
+    const QSet<QString> onServer =
+        listedUnderLocalNames(QSet<QString>(versions.keyBegin(), versions.keyEnd()), *current);
     std::vector<LocalFileEntry> changed = changedEntries(local, *stored, *current, onServer);
     const std::size_t changedCount = changed.size();
 
@@ -53,8 +56,19 @@ QCoro::Task<> DesktopHomeState::syncNow()
             changed = std::move(kept.changed);
         }
         enterPhase(OperationProgress::Phase::uploading);
-        uploaded = co_await uploadChangedFiles(context, std::move(changed), std::move(missing), current);
-        co_await saveLocalSyncManifest(folder, *current);
+    enterPhase(OperationProgress::Phase::scanning);
+    QCoro::Task<QHash<QString, QString>> listing = fetchListedVersions(context);
+    const std::vector<LocalFileEntry> local = co_await scanFolder(folder);
+    const auto stored = std::make_shared<const LocalSyncManifest>(co_await loadLocalSyncManifest(folder));
+    enterPhase(OperationProgress::Phase::listing);
+    const QHash<QString, QString> versions = co_await std::move(listing);
+    enterPhase(OperationProgress::Phase::comparing);
+    const auto current = std::make_shared<LocalSyncManifest>(buildLocalSyncManifest(local));
+    current->adoptServerRecords(*stored);
+    const QSet<QString> onServer =
+        listedUnderLocalNames(QSet<QString>(versions.keyBegin(), versions.keyEnd()), *current);
+    std::vector<LocalFileEntry> changed = changedEntries(local, *stored, *current, onServer);
+    const std::size_t changedCount = changed.size();
         // The closing scan runs while the service lists its files again.
         QCoro::Task<std::vector<LocalFileEntry>> closingScan = scanFolder(folder);
         co_await refreshRemoteFiles(context, true);

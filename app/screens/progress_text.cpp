@@ -14,6 +14,13 @@ QString phaseText(OperationProgress::Phase phase, const AppStrings& strings)
 {
     using Phase = OperationProgress::Phase;
     switch (phase) {
+    case Phase::contacting:
+        return strings.t(QStringLiteral("Contacting the server"), QStringLiteral("サーバーに接続中"),
+                         QStringLiteral("서버 연결 중"), QStringLiteral("正在连接服务器"));
+    case Phase::listing:
+        return strings.t(QStringLiteral("Waiting for the server's file list"),
+                         QStringLiteral("サーバーのファイル一覧を待機中"),
+                         QStringLiteral("서버 파일 목록 대기 중"), QStringLiteral("正在等待服务器文件列表"));
     case Phase::scanning:
         return strings.t(QStringLiteral("Scanning"), QStringLiteral("スキャン中"), QStringLiteral("스캔 중"),
                          QStringLiteral("正在扫描"));

@@ -106,6 +106,18 @@ bool isPermissionError(const std::exception_ptr& error)
     return isPermissionErrorMessage(textForm(error));
 }
 
+void rethrowIfUnreachable(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkError&) {
+        throw;
+    } catch (const TimeoutError&) {
+        throw;
+    } catch (...) {
+    }
+}
+
 bool isNameRefusal(const std::exception_ptr& error)
 {
     const auto code = fileErrorCode(error);

@@ -25,6 +25,8 @@ bool isPathThroughFile(const std::exception_ptr& error);
 // secure connection, timed out, closed), in the language of the lines; the toolkit's text for any
 // other failure.
 QString networkFailureText(QNetworkReply::NetworkError error, const QString& toolkitText);
+// Rethrows a connection failure or time-out: the service could not be reached.
+void rethrowIfUnreachable(const std::exception_ptr& error);
 // The line logged after a file failure that was refused for lack of permission.
 const QString& permissionHintMessage();
 

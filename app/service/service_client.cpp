@@ -1,5 +1,6 @@
 #include "service/service_client.h"
 
+#include "core/app_error.h"
 #include "core/cancellation.h"
 #include "core/operation_stop.h"
 #include "core/worker.h"
@@ -42,7 +43,19 @@ QCoro::Task<ApiResponse> ServiceClient::send(ApiRequest request) const
 QCoro::Task<ApiResponse> ServiceClient::sendSignedOut(ApiRequest request) const
 {
     requireOpen();
-    co_return co_await sendApiRequest(network, std::move(request), cancellation);
+    if (unreachable && *unreachable)
+        std::rethrow_exception(*unreachable);
+    try {
+        co_return co_await sendApiRequest(network, std::move(request), cancellation);
+    } catch (const NetworkError&) {
+        if (unreachable)
+            *unreachable = std::current_exception();
+        throw;
+    } catch (const TimeoutError&) {
+        if (unreachable)
+            *unreachable = std::current_exception();
+        throw;
+    }
 }
 
 QCoro::Task<nlohmann::json> ServiceClient::getJson(QString path, QueryItems query) const

@@ -89,6 +89,10 @@ struct ServiceClient {
     RequestTimeouts timeouts;
     std::shared_ptr<const SessionLease> session;
     const Cancellation* cancellation = nullptr;
+    // An operation's record that the service is out of reach: once one of its requests could not
+    // connect or timed out, the next ones fail at once with that error instead of waiting out
+    // time-outs of their own. None outside an operation.
+    std::shared_ptr<std::exception_ptr> unreachable;
 
     QUrl uri(const QString& path) const;
     // Throws SessionEndedError once the session has ended, OperationCancelled once cancelled.

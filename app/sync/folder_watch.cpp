@@ -57,6 +57,12 @@ void FolderWatch::requestRescan()
     debounce_.start(settings_.debounce);
 }
 
+void FolderWatch::scanStarting()
+{
+    native_.readQueued();
+    debounce_.stop();
+}
+
 QString FolderWatch::startedLine() const
 {
     return QStringLiteral("비동기 동기화 감시 시작: ") + folder_;

@@ -36,6 +36,9 @@ public:
     void stop();
     // Restarts the quiet time; the rescan is asked for when it ends.
     void requestRescan();
+    // A scan of the folder is starting: what changed before it is what it will find, so the
+    // rescan asked for by the changes reported so far is dropped.
+    void scanStarting();
 
     bool running() const { return periodic_.isActive(); }
     bool armed() const { return native_.armed(); }

@@ -31,4 +31,9 @@ std::size_t NativeFolderWatch::watchedDirectories() const
     return backend_->watchedDirectories();
 }
 
+void NativeFolderWatch::readQueued()
+{
+    backend_->readQueued();
+}
+
 }

@@ -16,6 +16,8 @@ public:
     virtual void disarm() = 0;
     virtual bool armed() const = 0;
     virtual std::size_t watchedDirectories() const = 0;
+    // Reports now the changes the system has queued, where it can be asked for them.
+    virtual void readQueued() {}
 };
 
 std::unique_ptr<NativeFolderWatch::Backend> makeNativeFolderWatchBackend(NativeFolderWatch& owner,

@@ -290,6 +290,12 @@ public:
 
     static QByteArray metaName() { return QFile::encodeName(localSyncMetaDirectoryName); }
 
+    void readQueued() override
+    {
+        if (notifier && notifier->isEnabled())
+            readEvents();
+    }
+
     bool armed() const override { return inotify != nullptr; }
     std::size_t watchedDirectories() const override { return paths.size(); }
 };

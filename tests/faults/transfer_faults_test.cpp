@@ -115,7 +115,10 @@ TEST(FaultMatrix, Download)
         DesktopHomeState& home = bench.home();
         bench.runGuarded([&home] { return home.downloadRemoteFilesToLocal(); });
 
-        EXPECT_TRUE(bench.notices().isEmpty()) << joined(bench.notices());
+        // A download that ends in failure says so in a notice too.
+        const bool ends = row.failure == Failure::Connection || row.failure == Failure::Timeout;
+        EXPECT_EQ(bench.notices().size(), ends ? 1 : 0) << joined(bench.notices());
+        EXPECT_EQ(bool(hasLineStarting(bench.notices(), texts::downloadFailed)), ends) << joined(bench.notices());
         EXPECT_TRUE(QDir(bench.local(QStringLiteral(".dovetrail"))).entryList({QStringLiteral("*.part")}).isEmpty());
         const QString aPath = bench.local(QStringLiteral("a.txt"));
         const QString bPath = bench.local(QStringLiteral("b.txt"));
@@ -163,7 +166,10 @@ TEST(FaultMatrix, ServerCleanUp)
         bench.runGuarded([&home] { return home.cleanRemoteFilesMissingLocally(); });
 
         EXPECT_EQ(folderState(bench.folder.path()), before);
-        EXPECT_TRUE(bench.notices().isEmpty()) << joined(bench.notices());
+        // A clean-up that ends in failure says so in a notice too.
+        const bool ends = row.failure == Failure::Connection || row.failure == Failure::Timeout;
+        EXPECT_EQ(bench.notices().size(), ends ? 1 : 0) << joined(bench.notices());
+        EXPECT_EQ(bool(hasLineStarting(bench.notices(), texts::cleanupFailed + row.error)), ends) << joined(bench.notices());
         EXPECT_TRUE(bench.serverPaths().contains(QStringLiteral("a.txt")));
         const QStringList lines = bench.activity();
         ASSERT_FALSE(lines.isEmpty());
@@ -181,8 +187,9 @@ TEST(FaultMatrix, ServerCleanUp)
             break;
         case Failure::Connection:
         case Failure::Timeout:
-            EXPECT_TRUE(hasLineStarting(lines, texts::cleanupFailed + row.error));
-            EXPECT_EQ(lines.first(), texts::cleanupDone + count(0));
+            // Ended by its failure, it says nothing of completing.
+            EXPECT_TRUE(lines.first().startsWith(texts::cleanupFailed + row.error)) << joined(lines);
+            EXPECT_FALSE(hasLineStarting(lines, texts::cleanupDone));
             break;
         }
     });

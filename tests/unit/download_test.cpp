@@ -16,6 +16,7 @@
 #include "sync/path_rules.h"
 #include "sync/temporary_file_ownership.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -617,6 +618,83 @@ TEST_F(Download, FileLargerThanItsListingSaysIsAskedForAgainAsALargeOne)
     EXPECT_EQ(content(QStringLiteral("docs/b.txt")), large);
     EXPECT_EQ(service.requests(QStringLiteral("GET"), downloadPath(b)).size(), 2u);
     EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+}
+
+// The files a download places are covered by its closing scan: they ask for no rescan after it,
+// and a rescan that finds the folder as listed leaves the outcome as the status line.
+TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
+{
+    // Only files at the top: the events of a directory new to the watch wait for its walk.
+    service.edit([&](FakeModel& model) {
+        std::erase_if(model.files, [&](const FakeFile& file) { return file.id == b; });
+    });
+    const QString outcome = done + QStringLiteral("1개");
+    const auto watching = [&](FolderWatchSettings settings) {
+        HomeServices services = t->services();
+        services.folderWatch = settings;
+        t->home = std::make_unique<DesktopHomeState>(services);
+        t->home->apiBaseUrlInput.setText(service.baseUrl());
+        enterGroupFolder(state(), service, kim, group, folderId);
+        state().localFolderPath = folder();
+        runTask(state().startAsyncFolderSync());
+        ASSERT_TRUE(state().folderWatch().armed());
+    };
+    {
+        SCOPED_TRACE("own writes");
+        // A rescan asked for stays pending for the hour: no load can hide a request.
+        watching({1h, 1h});
+        download();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(state().folderWatch().rescanPending());
+        EXPECT_EQ(state().folderStatusMessage, outcome);
+    }
+    {
+        SCOPED_TRACE("rescans");
+        watching({20ms, 1h});
+        download();
+        const auto scanned = [&](const QString& line) {
+            return waitUntil([&] { return state().activityLog.first() == at + line; });
+        };
+        state().scheduleAsyncFolderScan();
+        ASSERT_TRUE(scanned(QStringLiteral("폴더 스캔 완료: 1개 파일")));
+        EXPECT_EQ(state().folderStatusMessage, outcome);
+        // A rescan that finds a change says so.
+        writeFile(path(QStringLiteral("new.txt")), "n");
+        ASSERT_TRUE(scanned(QStringLiteral("폴더 스캔 완료: 2개 파일")));
+        EXPECT_EQ(state().folderStatusMessage, QStringLiteral("폴더 스캔 완료: 2개 파일"));
+    }
+}
+
+// While the service's list is awaited the progress says so, not that a scan runs; once a request
+// times out, the download's next requests fail at once instead of waiting out their own.
+TEST_F(Download, WaitsAreNamedAndATimeOutEndsTheDownloadAtOnce)
+{
+    {
+        SCOPED_TRACE("the list is awaited");
+        service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), {Fault::Kind::Hang});
+        DesktopHomeState& home = state();
+        StartedTask<void> downloading(home.runBusy([&home] { return home.downloadRemoteFilesToLocal(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return home.progress && home.progress->phase == OperationProgress::Phase::listing;
+        }));
+        home.stopOperation();
+        ASSERT_TRUE(waitUntil([&] { return downloading.done(); }));
+        downloading.result();
+        service.clearFaults();
+    }
+    {
+        SCOPED_TRACE("a time-out");
+        RequestTimeouts timeouts;
+        timeouts.listing = 300ms;
+        start(timeouts);
+        service.injectFault(QStringLiteral("GET"), QStringLiteral("/members/%1/storage").arg(kim), {Fault::Kind::Hang});
+        service.clearRequests();
+        DesktopHomeState& home = state();
+        runTask(home.runBusy([&home] { return home.downloadRemoteFilesToLocal(); }));
+        EXPECT_EQ(service.requests().size(), 1u) << log().toStdString();
+        EXPECT_EQ(linesStartingWith(failed), 1) << log().toStdString();
+        EXPECT_EQ(linesStartingWith(done), 0);
+    }
 }
 
 // Stop ends a download whose file the disk holds (a flush on a hung network folder) at once; the

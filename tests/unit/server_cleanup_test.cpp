@@ -202,7 +202,7 @@ TEST_F(ServerCleanup, RequestFailuresEndTheCleanupWithZero)
             service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), c.fault);
         state().activityLog.clear();
         const auto local = runTask(state().scanFolder());
-        EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), local)), 0);
+        EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), local)), std::nullopt);
         EXPECT_TRUE(state().activityLog.value(0).startsWith(QStringLiteral("09:05  ") + c.line))
             << state().activityLog.value(0).toStdString();
         EXPECT_FALSE(log().contains(QRegularExpression(QStringLiteral("서버 파일 정리 완료: \\d"))));
@@ -249,16 +249,18 @@ TEST_F(ServerCleanup, AFolderNotReadWholeDeletesNothing)
             clean();
         }
         chmod(docs.constData(), 0700);
-        EXPECT_TRUE(state().activityLog.contains(stopped)) << log().toStdString();
-        EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 0개"));
+        // Stopped short, the clean-up completed nothing.
+        EXPECT_EQ(state().activityLog.value(0), stopped) << log().toStdString();
+        EXPECT_FALSE(log().contains(QStringLiteral("서버 파일 정리 완료")));
     }
     {
         SCOPED_TRACE("the folder is gone");
         state().activityLog.clear();
         state().localFolderPath = dir.filePath(QStringLiteral("unplugged"));
         clean();
-        EXPECT_TRUE(state().activityLog.contains(stopped)) << log().toStdString();
-        EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 0개"));
+        // Stopped short, the clean-up completed nothing.
+        EXPECT_EQ(state().activityLog.value(0), stopped) << log().toStdString();
+        EXPECT_FALSE(log().contains(QStringLiteral("서버 파일 정리 완료")));
     }
     EXPECT_TRUE(deletions().empty());
     EXPECT_EQ(remotePaths(), before);

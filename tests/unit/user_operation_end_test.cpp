@@ -1,7 +1,10 @@
 #include "core/app_error.h"
 #include "core/operation_stop.h"
+#include "fakeservice/fake_service.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,55 @@ TEST_F(OperationEnd, SkippedOperationAnnouncesNothing)
     std::function<QCoro::Task<>()> action = [home = t.home.get()] { return operation(home, {}, {}); };
     runTask(t.home->runBusy(std::move(action)));
     EXPECT_TRUE(ends.empty());
+}
+
+// Every user-started operation that cannot reach the service ends as a failure: a lasting notice
+// beside its line, and no line that says it completed.
+TEST(FailedOperation, EndsWithANoticeAndNeverSaysItCompleted)
+{
+    using Action = std::function<QCoro::Task<>(DesktopHomeState&)>;
+    struct Case {
+        const char* name;
+        Action action;
+        QString line;
+        QString completed;
+    };
+    const Case cases[] = {
+        {"sync now, empty folder", [](DesktopHomeState& home) { return home.syncNow(); },
+         QStringLiteral("서버 파일 목록 조회 실패: "), QStringLiteral("지금 동기화 완료")},
+        {"download", [](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); },
+         QStringLiteral("서버 기준 내려받기 실패: "), QStringLiteral("서버 기준 내려받기 완료")},
+        {"clean-up", [](DesktopHomeState& home) { return home.cleanRemoteFilesMissingLocally(); },
+         QStringLiteral("서버 파일 정리 실패: "), QStringLiteral("서버 파일 정리 완료")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeService service;
+        const qint64 kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
+        const qint64 group = service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")}});
+        TestHome t(service);
+        QTemporaryDir folder;
+        DesktopHomeState& home = *t.home;
+        enterGroupFolder(home, service, kim, group, 50);
+        home.localFolderPath = folder.path();
+        home.groupMembers = {{kim, QStringLiteral("owner")}};
+        t.view.confirmationAnswer = true;
+        std::vector<UserOperationEnd> ends;
+        QObject::connect(&home, &DesktopHomeState::userOperationEnded,
+                         [&](const UserOperationEnd& end) { ends.push_back(end); });
+        service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), {Fault::Kind::DropConnection});
+
+        runTask(home.runBusy([&home, &c] { return c.action(home); }));
+        const QString log = home.activityLog.join(u'\n');
+        EXPECT_TRUE(log.contains(c.line)) << log.toStdString();
+        EXPECT_FALSE(log.contains(c.completed)) << log.toStdString();
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends.back().kind, Kind::failed);
+        ASSERT_TRUE(home.notices().current().has_value());
+        EXPECT_EQ(*home.notices().current(), ends.back().text);
+        EXPECT_TRUE(t.view.events.contains(QStringLiteral("present:") + ends.back().text))
+            << t.view.events.join(u'\n').toStdString();
+    }
 }
 
 }
