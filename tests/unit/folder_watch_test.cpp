@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -159,13 +160,16 @@ TEST_F(FolderWatching, BurstOfChangesGivesOneRescan)
 
 TEST_F(FolderWatching, ThousandWritesAcrossTheTreeGiveOneRescan)
 {
-#ifdef Q_OS_WIN
-    GTEST_SKIP() << "Wine's subtree watch reports no change in a directory that existed before it started";
-#endif
     for (int d = 0; d < 10; ++d)
         QDir(dir.path()).mkpath(QStringLiteral("d%1/e").arg(d));
     start({800ms, 1h}, dir.path());
     ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == watched(21); }));
+#ifdef Q_OS_WIN
+    // Wine's subtree watch follows a directory that existed before it started only once something
+    // opened it, as the sync's scan does; Windows needs no such help.
+    for (QDirIterator it(dir.path(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();)
+        QDir(it.next()).entryList();
+#endif
     QStringList files;
     for (int i = 0; i < 1000; ++i)
         files << dir.filePath(QStringLiteral("d%1/e/f%2.txt").arg(i % 10).arg(i));
