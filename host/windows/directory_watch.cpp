@@ -52,7 +52,9 @@ std::vector<std::wstring> changedNames(const std::vector<DWORD>& buffer, DWORD b
     std::vector<std::wstring> names;
     std::unordered_set<std::wstring> seen;
     const auto* start = reinterpret_cast<const BYTE*>(buffer.data());
-    for (DWORD offset = 0; offset + sizeof(FILE_NOTIFY_INFORMATION) <= bytes;) {
+    // Up to FileName, not sizeof: that counts a padded character, which a last entry with a
+    // one-letter name lacks.
+    for (DWORD offset = 0; offset + offsetof(FILE_NOTIFY_INFORMATION, FileName) <= bytes;) {
         const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(start + offset);
         const DWORD nameBytes = std::min<DWORD>(info->FileNameLength,
                                                 bytes - offset - offsetof(FILE_NOTIFY_INFORMATION, FileName));

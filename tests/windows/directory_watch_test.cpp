@@ -159,6 +159,18 @@ TEST_F(DirectoryWatchTest, ReportsAFileRewrittenInPlaceAndOneDeepBelow)
     EXPECT_TRUE(log.waitForName(L"one\\two\\three\\\uD30C\uC77C.txt"));
 }
 
+// A read can end right after a one-letter name, short of the entry's padded size.
+TEST_F(DirectoryWatchTest, ReportsAOneLetterNameEndingTheRead)
+{
+    EventLog log;
+    DirectoryWatch watch(log.callback());
+    ASSERT_EQ(watch.start(folder_.wstring()), 0u);
+
+    fs::create_directory(folder_ / L"b");
+    EXPECT_TRUE(log.waitForName(L"b"));
+    EXPECT_EQ(log.changedWithoutNames(), 0);
+}
+
 // What the watch is told to leave out never reaches the callback, and changes of nothing else make
 // no call; the names that do arrive come in the order made, so once the last one is seen every
 // earlier change has had its chance to be reported.
