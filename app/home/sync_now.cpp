@@ -49,26 +49,24 @@ QCoro::Task<> DesktopHomeState::syncNow()
             });
             for (const QString& line : std::as_const(kept.lines))
                 log(line);
-            for (const auto& [copy, signature] : kept.copies) {
-                current->set(copy, signature);
-                missing.insert(copy);
+            if (!kept.renamed.empty()) {
+                // The manifest lists the copies, and nothing at the paths they left: a file put
+                // there later is new to it, so it too waits for the other member's upload.
+                const QHash<QString, QString> copyOf(kept.renamed.cbegin(), kept.renamed.cend());
+                std::vector<LocalFileEntry> now = local;
+                for (LocalFileEntry& entry : now)
+                    entry.relPath = copyOf.value(entry.relPath, entry.relPath);
+                *current = buildLocalSyncManifest(now);
+                current->adoptServerRecords(*stored);
+                for (const QString& copy : copyOf)
+                    missing.insert(copy);
             }
             changed = std::move(kept.changed);
         }
         enterPhase(OperationProgress::Phase::uploading);
-    enterPhase(OperationProgress::Phase::scanning);
-    QCoro::Task<QHash<QString, QString>> listing = fetchListedVersions(context);
-    const std::vector<LocalFileEntry> local = co_await scanFolder(folder);
-    const auto stored = std::make_shared<const LocalSyncManifest>(co_await loadLocalSyncManifest(folder));
-    enterPhase(OperationProgress::Phase::listing);
-    const QHash<QString, QString> versions = co_await std::move(listing);
-    enterPhase(OperationProgress::Phase::comparing);
-    const auto current = std::make_shared<LocalSyncManifest>(buildLocalSyncManifest(local));
-    current->adoptServerRecords(*stored);
-    const QSet<QString> onServer =
-        listedUnderLocalNames(QSet<QString>(versions.keyBegin(), versions.keyEnd()), *current);
-    std::vector<LocalFileEntry> changed = changedEntries(local, *stored, *current, onServer);
-    const std::size_t changedCount = changed.size();
+        uploaded = co_await uploadChangedFiles(context, std::move(changed), std::move(missing), current);
+        co_await saveLocalSyncManifest(folder, *current);
+        enterPhase(OperationProgress::Phase::listing);
         // The closing scan runs while the service lists its files again.
         QCoro::Task<std::vector<LocalFileEntry>> closingScan = scanFolder(folder);
         co_await refreshRemoteFiles(context, true);

@@ -34,8 +34,7 @@ KeptAsideEdits keepEditsOfReplacedFiles(std::vector<LocalFileEntry> changed, con
             kept.lines << QStringLiteral("다른 멤버가 마지막 동기화 뒤에 바꾼 서버 파일이라 로컬 편집은 충돌 사본으로 "
                                          "올립니다: ")
                               + loggedPath(entry.relPath) + QStringLiteral(" -> ") + loggedPath(copy);
-            // Renaming keeps the time, so the copy has the edit's signature.
-            kept.copies.emplace_back(copy, localFileSignature(entry));
+            kept.renamed.emplace_back(entry.relPath, copy);
             entry.relPath = copy;
             kept.changed.push_back(std::move(entry));
         } catch (const FileSystemError&) {

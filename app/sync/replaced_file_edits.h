@@ -21,8 +21,8 @@ struct KeptAsideEdits {
     // The candidates, each kept edit under its copy's path; an edit that could not be kept aside
     // is left out, so it replaces nothing.
     std::vector<LocalFileEntry> changed;
-    // Each copy's relative path (service form) with the signature of the edit it holds.
-    std::vector<std::pair<QString, QString>> copies;
+    // Each file kept aside: the relative path it left and its copy's (service form).
+    std::vector<std::pair<QString, QString>> renamed;
     // A log line for each file kept aside, not uploaded again or left out.
     QStringList lines;
 };

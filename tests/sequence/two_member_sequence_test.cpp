@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 namespace dovetrail::test {
 namespace {
@@ -281,21 +282,31 @@ TEST(TwoMemberSequence, SyncNowNeverReplacesAnotherMembersNewerUpload)
     group.write(0, notes, mine);
     group.runOperation(0, sync, {});
 
+    // A file put where the kept one was is new to the folder's record, so it waits for the other
+    // member's upload too.
+    const QByteArray again = group.newContent(0, 30);
+    group.write(0, notes, again);
+    group.runOperation(0, sync, {});
+
     std::map<QString, ServerFile> onServer;
     for (const auto& [id, file] : group.serverFiles())
         onServer[file.path] = file;
-    ASSERT_EQ(onServer.size(), 2u);
+    ASSERT_EQ(onServer.size(), 3u);
     EXPECT_EQ(onServer[notes].bytes, theirs);
     EXPECT_EQ(onServer[notes].uploaderId, group.member(1).id);
-    const auto copy = std::find_if(onServer.begin(), onServer.end(), [&](const auto& file) { return file.first != notes; });
-    EXPECT_EQ(copy->second.bytes, mine);
-    EXPECT_EQ(copy->second.uploaderId, group.member(0).id);
+    std::set<QByteArray> copies;
+    for (const auto& [path, file] : onServer) {
+        if (path != notes) {
+            copies.insert(file.bytes);
+            EXPECT_EQ(file.uploaderId, group.member(0).id);
+        }
+    }
+    EXPECT_EQ(copies, (std::set<QByteArray>{mine, again}));
 
     group.runOperation(0, QStringLiteral("Download"), {});
     const FolderFiles kimFiles = group.folderFiles(0);
-    ASSERT_EQ(kimFiles.size(), 2u);
+    ASSERT_EQ(kimFiles.size(), 3u);
     EXPECT_EQ(kimFiles.at(notes), theirs);
-    EXPECT_EQ(kimFiles.at(copy->first), mine);
 }
 
 // Two members, one keeping Linux names and one Windows-safe ones, lose no file, no edit and no
