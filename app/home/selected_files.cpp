@@ -71,7 +71,15 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
     const int count = co_await Propagator(*this).run(deletable, remove);
 
     const QString folder = co_await ensureSharedFolder(context);
-    const std::vector<LocalFileEntry> scanned = co_await scanFolder(folder);
+    std::vector<LocalFileEntry> scanned = co_await scanFolder(folder);
+    // A local file whose server copy was deleted is no synced copy of any server file: unrecorded,
+    // it is kept as a conflict copy should another member's file later arrive under its name.
+    QSet<QString> deletedPaths;
+    for (const ListedFile& file : deletable)
+        deletedPaths.insert(file.relPath);
+    std::erase_if(scanned, [&](const LocalFileEntry& entry) {
+        return deletedPaths.contains(names.serverPathOf(entry.relPath));
+    });
     co_await saveLocalSyncManifest(folder, closingManifest(scanned, names));
     co_await refreshRemoteFiles(context, true);
     co_await refreshStorageUsage(context);

@@ -264,6 +264,31 @@ TEST(TwoMemberSequence, FilesAnOperationDidNotPlaceStayUnsynced)
     }
 }
 
+// A file whose upload the member deleted from the server stays theirs: when another member's file
+// of the same name arrives later, the download keeps the member's as a conflict copy.
+TEST(TwoMemberSequence, AFileDeletedFromTheServerIsKeptWhenAnotherArrivesUnderItsName)
+{
+    TwoMemberGroup group;
+    const QString notes = QStringLiteral("notes.txt");
+    const QByteArray mine = group.newContent(0, 40);
+    group.write(0, notes, mine);
+    group.runOperation(0, QStringLiteral("Sync now"), {});
+    DesktopHomeState& kim = *group.member(0).controller;
+    runTask(kim.scanFolder(group.member(0).folder));
+    runTask(kim.refreshRemoteFiles(false));
+    group.runOperation(0, QStringLiteral("Delete selected"), {}, {notes});
+    ASSERT_TRUE(group.serverFiles().empty());
+    const QByteArray theirs = group.newContent(1, 60);
+    group.write(1, notes, theirs);
+    group.runOperation(1, QStringLiteral("Sync now"), {});
+    group.runOperation(0, QStringLiteral("Download"), {});
+
+    const FolderFiles kimFiles = group.folderFiles(0);
+    ASSERT_EQ(kimFiles.size(), 2u);
+    EXPECT_EQ(kimFiles.at(notes), theirs);
+    EXPECT_TRUE(std::any_of(kimFiles.begin(), kimFiles.end(), [&](const auto& file) { return file.second == mine; }));
+}
+
 // An edit of a file that another member has uploaded since the editor's last sync goes up under a
 // conflict copy's name: the other member's upload stays the server's file, and the editor's next
 // download brings it beside the copy.
