@@ -71,7 +71,7 @@ protected:
 };
 
 // Files that settle at the same time share batches, yet each one's placement is its own: a file
-// that cannot be written fails alone, and the rest land whole.
+// that cannot be written is refused alone, and the rest land whole.
 TEST_F(DownloadSettling, FilesSettlingTogetherArePlacedOrFailEachOnItsOwn)
 {
     writeFile(path(QStringLiteral("blocked")), "a file where a directory is needed");
@@ -92,7 +92,7 @@ TEST_F(DownloadSettling, FilesSettlingTogetherArePlacedOrFailEachOnItsOwn)
         EXPECT_FALSE(placement.refusal || placement.keptCopy);
         EXPECT_EQ(readFile(path(QStringLiteral("docs/new-%1.txt").arg(i))), QByteArray::number(i));
     }
-    EXPECT_THROW(blocked.result(), FileSystemError);
+    EXPECT_TRUE(blocked.result().refusal);
     EXPECT_FALSE(same.result().keptCopy);
     EXPECT_EQ(QFileInfo(path(QStringLiteral("same.txt"))).lastModified(), QDateTime(QDate(2025, 1, 2), QTime(3, 4)));
     const Placement kept = edited.result();
