@@ -8,7 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #include <optional>
 
 namespace dovetrail {
@@ -118,36 +120,40 @@ void rethrowIfUnreachable(const std::exception_ptr& error)
     }
 }
 
-bool isNameRefusal(const std::exception_ptr& error)
+namespace {
+
+// Whether the error carries one of these codes of its domain.
+bool hasFileErrorCode(const std::exception_ptr& error, std::initializer_list<int> posix,
+                      std::initializer_list<int> windows)
 {
     const auto code = fileErrorCode(error);
     if (!code)
         return false;
+    const auto among = [&](std::initializer_list<int> codes) {
+        return std::find(codes.begin(), codes.end(), code->value) != codes.end();
+    };
     switch (code->domain) {
     case ErrorDomain::posix:
-        return code->value == ENAMETOOLONG || code->value == EILSEQ;
+        return among(posix);
     case ErrorDomain::windows:
-        // ERROR_INVALID_NAME, ERROR_BAD_PATHNAME, ERROR_FILENAME_EXCED_RANGE
-        return code->value == 123 || code->value == 161 || code->value == 206;
+        return among(windows);
     default:
         return false;
     }
 }
 
+}
+
+bool isNameRefusal(const std::exception_ptr& error)
+{
+    // ERROR_INVALID_NAME, ERROR_BAD_PATHNAME, ERROR_FILENAME_EXCED_RANGE
+    return hasFileErrorCode(error, {ENAMETOOLONG, EILSEQ}, {123, 161, 206});
+}
+
 bool isPathThroughFile(const std::exception_ptr& error)
 {
-    const auto code = fileErrorCode(error);
-    if (!code)
-        return false;
-    switch (code->domain) {
-    case ErrorDomain::posix:
-        return code->value == ENOTDIR;
-    case ErrorDomain::windows:
-        // ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY
-        return code->value == 3 || code->value == 267;
-    default:
-        return false;
-    }
+    // ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY
+    return hasFileErrorCode(error, {ENOTDIR}, {3, 267});
 }
 
 bool isPermissionErrorMessage(const QString& text)
