@@ -17,7 +17,7 @@ struct ListedFile {
     qint64 id = 0;
     QString relPath;
     qint64 sizeBytes = 0;
-    QString version;
+    QString version{};
 };
 
 // A file of the selected group's server sync folder.
