@@ -164,12 +164,7 @@ void DesktopHomeState::postNotice(const QString& message, bool logToActivity, bo
 
 void DesktopHomeState::log(const QString& message)
 {
-    if (!attached_)
-        return;
-    const QDateTime now = services_.clock();
-    if (logFile_)
-        logFile_->append(now, message);
-    showActivityLine(now, message);
+    writeActivityLine(message, false);
 }
 
 void DesktopHomeState::logFailure(const QString& line)
@@ -179,14 +174,14 @@ void DesktopHomeState::logFailure(const QString& line)
         operationFailure_ = line;
 }
 
-void DesktopHomeState::logAside(const QString& message)
+void DesktopHomeState::writeActivityLine(const QString& message, bool aside)
 {
     if (!attached_)
         return;
     const QDateTime now = services_.clock();
     if (logFile_)
         logFile_->append(now, message);
-    showActivityLine(now, message, true);
+    showActivityLine(now, message, aside);
 }
 
 void DesktopHomeState::showActivityLine(const QDateTime& at, const QString& message, bool aside)

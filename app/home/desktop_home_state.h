@@ -300,8 +300,8 @@ private:
     // Logs a stop's text (a refused sign-in ends the session instead); a failure to turn into a
     // notice or a log line otherwise.
     bool logIfStopped(const std::exception_ptr& error);
-    // A line for the activity page and the log file that leaves the status line as it is.
-    void logAside(const QString& message);
+    // A line for the activity page and the log file; an aside leaves the status line as it is.
+    void writeActivityLine(const QString& message, bool aside);
     // Puts a line on the activity page, without the log file; it becomes the status line unless
     // it is an aside.
     void showActivityLine(const QDateTime& at, const QString& message, bool aside = false);

@@ -174,7 +174,7 @@ QCoro::Task<DesktopHomeState::FolderScan> DesktopHomeState::scanLocalFolder(QStr
     }
     for (const QString& line : scanOutcomeLines(scan->entries.size(), scan->failures)) {
         if (quiet)
-            logAside(line);
+            writeActivityLine(line, true);
         else
             log(line);
     }
