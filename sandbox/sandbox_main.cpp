@@ -5,6 +5,7 @@
 //   --data-dir DIR  the client's own preference store and folders (created 0700)
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
+#include "core/process_end.h"
 #include "desktop_host.h"
 #include "sandbox_address.h"
 #include "sandbox_network_manager.h"
@@ -106,5 +107,5 @@ std::optional<HostConfiguration> configureSandbox()
 
 int main(int argc, char** argv)
 {
-    return dovetrail::runDesktopHost(argc, argv, configureSandbox);
+    return dovetrail::endProcess(dovetrail::runDesktopHost(argc, argv, configureSandbox));
 }
