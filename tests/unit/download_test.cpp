@@ -209,13 +209,6 @@ TEST_F(Download, RefusedFileIsLoggedAndTheRestGoesOn)
 // do not each wait a round trip; a large one is requested only in its turn.
 TEST_F(Download, NextSmallFileIsRequestedWhileTheOneBeforeIsAnswered)
 {
-#ifdef Q_OS_WIN
-    // The fake service closes each connection after its answer. Under Wine, Schannel then reports
-    // the connection closed for about one answer in five that waits unread while the one before is
-    // held, though the service sent it whole; on Linux it never does.
-    GTEST_SKIP() << "under Wine a complete answer that waits unread on a connection the service closed is "
-                    "reported as a closed connection";
-#endif
     const QByteArray large(600 << 10, 'n');
     setServerBytes(b, large);
     const qint64 c = service.addFile(folderId, QStringLiteral("c.txt"), kim, "charlie");
@@ -236,6 +229,32 @@ TEST_F(Download, NextSmallFileIsRequestedWhileTheOneBeforeIsAnswered)
     EXPECT_EQ(content(QStringLiteral("c.txt")), "charlie");
     EXPECT_EQ(state().activityLog.first(), doneLine(3)) << log().toStdString();
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// A connection that closes under a request sent ahead, while that request waits for its turn,
+// costs the file nothing: it is asked for again when its turn comes. The large file between them
+// gives the client many turns to hear of the closed connection first.
+TEST_F(Download, SentAheadFileWhoseConnectionClosedWhileItWaitedIsAskedForAgain)
+{
+    const QByteArray large(600 << 10, 'n');
+    setServerBytes(b, large);
+    const qint64 c = service.addFile(folderId, QStringLiteral("c.txt"), kim, "charlie");
+    service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::Hold});
+    service.injectFault(QStringLiteral("GET"), downloadPath(c), {Fault::Kind::DropMidBody, 200, {}, {}, {}, 1});
+    service.clearRequests();
+    const auto requested = [&](qint64 id) {
+        return service.requests(QStringLiteral("GET"), downloadPath(id)).size();
+    };
+
+    StartedTask<void> running(state().downloadRemoteFilesToLocal());
+    ASSERT_TRUE(waitUntil([&] { return requested(a) && requested(c); }));
+    service.releaseHeld();
+    running.result();
+    EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
+    EXPECT_EQ(content(QStringLiteral("docs/b.txt")), large);
+    EXPECT_EQ(content(QStringLiteral("c.txt")), "charlie");
+    EXPECT_EQ(requested(c), 2u);
+    EXPECT_EQ(state().activityLog.first(), doneLine(3)) << log().toStdString();
 }
 
 TEST_F(Download, SecondDownloadTimingOutEndsTheOperation)
