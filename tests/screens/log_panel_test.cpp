@@ -62,6 +62,17 @@ protected:
     std::unique_ptr<LogPanel> panel;
 };
 
+// Tab, coming to the page, meets the link beside the title before the lines below it.
+TEST_F(ActivityWithLogFile, TabReachesTheLinkBeforeTheLines)
+{
+    QList<QWidget*> chain;
+    for (QWidget* w = panel->nextInFocusChain(); w != panel.get(); w = w->nextInFocusChain()) {
+        if (w == panel->openFolder() || w == panel->list())
+            chain << w;
+    }
+    EXPECT_EQ(chain, (QList<QWidget*>{panel->openFolder(), panel->list()}));
+}
+
 TEST_F(ActivityWithLogFile, LinkOpensTheLogFolderInEveryLanguage)
 {
     const std::pair<const char*, QString> texts[] = {{"en", QStringLiteral("Open log folder")},
