@@ -13,34 +13,8 @@ source "$(dirname "$0")/virtual_display.sh"
 source "$(dirname "$0")/private_session.sh"
 start_private_session
 timeout=120
-service_pid=
-client_pid=
+source "$(dirname "$0")/sandbox_session.sh"
 
-cleanup() {
-    [[ -n $client_pid ]] && kill "$client_pid" 2>/dev/null
-    [[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null
-    stop_virtual_display
-}
-trap cleanup EXIT
-
-service_dir="$work/service"
-client_dir="$work/client"
-activity="$client_dir/logs/activity.log"
-
-listening_line() { grep -m 1 '^listening on https://sandbox.dovetrail.test:[0-9]*$' "$work/service.out"; }
-service_ready() { listening_line >/dev/null || ended "$service_pid"; }
-main_window() {
-    local id
-    for id in $(xdotool search --onlyvisible --pid "$client_pid" 2>/dev/null); do
-        local WINDOW X Y WIDTH HEIGHT SCREEN
-        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" && ((WIDTH >= 900)) && { echo "$id"; return; }
-    done
-}
-window_shown() { [[ -n $(main_window) ]]; }
-group_folder() {
-    find "$client_dir/home/Documents/Dovetrail/groups" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n 1
-}
-signed_in() { [[ -n $(group_folder) ]]; }
 lines_with() { grep -cF "$1" "$activity" 2>/dev/null; }
 logged_more() { (($(lines_with "$1") > $2)); }
 # The folder page's status line, under the folder's path at the right of the panel's header.
@@ -53,26 +27,10 @@ status_is_not() { status_settled && [[ $shown_status != "$1" ]]; }
 
 start_virtual_display "$work" || fail "no virtual display"
 
-echo "== the reference service and the sandbox client"
-"$devservice" --data-dir "$service_dir" --port 0 >"$work/service.out" 2>"$work/service.log" &
-service_pid=$!
-wait_for "the service to listen" "$timeout" service_ready || fail "the service did not start"
-running "$service_pid" || fail "the service ended"
-line=$(listening_line)
-port=${line##*:}
-"$sandbox" --port "$port" --ca-file "$service_dir/ca.pem" --data-dir "$client_dir" >"$work/client.log" 2>&1 &
-client_pid=$!
-wait_for "the main window" "$timeout" window_shown || fail "the window did not appear"
-window=$(main_window)
-
-echo "== sign in as demo"
-xdotool windowfocus --sync "$window" || fail "cannot focus the window"
-xdotool type --delay 20 demo
-xdotool key Tab
-xdotool type --delay 20 demo1234
-xdotool key Return
-wait_for "the group's folder" "$timeout" signed_in || fail "the sign-in did not reach the group's folder"
-folder=$(group_folder)
+echo "== the reference service and the sandbox client, signed in as demo"
+start_reference_service
+start_sandbox_client
+sign_in_as_demo
 wait_for "the first scan" "$timeout" logged_more "폴더 스캔 완료" 0 || fail "the folder was not scanned"
 status_x=560 status_y=466 status_width=575 status_height=22
 
@@ -86,13 +44,13 @@ wait_for "the download to end" "$timeout" logged_more "서버 기준 내려받�
     fail "the click did not download the group's file"
 wait_for "the closing line on screen" 30 status_is_not "$before" || fail "the status line did not change"
 closing=$shown_status
-"$probe" snapshot "$window" "$work/downloaded.ppm"
 # A rescan after the download (the timer's, or one the written file caused) logs its count aside;
 # it must not take the line.
 rescanned_after_download() { sed -n '/서버 기준 내려받기 완료: 1개/,$p' "$activity" | grep -qF "폴더 스캔 완료: 1개 파일"; }
 wait_for "a rescan after the download" "$timeout" rescanned_after_download || fail "no rescan followed the download"
+# Watched a few seconds more: the line drawn anew would show there.
 status_moved() { status_settled && [[ $shown_status != "$closing" ]]; }
-if wait_for "the status line to stay (it should)" 5 status_moved 2>/dev/null; then
+if wait_for "the status line to change" 5 status_moved 2>/dev/null; then
     "$probe" snapshot "$window" "$work/replaced.ppm"
     fail "a rescan replaced the download's closing line"
 fi
@@ -116,11 +74,5 @@ design_watched() { (($(lines_with "비동기 동기화 감시 시작: $client_di
 wait_for "Space to choose the row again" "$timeout" design_watched || fail "Space did not reach the group tree"
 
 echo "== closing"
-"$probe" close "$window"
-wait_for "the client to end" "$timeout" ended "$client_pid" || fail "the client did not end"
-wait "$client_pid"
-status=$?
-client_pid=
-((status == 0)) || fail "the client's exit code $status"
-
+close_sandbox_client
 echo "sandbox focus and status line: all passed"
