@@ -5,14 +5,12 @@
 #include "screens/account_footer.h"
 #include "screens/account_storage_gauge.h"
 #include "screens/group_tree.h"
-#include "screens/group_tree_node.h"
 #include "screens/nav_button.h"
 #include "screens/palette.h"
 
 #include <QPushButton>
-#include <QToolButton>
-
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace dovetrail {

@@ -11,8 +11,8 @@
 #include "screens/transfer_section.h"
 
 #include <QFrame>
-#include <QPushButton>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace dovetrail {
