@@ -31,7 +31,8 @@ echo "== the reference service and the sandbox client, signed in as demo"
 start_reference_service
 start_sandbox_client
 sign_in_as_demo
-wait_for "the first scan" "$timeout" logged_more "폴더 스캔 완료" 0 || fail "the folder was not scanned"
+# The sign-in's closing line: the operation that also prepared the group has ended.
+wait_for "the sign-in to end" "$timeout" logged "로그인 완료" || fail "the sign-in did not end"
 status_x=560 status_y=466 status_width=575 status_height=22
 
 echo "== a download's closing line stays the status line"
@@ -39,9 +40,14 @@ echo "== a download's closing line stays the status line"
 # selected group's server folder holds a file the local folder lacks, so the download writes it.
 wait_for "the status line to settle" 30 status_settled || fail "cannot read the status line"
 before=$shown_status
-xdotool mousemove --window "$window" 622 645 click 1
+# The button is disabled while another operation runs, as it would be for a person, who clicks again.
+for attempt in 1 2 3 4; do
+    xdotool mousemove --window "$window" 622 645 click 1
+    wait_for "the download to start" 30 logged "서버 기준 내려받기 시작" && break
+    ((attempt < 4)) || fail "the click did not start a download"
+done
 wait_for "the download to end" "$timeout" logged_more "서버 기준 내려받기 완료: 1개" 0 ||
-    fail "the click did not download the group's file"
+    fail "the download did not write the group's file"
 wait_for "the closing line on screen" 30 status_is_not "$before" || fail "the status line did not change"
 closing=$shown_status
 # A rescan after the download (the timer's, or one the written file caused) logs its count aside;
