@@ -1,6 +1,10 @@
-# Shared by the sandbox's end-to-end scripts, after virtual_display.sh and private_session.sh:
-# the reference service and the sandbox client on a virtual display, and the demo member's
-# sign-in. They expect $work, $devservice, $sandbox and $timeout.
+# Shared by the sandbox's end-to-end scripts: a private session, the reference service and the
+# sandbox client on a virtual display, and the demo member's sign-in. They set $work,
+# $devservice and $sandbox (and $probe to close the window) first.
+source "$(dirname "${BASH_SOURCE[0]}")/virtual_display.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/private_session.sh"
+start_private_session
+timeout=120
 
 service_pid=
 client_pid=
@@ -18,14 +22,7 @@ trap stop_sandbox EXIT
 
 listening_line() { grep -m 1 '^listening on https://sandbox.dovetrail.test:[0-9]*$' "$work/service.out"; }
 service_ready() { listening_line >/dev/null || ended "$service_pid"; }
-# The client's main window, the one at least 900 wide.
-main_window() {
-    local id
-    for id in $(xdotool search --onlyvisible --pid "$client_pid" 2>/dev/null); do
-        local WINDOW X Y WIDTH HEIGHT SCREEN
-        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" && ((WIDTH >= 900)) && { echo "$id"; return; }
-    done
-}
+main_window() { main_window_of "$client_pid"; }
 window_shown() { [[ -n $(main_window) ]]; }
 group_folder() {
     find "$client_dir/home/Documents/Dovetrail/groups" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n 1

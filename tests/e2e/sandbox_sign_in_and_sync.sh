@@ -11,10 +11,6 @@ devservice=$1
 sandbox=$2
 probe=$3
 work=$4
-source "$(dirname "$0")/virtual_display.sh"
-source "$(dirname "$0")/private_session.sh"
-start_private_session
-timeout=120
 source "$(dirname "$0")/sandbox_session.sh"
 
 # The service's state names the file with the local file's digest, and holds those bytes.

@@ -9,10 +9,6 @@ set -uo pipefail
 devservice=$1
 sandbox=$2
 work=$3
-source "$(dirname "$0")/virtual_display.sh"
-source "$(dirname "$0")/private_session.sh"
-start_private_session
-timeout=120
 source "$(dirname "$0")/sandbox_session.sh"
 
 parts() { find "$folder/.dovetrail" -name '*.part' 2>/dev/null; }
