@@ -404,6 +404,14 @@ QString AppStrings::openLogFolder() const
              QStringLiteral("打开日志文件夹"));
 }
 
+QString AppStrings::logNoticeMark() const
+{
+    return t(QStringLiteral("Notice"),
+             QStringLiteral("お知らせ"),
+             QStringLiteral("알림"),
+             QStringLiteral("通知"));
+}
+
 QString AppStrings::operationFailed() const
 {
     return t(QStringLiteral("Failed"),

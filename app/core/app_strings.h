@@ -60,6 +60,8 @@ public:
     QString noLocalFiles() const;
     QString openFolder() const;
     QString openLogFolder() const;
+    // Marks a notice among the lines of the activity page.
+    QString logNoticeMark() const;
     QString operationFailed() const;
     QString operationFinished() const;
     QString operationMessageTitle() const;

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -111,7 +112,7 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
     redraw([this] { busy = true; });
     // Kept alive, so that lines are told apart by identity: a line written meanwhile is a string of
     // its own even when it reads the same as this one (same text, same minute).
-    const QString lastLineBefore = activityLog.value(0);
+    const QString lastLineBefore = newestOrdinaryLine();
     std::exception_ptr failure;
     try {
         co_await action();
@@ -121,10 +122,10 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
     UserOperationEnd end;
     if (!failure && operationFailure_) {
         end = {UserOperationEnd::Kind::failed, *std::exchange(operationFailure_, std::nullopt)};
-        showFailureNotice(end.text);
+        postNotice(end.text, NoticeLine::marksLogged, true);
     } else if (!failure) {
-        const bool wroteLine =
-            !activityLog.isEmpty() && activityLog.front().constData() != lastLineBefore.constData();
+        const QString lastLine = newestOrdinaryLine();
+        const bool wroteLine = !lastLine.isEmpty() && lastLine.constData() != lastLineBefore.constData();
         // The line without its time, as log() keeps it.
         end.text = wroteLine ? folderStatusMessage : QString();
     } else if (logIfStopped(failure)) {
@@ -141,25 +142,37 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
 
 void DesktopHomeState::showUserMessage(const QString& message, bool logToActivity)
 {
-    postNotice(message, logToActivity, false);
+    postNotice(message, logToActivity ? NoticeLine::asStatus : NoticeLine::own, false);
 }
 
 void DesktopHomeState::showFailureNotice(const QString& message, bool logToActivity)
 {
-    postNotice(message, logToActivity, true);
+    postNotice(message, logToActivity ? NoticeLine::asStatus : NoticeLine::own, true);
 }
 
-void DesktopHomeState::postNotice(const QString& message, bool logToActivity, bool lasting)
+void DesktopHomeState::postNotice(const QString& message, NoticeLine line, bool lasting)
 {
     if (!attached_)
         return;
     const QDateTime now = services_.clock();
     if (logFile_)
         logFile_->append(now, noticeMark + message);
-    // Written to the file once, as the notice.
-    if (logToActivity)
-        showActivityLine(now, message);
+    if (line == NoticeLine::marksLogged)
+        markLoggedLineAsNotice(message);
+    else
+        showActivityLine(now, message, line == NoticeLine::own, true);
     notices_.post(message, lasting);
+}
+
+void DesktopHomeState::markLoggedLineAsNotice(const QString& message)
+{
+    const QString ending = QStringLiteral("  ") + message;
+    for (qsizetype i = 0; i < activityLog.size(); ++i) {
+        if (!activityLogNotices.value(i) && activityLog.at(i).endsWith(ending)) {
+            redraw([&] { activityLogNotices[i] = true; });
+            return;
+        }
+    }
 }
 
 void DesktopHomeState::log(const QString& message)
@@ -184,16 +197,25 @@ void DesktopHomeState::writeActivityLine(const QString& message, bool aside)
     showActivityLine(now, message, aside);
 }
 
-void DesktopHomeState::showActivityLine(const QDateTime& at, const QString& message, bool aside)
+void DesktopHomeState::showActivityLine(const QDateTime& at, const QString& message, bool aside, bool notice)
 {
     const QTime time = at.time();
     redraw([&] {
         if (!aside)
             folderStatusMessage = message;
         activityLog.prepend(QString::asprintf("%02d:%02d  ", time.hour(), time.minute()) + message);
-        if (activityLog.size() > activityLogLimit)
+        activityLogNotices.prepend(notice);
+        if (activityLog.size() > activityLogLimit) {
             activityLog.removeLast();
+            activityLogNotices.removeLast();
+        }
     });
+}
+
+QString DesktopHomeState::newestOrdinaryLine() const
+{
+    const auto ordinary = std::find(activityLogNotices.cbegin(), activityLogNotices.cend(), false);
+    return activityLog.value(std::distance(activityLogNotices.cbegin(), ordinary));
 }
 
 void DesktopHomeState::openLogFolder()

@@ -93,8 +93,8 @@ public:
     // or a line logged with logFailure) becomes a notice, and its end is announced with
     // userOperationEnded.
     QCoro::Task<> runBusy(std::function<QCoro::Task<>()> action);
-    // Posts a notice; it goes to the log file too, marked as a notice, and to the activity log
-    // when asked.
+    // Posts a notice; it also goes to the activity log and the log file, marked as a notice there,
+    // and becomes the status line too when asked.
     void showUserMessage(const QString& message, bool logToActivity = false);
     // The same for a failure: its notice stays until the member dismisses it or starts another
     // operation.
@@ -250,6 +250,9 @@ public:
     TextInput emailInput;
     QString selectedGroupName;
     QStringList activityLog;
+    // Whether each line of activityLog is a notice, in the same order; the activity page marks
+    // those lines.
+    QList<bool> activityLogNotices;
     std::vector<LocalFileEntry> localFiles;
     std::vector<RemoteFileEntry> remoteFiles;
     std::vector<SyncGroup> groups;
@@ -304,8 +307,15 @@ private:
     void writeActivityLine(const QString& message, bool aside);
     // Puts a line on the activity page, without the log file; it becomes the status line unless
     // it is an aside.
-    void showActivityLine(const QDateTime& at, const QString& message, bool aside = false);
-    void postNotice(const QString& message, bool logToActivity, bool lasting);
+    void showActivityLine(const QDateTime& at, const QString& message, bool aside = false, bool notice = false);
+    // The newest line of the activity log that is not a notice; empty when there is none.
+    QString newestOrdinaryLine() const;
+    // Where a notice's line goes on the activity page: a line of its own, a line that is also the
+    // status line, or none, marking instead the line the failing operation has logged with the
+    // same text (one line on the page, not the same text twice).
+    enum class NoticeLine { own, asStatus, marksLogged };
+    void postNotice(const QString& message, NoticeLine line, bool lasting);
+    void markLoggedLineAsNotice(const QString& message);
     // The service refused the session's sign-in: the member signs in again. Once per session.
     void endRejectedSession(const SessionRejectedError& rejection);
     // The signed-in state and the stored sign-in go, and work of the session stops (session.cpp).

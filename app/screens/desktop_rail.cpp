@@ -8,7 +8,9 @@
 #include "screens/nav_button.h"
 #include "screens/palette.h"
 
+#include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace dovetrail {
@@ -96,6 +98,17 @@ void DesktopRail::refresh()
     groupTree_->setGroups(state_.groups, state_.selectedGroupId, state_.groupListLoading,
                           state_.loggedIn && !state_.busy);
     footer_->setAccount(state_.userLabel.value_or(strings.loginAccount()), state_.memberId, state_.appVersionLabel);
+    orderTabs();
+}
+
+void DesktopRail::orderTabs()
+{
+    QList<QWidget*> chain{navButtons_[0], groupTree_->loadButton()};
+    for (GroupTreeItem* row : groupTree_->items())
+        chain.append(row);
+    chain.append({navButtons_[1], footer_->signOutButton(), footer_->supportButton(), footer_->companyButton()});
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 }

@@ -29,6 +29,10 @@ public:
     AccountFooter* footer() const { return footer_; }
 
 private:
+    // Controls made later (the tree's rows) join the end of the window's Tab chain; this puts the
+    // rail's controls back in reading order.
+    void orderTabs();
+
     DesktopHomeState& state_;
     AccountStorageGauge* gauge_;
     std::array<NavButton*, 2> navButtons_{};

@@ -1,22 +1,27 @@
 #include "screens/home_shell.h"
 
 #include "home/desktop_home_state.h"
+#include "screens/account_footer.h"
 #include "screens/desktop_nav_bar.h"
 #include "screens/desktop_rail.h"
+#include "screens/ending_control_guard.h"
+#include "screens/folder_panel.h"
 #include "screens/log_panel.h"
 #include "screens/page_shell.h"
 #include "screens/transfer_section.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace dovetrail {
 
 HomeShell::HomeShell(DesktopHomeState& state, QWidget* parent)
-    : QWidget(parent), state_(state), rail_(new DesktopRail(state, this)), divider_(new QFrame(this)),
-      navBar_(new DesktopNavBar(state, this)), column_(new QVBoxLayout)
+    : QWidget(parent), state_(state), guard_(new EndingControlGuard(this)), rail_(new DesktopRail(state, this)),
+      divider_(new QFrame(this)), navBar_(new DesktopNavBar(state, this)), column_(new QVBoxLayout)
 {
+    guard_->guard(rail_->footer()->signOutButton());
     divider_->setProperty("divider", true);
     divider_->setFixedWidth(1);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -74,6 +79,8 @@ void HomeShell::buildSelectedSection()
     } else {
         transfer_ = buildTransferSection(state_, nullptr);
         section_ = pageShell({transfer_}, this);
+        guard_->guard(transfer_->folderPanel()->cleanButton());
+        guard_->guard(transfer_->folderPanel()->deleteSelectedButton());
     }
     column_->addWidget(section_, 1);
 }

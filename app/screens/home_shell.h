@@ -9,6 +9,7 @@ namespace dovetrail {
 class DesktopHomeState;
 class DesktopNavBar;
 class DesktopRail;
+class EndingControlGuard;
 class LogPanel;
 class TransferSection;
 
@@ -41,6 +42,7 @@ private:
     void buildSelectedSection();
 
     DesktopHomeState& state_;
+    EndingControlGuard* guard_;
     DesktopRail* rail_;
     QWidget* divider_;
     DesktopNavBar* navBar_;

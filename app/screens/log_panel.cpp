@@ -66,12 +66,33 @@ int layOut(QTextLayout& layout, int width)
     return height;
 }
 
-QString lineText(const QModelIndex& index)
+// The line's text laid out to the width, a notice's mark set in heavy accent-coloured type.
+// Returns the height of the laid-out text.
+int layOutLine(QTextLayout& layout, const QModelIndex& index, const QFont& font, int width)
 {
     // The layout takes line breaks as this separator.
     QString text = index.data().toString();
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    return text;
+    layout.setText(text);
+    layout.setFont(lineFont(font));
+    if (const QVariant mark = index.data(noticeMarkRole); mark.isValid()) {
+        QTextLayout::FormatRange range;
+        range.start = mark.toPoint().x();
+        range.length = mark.toPoint().y();
+        range.format.setFontWeight(QFont::Bold);
+        range.format.setForeground(QColor::fromRgb(palette::accent));
+        layout.setFormats({range});
+    }
+    return layOut(layout, width);
+}
+
+// The line as the page shows it: a notice's mark goes after the time.
+QString shownLine(const QString& line, bool notice, const QString& mark)
+{
+    if (!notice)
+        return line;
+    const qsizetype afterTime = line.indexOf(QStringLiteral("  ")) + 2;
+    return line.left(afterTime) + mark + QLatin1Char(' ') + line.mid(afterTime);
 }
 
 }
@@ -81,8 +102,8 @@ LogLineDelegate::LogLineDelegate(LogListView* view) : QStyledItemDelegate(view),
 QSize LogLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int width = std::max(1, view_->viewport()->width() - 2 * sidePadding);
-    QTextLayout layout(lineText(index), lineFont(option.font));
-    return {width, layOut(layout, width) + 2 * verticalGap};
+    QTextLayout layout;
+    return {width, layOutLine(layout, index, option.font, width) + 2 * verticalGap};
 }
 
 void LogLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -92,8 +113,8 @@ void LogLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (marked)
         painter->fillRect(option.rect, QColor::fromRgb(palette::tint));
     const QRect area = textArea(option.rect);
-    QTextLayout layout(lineText(index), lineFont(option.font));
-    layOut(layout, area.width());
+    QTextLayout layout;
+    layOutLine(layout, index, option.font, area.width());
     painter->setPen(QColor::fromRgb(palette::text));
     QList<QTextLayout::FormatRange> selections;
     if (const auto selected = view_->selectionIn(index)) {
@@ -159,8 +180,8 @@ std::optional<std::pair<int, int>> LogListView::selectionIn(const QModelIndex& i
 int LogListView::textPositionAt(const QModelIndex& index, QPoint point) const
 {
     const QRect area = textArea(visualRect(index));
-    QTextLayout layout(lineText(index), lineFont(font()));
-    layOut(layout, area.width());
+    QTextLayout layout;
+    layOutLine(layout, index, font(), area.width());
     const QPointF inside = point - area.topLeft();
     if (inside.y() < 0)
         return 0;
@@ -317,8 +338,22 @@ LogPanel::LogPanel(DesktopHomeState& state, QWidget* parent)
 
 void LogPanel::refresh()
 {
-    if (model_.stringList() != state_.activityLog)
-        model_.setStringList(state_.activityLog);
+    const QString mark = QLatin1Char('[') + currentAppStrings().logNoticeMark() + QLatin1Char(']');
+    QStringList lines;
+    for (qsizetype i = 0; i < state_.activityLog.size(); ++i)
+        lines << shownLine(state_.activityLog.at(i), state_.activityLogNotices.value(i), mark);
+    if (lines != shownLines_) {
+        shownLines_ = lines;
+        model_.clear();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            auto* item = new QStandardItem(lines.at(i));
+            item->setEditable(false);
+            if (state_.activityLogNotices.value(i))
+                item->setData(QPoint(static_cast<int>(lines.at(i).indexOf(mark)), static_cast<int>(mark.size())),
+                              noticeMarkRole);
+            model_.appendRow(item);
+        }
+    }
     stack_->setCurrentWidget(state_.activityLog.isEmpty() ? static_cast<QWidget*>(placeholder_) : list_);
     openFolder_->setText(currentAppStrings().openLogFolder());
 }

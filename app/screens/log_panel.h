@@ -2,7 +2,7 @@
 
 #include <QListView>
 #include <QPersistentModelIndex>
-#include <QStringListModel>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -22,7 +22,7 @@ class LogListView;
 
 // Paints one activity line with a small gap above and below and a thin line between entries;
 // lines with line breaks and long lines wrap within the list's width. The part of a line
-// selected as text is drawn highlighted.
+// selected as text is drawn highlighted, a notice's mark in heavy accent-coloured type.
 class LogLineDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -74,8 +74,13 @@ private:
     std::optional<QPoint> pressAt_;
 };
 
+// Where the mark of a notice stands in a line's text (a QPoint of start and length); absent on
+// other lines.
+inline constexpr int noticeMarkRole = Qt::UserRole + 1;
+
 // The activity page: its fixed Korean title over the log's lines, newest first, or a placeholder
-// while the log is empty. Beside the title, where there is a log file, a link opens its folder.
+// while the log is empty. A notice's line carries the mark logNoticeMark after its time. Beside
+// the title, where there is a log file, a link opens its folder.
 class LogPanel : public QWidget {
     Q_OBJECT
 public:
@@ -90,7 +95,9 @@ public:
 
 private:
     DesktopHomeState& state_;
-    QStringListModel model_;
+    QStandardItemModel model_;
+    // The lines as the model shows them, to rebuild it only when they change.
+    QStringList shownLines_;
     LogListView* list_;
     QLabel* placeholder_;
     QPushButton* openFolder_;

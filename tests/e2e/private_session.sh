@@ -22,6 +22,15 @@ start_private_session() {
     chmod 700 "$XDG_RUNTIME_DIR"
 }
 
+# A process's main window (the only one 900 or more wide) while it is mapped.
+main_window_of() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+        local WINDOW X Y WIDTH HEIGHT SCREEN
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" && ((WIDTH >= 900)) && { echo "$id"; return; }
+    done
+}
+
 # Whether a process runs (and is not yet a zombie), or has ended.
 running() {
     local state

@@ -11,39 +11,8 @@ devservice=$1
 sandbox=$2
 probe=$3
 work=$4
-source "$(dirname "$0")/virtual_display.sh"
-source "$(dirname "$0")/private_session.sh"
-start_private_session
-timeout=120
-service_pid=
-client_pid=
+source "$(dirname "$0")/sandbox_session.sh"
 
-cleanup() {
-    [[ -n $client_pid ]] && kill "$client_pid" 2>/dev/null
-    [[ -n $service_pid ]] && kill "$service_pid" 2>/dev/null
-    stop_virtual_display
-}
-trap cleanup EXIT
-
-service_dir="$work/service"
-client_dir="$work/client"
-state="$service_dir/state.json"
-
-listening_line() { grep -m 1 '^listening on https://sandbox.dovetrail.test:[0-9]*$' "$work/service.out"; }
-service_ready() { listening_line >/dev/null || ended "$service_pid"; }
-client_windows() { xdotool search --onlyvisible --pid "$client_pid" 2>/dev/null; }
-main_window() {
-    local id
-    for id in $(client_windows); do
-        local WINDOW X Y WIDTH HEIGHT SCREEN
-        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" && ((WIDTH >= 900)) && { echo "$id"; return; }
-    done
-}
-window_shown() { [[ -n $(main_window) ]]; }
-group_folder() {
-    find "$client_dir/home/Documents/Dovetrail/groups" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n 1
-}
-signed_in() { [[ -n $(group_folder) ]]; }
 # The service's state names the file with the local file's digest, and holds those bytes.
 file_on_service() {
     local digest
@@ -55,31 +24,14 @@ file_on_service() {
 start_virtual_display "$work" || fail "no virtual display"
 
 echo "== the reference service"
-"$devservice" --data-dir "$service_dir" --port 0 --download-pause 500 >"$work/service.out" 2>"$work/service.log" &
-service_pid=$!
-wait_for "the service to listen" "$timeout" service_ready || fail "the service did not start"
-running "$service_pid" || fail "the service ended"
-line=$(listening_line)
-port=${line##*:}
-echo "$line"
+start_reference_service --download-pause 500
 [[ -f $service_dir/ca.pem && -f $state ]] || fail "no CA or state in the data directory"
 
 echo "== the sandbox client"
-"$sandbox" --port "$port" --ca-file "$service_dir/ca.pem" --data-dir "$client_dir" >"$work/client.log" 2>&1 &
-client_pid=$!
-wait_for "the main window" "$timeout" window_shown || fail "the window did not appear"
-window=$(main_window)
+start_sandbox_client
 
 echo "== sign in as demo"
-# Without a window manager the window gets the keyboard only when given it; the login ID field is
-# the first field of the sign-in form, so it has the focus.
-xdotool windowfocus --sync "$window" || fail "cannot focus the window"
-xdotool type --delay 20 demo
-xdotool key Tab
-xdotool type --delay 20 demo1234
-xdotool key Return
-wait_for "the group's folder" "$timeout" signed_in || fail "the sign-in did not reach the group's folder"
-folder=$(group_folder)
+sign_in_as_demo
 echo "group folder: $folder"
 
 echo "== sync a new file"
@@ -97,11 +49,9 @@ grep -A 8 '"relative_path": "sandbox-e2e.txt"' "$state" | grep -q "\"uploader_me
     fail "the file's uploader is not the demo member ($demo_id)"
 
 echo "== download from the server, stopped midway"
-activity="$client_dir/logs/activity.log"
 parts() { find "$folder/.dovetrail" -name '*.part' 2>/dev/null; }
 part_present() { [[ -n $(parts) ]]; }
 no_part() { [[ -z $(parts) ]]; }
-logged() { grep -qF "$1" "$activity" 2>/dev/null; }
 before=$(sha256sum "$local_file" | cut -d ' ' -f 1)
 # "서버 기준 내려받기", the third button under the folder's figures in the window's first layout.
 xdotool mousemove --window "$window" 579 630 click 1
@@ -117,12 +67,7 @@ logged "서버 기준 내려받기 완료" && fail "the stopped download logged 
 [[ $(sha256sum "$local_file" | cut -d ' ' -f 1) == "$before" ]] || fail "the local file changed"
 
 echo "== closing"
-"$probe" close "$window"
-wait_for "the client to end" "$timeout" ended "$client_pid" || fail "the client did not end"
-wait "$client_pid"
-status=$?
-client_pid=
-((status == 0)) || fail "the client's exit code $status"
+close_sandbox_client
 kill -TERM "$service_pid"
 wait_for "the service to end" "$timeout" ended "$service_pid" || fail "the service did not stop"
 wait "$service_pid"

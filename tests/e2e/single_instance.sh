@@ -25,14 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The program's main window (the only one 900 or more wide) while it is mapped.
-main_window_of() {
-    local id
-    for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-        local WINDOW X Y WIDTH HEIGHT SCREEN
-        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" && ((WIDTH >= 900)) && { echo "$id"; return; }
-    done
-}
 window_shown() { [[ -n $(main_window_of "$1") ]]; }
 window_hidden() { [[ -z $(main_window_of "$1") ]]; }
 

@@ -7,6 +7,8 @@
 // x11_probe min-size WINDOW       prints the minimum size hint as WIDTHxHEIGHT
 // x11_probe icon-sizes WINDOW     prints the sizes of the window's icons, e.g. "16 32 48 256"
 // x11_probe decorations WINDOW    prints the decorations asked for ("none" for a frameless one)
+// x11_probe pixels WINDOW X Y W H  prints a digest of what the window shows in that rectangle
+// x11_probe snapshot WINDOW FILE   writes what the window shows to FILE as a binary PPM
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -101,13 +103,63 @@ int printDecorations(Display* display, Window window)
     return 0;
 }
 
+// The window's pixels in the rectangle as RGB rows; empty when it cannot be read.
+std::vector<unsigned char> rgbPixels(Display* display, Window window, int x, int y, int width, int height)
+{
+    XImage* image = XGetImage(display, window, x, y, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::vector<unsigned char> rgb;
+    rgb.reserve(std::size_t(width) * height * 3);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const unsigned long pixel = XGetPixel(image, column, row);
+            rgb.push_back((pixel >> 16) & 0xFF);
+            rgb.push_back((pixel >> 8) & 0xFF);
+            rgb.push_back(pixel & 0xFF);
+        }
+    }
+    XDestroyImage(image);
+    return rgb;
+}
+
+int printPixelDigest(Display* display, Window window, char** rectangle)
+{
+    const int x = std::atoi(rectangle[0]), y = std::atoi(rectangle[1]);
+    const int width = std::atoi(rectangle[2]), height = std::atoi(rectangle[3]);
+    const std::vector<unsigned char> rgb = rgbPixels(display, window, x, y, width, height);
+    if (rgb.empty())
+        return 1;
+    // FNV-1a: equal pictures give equal digests, a changed text almost surely another.
+    unsigned long long digest = 1469598103934665603ull;
+    for (const unsigned char byte : rgb)
+        digest = (digest ^ byte) * 1099511628211ull;
+    std::printf("%016llx\n", digest);
+    return 0;
+}
+
+int writeSnapshot(Display* display, Window window, const char* path)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return 1;
+    const std::vector<unsigned char> rgb = rgbPixels(display, window, 0, 0, attributes.width, attributes.height);
+    std::FILE* file = rgb.empty() ? nullptr : std::fopen(path, "wb");
+    if (!file)
+        return 1;
+    std::fprintf(file, "P6\n%d %d\n255\n", attributes.width, attributes.height);
+    std::fwrite(rgb.data(), 1, rgb.size(), file);
+    return std::fclose(file) == 0 ? 0 : 1;
+}
+
 }
 
 int main(int argc, char** argv)
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display || argc < 2) {
-        std::fprintf(stderr, "usage: x11_probe tray-present | close|min-size|icon-sizes|decorations WINDOW\n");
+        std::fprintf(stderr, "usage: x11_probe tray-present | close|min-size|icon-sizes|decorations WINDOW"
+                             " | pixels WINDOW X Y W H | snapshot WINDOW FILE\n");
         return 2;
     }
     const std::string command = argv[1];
@@ -124,6 +176,10 @@ int main(int argc, char** argv)
             status = printIconSizes(display, window);
         else if (command == "decorations")
             status = printDecorations(display, window);
+    } else if (argc == 4 && command == "snapshot") {
+        status = writeSnapshot(display, std::strtoul(argv[2], nullptr, 0), argv[3]);
+    } else if (argc == 7 && command == "pixels") {
+        status = printPixelDigest(display, std::strtoul(argv[2], nullptr, 0), argv + 3);
     }
     XCloseDisplay(display);
     return status;

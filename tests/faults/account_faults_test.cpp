@@ -56,7 +56,9 @@ TEST(FaultMatrix, SignIn)
         }
         ASSERT_EQ(bench.notices().size(), 1) << joined(bench.notices());
         EXPECT_TRUE(hasLineStarting(bench.notices(), row.error));
-        EXPECT_TRUE(home.activityLog.isEmpty());
+        // The refusal's one line on the activity page is the notice, marked as one.
+        EXPECT_EQ(bench.activity(), bench.notices());
+        EXPECT_EQ(home.activityLogNotices, QList<bool>{true});
         EXPECT_FALSE(home.loggedIn);
         EXPECT_FALSE(home.memberId);
         EXPECT_FALSE(home.apiToken);

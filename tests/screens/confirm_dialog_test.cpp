@@ -70,6 +70,14 @@ TEST_F(Confirmation, OnlyTheConfirmingButtonAnswersYes)
         EXPECT_TRUE(texts.contains(request.message));
         EXPECT_EQ(dialog->cancelButton()->text(), request.cancelLabel);
         EXPECT_EQ(dialog->confirmButton()->text(), request.confirmLabel);
+        // Shown, the dialog puts the focus on the button that keeps the files: Space or Enter
+        // pressed at once removes nothing. Tab then reaches the removing one.
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != nullptr; }));
+        EXPECT_EQ(QApplication::focusWidget(), dialog->cancelButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), dialog->confirmButton());
+        dialog->cancelButton()->setFocus(Qt::TabFocusReason);
 
         c.close(dialog);
         ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));

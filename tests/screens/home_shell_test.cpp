@@ -3,6 +3,7 @@
 #include "screens/account_storage_gauge.h"
 #include "screens/desktop_nav_bar.h"
 #include "screens/desktop_rail.h"
+#include "screens/folder_panel.h"
 #include "screens/group_tree.h"
 #include "screens/home_shell.h"
 #include "screens/log_panel.h"
@@ -147,6 +148,86 @@ TEST_F(Shell, FocusStaysInTheGroupTreeWhenItsRowsAreMadeAnew)
     ASSERT_EQ(tree.items().size(), 2u);
     EXPECT_NE(QApplication::focusWidget(), shell->rail()->footer()->signOutButton());
     EXPECT_EQ(QApplication::focusWidget(), tree.items()[1]);
+}
+
+class ShellFocus : public Shell {
+protected:
+    ShellFocus()
+    {
+        QApplication::setActiveWindow(shell.get());
+        state().groups = {SyncGroup{1, QStringLiteral("Design"), std::nullopt, std::nullopt},
+                          SyncGroup{2, QStringLiteral("Sales"), std::nullopt, std::nullopt}};
+        state().selectedGroupId = 1;
+        redraw();
+    }
+
+    DesktopRail& rail() { return *shell->rail(); }
+    GroupTree& tree() { return *rail().groupTree(); }
+    AccountFooter& footer() { return *rail().footer(); }
+    FolderPanel& folder() { return *shell->transferSection()->folderPanel(); }
+    // The rail in reading order: a section button, the group tree under it, the other section
+    // button, the footer.
+    QList<QWidget*> railInReadingOrder()
+    {
+        return {rail().navButtons()[0], tree().loadButton(), tree().items()[0], tree().items()[1],
+                rail().navButtons()[1], footer().signOutButton(), footer().supportButton(),
+                footer().companyButton()};
+    }
+};
+
+// Rows made anew, for another selection, keep their place in the walk as well.
+TEST_F(ShellFocus, TabWalksTheRailInReadingOrderThenThePage)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    for (const std::optional<qint64> selected : {std::optional<qint64>(1), std::optional<qint64>(2)}) {
+        state().selectedGroupId = selected;
+        redraw();
+        rail().navButtons()[0]->setFocus(Qt::TabFocusReason);
+        const QList<QWidget*> walked = tabWalk(rail().navButtons()[0]);
+        const QList<QWidget*> expected = railInReadingOrder();
+        ASSERT_GT(walked.size(), expected.size());
+        EXPECT_EQ(walked.mid(0, expected.size()), expected);
+        for (QWidget* control : walked.mid(expected.size()))
+            EXPECT_TRUE(shell->section()->isAncestorOf(control)) << control->metaObject()->className();
+        EXPECT_EQ(walked.mid(expected.size()).first(), folder().changeFolderButton());
+        EXPECT_EQ(outOfReadingOrder(walked.mid(expected.size())), std::string());
+    }
+}
+
+// A control that goes away or is disabled hands the focus on; it never lands on sign-out, Clean
+// server or Delete selected, where Space would end the session or delete files.
+TEST_F(ShellFocus, NoEndingControlTakesTheFocusByItself)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    const QList<QWidget*> ending{footer().signOutButton(), folder().cleanButton(), folder().deleteSelectedButton()};
+    // The refresh button goes disabled when an operation starts.
+    tree().loadButton()->setFocus(Qt::MouseFocusReason);
+    state().busy = true;
+    redraw();
+    EXPECT_FALSE(ending.contains(QApplication::focusWidget()));
+    state().busy = false;
+    redraw();
+    EXPECT_FALSE(ending.contains(QApplication::focusWidget()));
+    // The last row goes with the group list.
+    tree().items()[1]->setFocus(Qt::MouseFocusReason);
+    state().groups.clear();
+    redraw();
+    settle();
+    EXPECT_FALSE(ending.contains(QApplication::focusWidget()));
+    // The company link is the last control before the page; a button before sign-out that goes.
+    for (QWidget* before : QList<QWidget*>{rail().navButtons()[1], footer().companyButton()}) {
+        before->setFocus(Qt::MouseFocusReason);
+        before->hide();
+        EXPECT_FALSE(ending.contains(QApplication::focusWidget())) << before->metaObject()->className();
+        before->show();
+    }
+    // Pressed by the member, or reached with Tab, they take it.
+    QTest::mousePress(footer().signOutButton(), Qt::LeftButton);
+    QTest::mouseRelease(footer().signOutButton(), Qt::LeftButton, {}, QPoint(-5, -5));
+    EXPECT_EQ(QApplication::focusWidget(), footer().signOutButton());
+    rail().navButtons()[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rail().navButtons()[1], Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), footer().signOutButton());
 }
 
 class ShellWithService : public ScreenTest {

@@ -62,6 +62,17 @@ protected:
     std::unique_ptr<LogPanel> panel;
 };
 
+// Tab, coming to the page, meets the link beside the title before the lines below it.
+TEST_F(ActivityWithLogFile, TabReachesTheLinkBeforeTheLines)
+{
+    QList<QWidget*> chain;
+    for (QWidget* w = panel->nextInFocusChain(); w != panel.get(); w = w->nextInFocusChain()) {
+        if (w == panel->openFolder() || w == panel->list())
+            chain << w;
+    }
+    EXPECT_EQ(chain, (QList<QWidget*>{panel->openFolder(), panel->list()}));
+}
+
 TEST_F(ActivityWithLogFile, LinkOpensTheLogFolderInEveryLanguage)
 {
     const std::pair<const char*, QString> texts[] = {{"en", QStringLiteral("Open log folder")},
@@ -91,6 +102,30 @@ TEST_F(Activity, NewLinesAppearOnTopWhileThePageIsShown)
     ASSERT_EQ(panel.list()->model()->rowCount(), 2);
     EXPECT_TRUE(panel.list()->model()->index(0, 0).data().toString().endsWith(QStringLiteral("second")));
     EXPECT_TRUE(panel.list()->model()->index(1, 0).data().toString().endsWith(QStringLiteral("first")));
+}
+
+// A notice's line carries the mark of the interface language after its time, set apart in its
+// own type; the line logged before it carries none.
+TEST_F(Activity, NoticeLinesAreMarkedInEveryLanguage)
+{
+    state().log(QStringLiteral("scan done"));
+    state().showUserMessage(QStringLiteral("Enter an ID"));
+    settle();
+    const std::pair<const char*, QString> marks[] = {{"en", QStringLiteral("[Notice]")},
+                                                     {"ko", QStringLiteral("[알림]")},
+                                                     {"ja", QStringLiteral("[お知らせ]")},
+                                                     {"zh", QStringLiteral("[通知]")}};
+    QAbstractItemModel* model = panel.list()->model();
+    for (const auto& [code, mark] : marks) {
+        appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(code)});
+        panel.refresh();
+        ASSERT_EQ(model->rowCount(), 2) << code;
+        EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("09:05  ") + mark + QStringLiteral(" Enter an ID"))
+            << code;
+        EXPECT_EQ(model->index(0, 0).data(noticeMarkRole).toPoint(), QPoint(7, static_cast<int>(mark.size()))) << code;
+        EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("09:05  scan done")) << code;
+        EXPECT_FALSE(model->index(1, 0).data(noticeMarkRole).isValid()) << code;
+    }
 }
 
 TEST_F(Activity, MarkedLinesAreCopiedInListOrder)

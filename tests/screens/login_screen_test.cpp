@@ -32,6 +32,22 @@ protected:
     const AppStrings en{QStringLiteral("en")};
 };
 
+// In both modes Tab goes from the first field down the card to its last button.
+TEST_F(SignIn, TabWalksTheCardInReadingOrder)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    for (const bool registering : {false, true}) {
+        state().registerMode = registering;
+        redraw();
+        TextField* first = registering ? card().nicknameField() : card().loginIdField();
+        first->setFocus(Qt::TabFocusReason);
+        const QList<QWidget*> walked = tabWalk(QApplication::focusWidget());
+        EXPECT_EQ(outOfReadingOrder(walked), std::string()) << registering;
+        EXPECT_TRUE(walked.contains(card().submitButton())) << registering;
+        EXPECT_TRUE(walked.contains(card().modeButton())) << registering;
+    }
+}
+
 TEST_F(SignIn, SwitchingModesChangesTheFieldsAndKeepsWhatWasTyped)
 {
     EXPECT_EQ(card().title()->text(), en.loginTitle());

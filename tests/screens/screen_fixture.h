@@ -46,6 +46,35 @@ protected:
     TestHome home{{{QStringLiteral("HOME"), homeFolder.path()}}};
 };
 
+// The controls Tab reaches from the focused one on, one Tab each, until it comes round again.
+inline QList<QWidget*> tabWalk(QWidget* start)
+{
+    QList<QWidget*> walked{start};
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now == start)
+            break;
+        walked << now;
+    }
+    return walked;
+}
+
+// The first control of the walk that stands above the one before it, or left of it on the same
+// row (the names of both); empty when the walk goes in reading order.
+inline std::string outOfReadingOrder(const QList<QWidget*>& walked)
+{
+    for (qsizetype i = 1; i < walked.size(); ++i) {
+        const QPoint before = walked[i - 1]->mapToGlobal(QPoint());
+        const QPoint now = walked[i]->mapToGlobal(QPoint());
+        const bool sameRow = std::abs(now.y() - before.y()) < walked[i - 1]->height() / 2;
+        if (sameRow ? now.x() < before.x() : now.y() < before.y())
+            return walked[i]->metaObject()->className() + std::string(" after ")
+                   + walked[i - 1]->metaObject()->className() + " at " + std::to_string(i);
+    }
+    return {};
+}
+
 inline LocalFileEntry localFile(const QString& relPath, qint64 size = 100)
 {
     // A text made afresh, as each scan makes its own: the file list tells a new list by its texts.

@@ -199,10 +199,16 @@ TEST(ActivityLogFile, ControllerWritesLinesAndMarkedNoticesOnceUntilDisposed)
     home.log(QStringLiteral("after dispose"));
     home.showUserMessage(QStringLiteral("notice after dispose"));
     const QStringList page = home.activityLog;
+    const QList<bool> notices = home.activityLogNotices;
+    const QString status = home.folderStatusMessage;
     t.home.reset();
 
-    EXPECT_EQ(page, (QStringList{QStringLiteral("09:05  notice and line"),
+    // The page shows each notice once, marked, as the file does; only the one logged to the
+    // activity becomes the status line.
+    EXPECT_EQ(page, (QStringList{QStringLiteral("09:05  notice and line"), QStringLiteral("09:05  notice only"),
                                  QStringLiteral("09:05  지금 동기화 시작: /home/kim/Dovetrail")}));
+    EXPECT_EQ(notices, (QList<bool>{true, true, false}));
+    EXPECT_EQ(status, QStringLiteral("notice and line"));
 
     EXPECT_EQ(logging.text(), QStringLiteral("2026-03-01 09:05:00  지금 동기화 시작: /home/kim/Dovetrail\n"
                                              "2026-03-01 09:05:07  [알림] notice only\n"
@@ -238,11 +244,10 @@ TEST(ActivityLogFile, HoldsNoPasswordTokenOrApiKey)
     runTask(home.refreshGroups());
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/auth/login"), {Fault::Kind::DropConnection});
     runTask(home.login());
-    const qsizetype shown = home.activityLog.size() + t.view.events.filter(QStringLiteral("present:")).size()
-                            + qsizetype(home.notices().waiting().size());
+    const qsizetype shown = home.activityLog.size();
     t.home.reset();
 
-    // What was written is the activity lines and the notices the test caused, one a line.
+    // What was written is what the activity page shows, notices included, one a line.
     const QString text = logging.text();
     EXPECT_TRUE(text.contains(QStringLiteral("  그룹 목록 불러오기 실패: "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("  [알림] "))) << text.toStdString();

@@ -132,8 +132,10 @@ TEST(ApiRequest, CertificateTheTestCaDidNotSignFailsEveryRequest)
     const QString refused = QStringLiteral("api.dovetrail.test 보안 연결이 거부되었습니다: ");
     ASSERT_EQ(t.view.events.size(), 1);
     EXPECT_TRUE(t.view.events[0].startsWith(QStringLiteral("present:") + refused)) << t.view.events[0].toStdString();
-    ASSERT_EQ(t.home->activityLog.size(), 1);
+    ASSERT_EQ(t.home->activityLog.size(), 2);
     EXPECT_TRUE(t.home->activityLog[0].startsWith(QStringLiteral("09:05  그룹 목록 불러오기 실패: ") + refused));
+    EXPECT_TRUE(t.home->activityLog[1].startsWith(QStringLiteral("09:05  ") + refused));
+    EXPECT_EQ(t.home->activityLogNotices, (QList<bool>{false, true}));
     EXPECT_FALSE(t.home->loggedIn);
     EXPECT_TRUE(service.requests().empty());
 }

@@ -55,6 +55,7 @@ const std::vector<std::pair<const char*, Accessor>> fixedTexts{
     {"noGroups", &AppStrings::noGroups},
     {"noLocalFiles", &AppStrings::noLocalFiles},
     {"openLogFolder", &AppStrings::openLogFolder},
+    {"logNoticeMark", &AppStrings::logNoticeMark},
     {"password", &AppStrings::password},
     {"passwordConfirm", &AppStrings::passwordConfirm},
     {"process", &AppStrings::process},

@@ -117,7 +117,8 @@ TEST(Authentication, InputChecksShowANoticeWithoutRequest)
         t.home->emailInput.setText(c.email);
         runTask(t.home->login());
         EXPECT_EQ(t.view.events, QStringList{notice(c.message)}) << c.loginId.toStdString();
-        EXPECT_TRUE(t.home->activityLog.isEmpty());
+        EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  ") + c.message});
+        EXPECT_EQ(t.home->activityLogNotices, QList<bool>{true});
     }
     EXPECT_TRUE(service.requests().empty());
 }
@@ -183,7 +184,8 @@ TEST(Authentication, RejectedSignInShowsTheRightMessage)
         EXPECT_FALSE(t.home->loggedIn);
         EXPECT_FALSE(t.home->busy);
         EXPECT_FALSE(t.home->memberId);
-        EXPECT_TRUE(t.home->activityLog.isEmpty());
+        EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  ") + c.message});
+        EXPECT_EQ(t.home->activityLogNotices, QList<bool>{true});
     }
 }
 

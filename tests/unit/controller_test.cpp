@@ -46,7 +46,7 @@ TEST(Controller, SecondBusyCallIsSkippedSilently)
     EXPECT_TRUE(home.activityLog.isEmpty());
 }
 
-TEST(Controller, FailedBusyActionShowsNoticeWithoutLogLine)
+TEST(Controller, FailedBusyActionShowsNoticeAsAMarkedLineLeavingTheStatus)
 {
     struct Case {
         std::exception_ptr error;
@@ -62,7 +62,9 @@ TEST(Controller, FailedBusyActionShowsNoticeWithoutLogLine)
         runTask(t.home->runBusy([&] { return failWith(c.error); }));
         EXPECT_FALSE(t.home->busy);
         EXPECT_EQ(t.view.events, QStringList{QStringLiteral("present:") + c.notice});
-        EXPECT_TRUE(t.home->activityLog.isEmpty());
+        EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  ") + c.notice});
+        EXPECT_EQ(t.home->activityLogNotices, QList<bool>{true});
+        EXPECT_EQ(t.home->folderStatusMessage, QStringLiteral("그룹을 선택하면 로컬 폴더 파일을 표시합니다."));
     }
 }
 
@@ -96,7 +98,11 @@ TEST(Controller, NoticesShowOneAtATimeInOrder)
     EXPECT_EQ(t.view.events.count(QStringLiteral("dismiss")), 1);
     t.home->notices().noticeClosed();
     EXPECT_EQ(t.view.events.last(), QStringLiteral("present:C"));
-    EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  C")});
+    // Each is a marked line at once; only C, logged to the activity, is the status line.
+    EXPECT_EQ(t.home->activityLog, (QStringList{QStringLiteral("09:05  C"), QStringLiteral("09:05  B"),
+                                                QStringLiteral("09:05  A")}));
+    EXPECT_EQ(t.home->activityLogNotices, (QList<bool>{true, true, true}));
+    EXPECT_EQ(t.home->folderStatusMessage, QStringLiteral("C"));
 }
 
 TEST(Controller, VersionLabel)

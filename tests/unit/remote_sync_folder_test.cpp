@@ -70,6 +70,7 @@ TEST_F(RemoteSyncFolder, ListingItemsAreReadAsTheServiceSendsThem)
         answerListing(c.listing);
         auto& home = state();
         home.activityLog.clear();
+        home.activityLogNotices.clear();
 
         home.syncFolderId = 50;
         home.remoteFiles = {RemoteFileEntry{99, QStringLiteral("old.txt"), kim}};
@@ -83,6 +84,7 @@ TEST_F(RemoteSyncFolder, ListingItemsAreReadAsTheServiceSendsThem)
         EXPECT_EQ(failureLines(), c.entriesFail ? 1 : 0);
 
         home.activityLog.clear();
+        home.activityLogNotices.clear();
         const QHash<QString, QString> versions = runTask(home.fetchListedVersions(home.syncContext()));
         EXPECT_EQ(QSet<QString>(versions.keyBegin(), versions.keyEnd()), c.paths);
         EXPECT_EQ(failureLines(), c.pathsFail ? 1 : 0);
@@ -103,6 +105,7 @@ TEST_F(RemoteSyncFolder, RegistrationNamesAnUnnamedGroupAndNeedsAnId)
 
     home.syncFolderId.reset();
     home.activityLog.clear();
+    home.activityLogNotices.clear();
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/folders"), {Fault::Kind::Status, 201, R"({"id": null})"});
     EXPECT_EQ(runTask(home.ensureRemoteSyncFolder(home.syncContext())), std::nullopt);
     EXPECT_FALSE(home.syncFolderId.has_value());

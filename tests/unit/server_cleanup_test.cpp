@@ -123,6 +123,7 @@ TEST_F(ServerCleanup, MatchesRelativePathsExactly)
         for (const QString& path : c.onServer)
             addRemote(path);
         state().activityLog.clear();
+        state().activityLogNotices.clear();
         clean();
         EXPECT_EQ(remotePaths(), c.kept);
         const qsizetype count = c.onServer.size() - c.kept.size();
@@ -201,6 +202,7 @@ TEST_F(ServerCleanup, RequestFailuresEndTheCleanupWithZero)
         else
             service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), c.fault);
         state().activityLog.clear();
+        state().activityLogNotices.clear();
         const auto local = runTask(state().scanFolder());
         EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), local)), std::nullopt);
         EXPECT_TRUE(state().activityLog.value(0).startsWith(QStringLiteral("09:05  ") + c.line))
@@ -256,6 +258,7 @@ TEST_F(ServerCleanup, AFolderNotReadWholeDeletesNothing)
     {
         SCOPED_TRACE("the folder is gone");
         state().activityLog.clear();
+        state().activityLogNotices.clear();
         state().localFolderPath = dir.filePath(QStringLiteral("unplugged"));
         clean();
         // Stopped short, the clean-up completed nothing.
