@@ -30,6 +30,7 @@ DesktopHomeState::StoppableOperation::StoppableOperation(DesktopHomeState& home,
 DesktopHomeState::StoppableOperation::~StoppableOperation()
 {
     home_.progressTimer_.stop();
+    // The member's stop left the folder and the server as the files settled so far made them.
     if (home_.stopRequested && home_.operationSettledFiles_ && home_.attached_)
         home_.spawn(home_.showWhatTheStopLeft(), QStringLiteral("용량 조회 실패: "));
     home_.redraw([this] {
