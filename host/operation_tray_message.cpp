@@ -10,18 +10,19 @@ std::optional<TrayMessage> operationTrayMessage(const UserOperationEnd& end, boo
     if (windowShown)
         return std::nullopt;
     const AppStrings strings = currentAppStrings();
+    const std::optional<MemberOperation>& operation = end.operation;
     TrayMessage message;
     message.title = strings.operationMessageTitle();
     switch (end.kind) {
     case UserOperationEnd::Kind::completed:
-        message.body = strings.operationFinished();
+        message.body = operation ? strings.operationFinished(*operation) : strings.operationFinished();
         break;
     case UserOperationEnd::Kind::stopped:
-        message.body = strings.operationStopped();
+        message.body = operation ? strings.operationStopped(*operation) : strings.operationStopped();
         message.icon = QSystemTrayIcon::Warning;
         break;
     case UserOperationEnd::Kind::failed:
-        message.body = strings.operationFailed();
+        message.body = operation ? strings.operationFailed(*operation) : strings.operationFailed();
         message.icon = QSystemTrayIcon::Critical;
         break;
     }

@@ -18,8 +18,8 @@ struct TrayMessage {
 };
 
 // What the tray tells of a user-started operation's end: nothing while the window is shown,
-// where the screen itself tells it; otherwise the outcome in the language in effect over the
-// operation's own line.
+// where the screen itself tells it; otherwise the outcome, headed with the operation's name, in the
+// language in effect over the operation's own line.
 std::optional<TrayMessage> operationTrayMessage(const UserOperationEnd& end, bool windowShown);
 
 // What the tray tells the first time the window closes to it: the program keeps running there,

@@ -6,6 +6,16 @@
 
 namespace dovetrail {
 
+namespace {
+
+// English counts one file in the singular; the other languages have one form.
+QString englishFiles(qint64 count)
+{
+    return count == 1 ? QStringLiteral(" file") : QStringLiteral(" files");
+}
+
+}
+
 AppStrings::AppStrings(QString languageCode) : languageCode_(std::move(languageCode)) {}
 
 QString AppStrings::t(const QString& english, const QString& japanese, const QString& korean,
@@ -422,10 +432,10 @@ QString AppStrings::operationFailed() const
 
 QString AppStrings::operationFinished() const
 {
-    return t(QStringLiteral("Sync finished"),
-             QStringLiteral("同期が完了しました"),
-             QStringLiteral("동기화 완료"),
-             QStringLiteral("同步完成"));
+    return t(QStringLiteral("Done"),
+             QStringLiteral("完了しました"),
+             QStringLiteral("완료"),
+             QStringLiteral("完成"));
 }
 
 QString AppStrings::operationMessageTitle() const
@@ -575,10 +585,19 @@ QString AppStrings::termsNotice() const
 QString AppStrings::fileCount(qint64 count) const
 {
     const QString n = QString::number(count);
-    return t(n + (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files")),
+    return t(n + englishFiles(count),
              n + QStringLiteral("件のファイル"),
              QStringLiteral("파일 ") + n + QStringLiteral("개"),
              n + QStringLiteral("个文件"));
+}
+
+QString AppStrings::filesOfTotal(qint64 done, qint64 total) const
+{
+    const QString count = QStringLiteral("%1 / %2").arg(done).arg(total);
+    return t(count + englishFiles(total),
+             count + QStringLiteral(" ファイル"),
+             count + QStringLiteral("개 파일"),
+             count + QStringLiteral(" 个文件"));
 }
 
 QString AppStrings::folderNotOpened(const QString& path) const
@@ -612,6 +631,130 @@ QString AppStrings::syncedByMe(const QString& fullPath) const
              QStringLiteral("自分がアップロードした同期ファイル · ") + fullPath,
              QStringLiteral("내가 올린 동기화 파일 · ") + fullPath,
              QStringLiteral("我上传的同步文件 · ") + fullPath);
+}
+
+QString AppStrings::operationFinished(MemberOperation operation) const
+{
+    switch (operation) {
+    case MemberOperation::syncNow:
+        return t(QStringLiteral("Sync finished"),
+                 QStringLiteral("同期が完了しました"),
+                 QStringLiteral("동기화 완료"),
+                 QStringLiteral("同步完成"));
+    case MemberOperation::download:
+        return t(QStringLiteral("Download finished"),
+                 QStringLiteral("ダウンロードが完了しました"),
+                 QStringLiteral("내려받기 완료"),
+                 QStringLiteral("下载完成"));
+    case MemberOperation::serverCleanup:
+        return t(QStringLiteral("Server clean-up finished"),
+                 QStringLiteral("サーバーの整理が完了しました"),
+                 QStringLiteral("서버 정리 완료"),
+                 QStringLiteral("服务器清理完成"));
+    case MemberOperation::selectedDelete:
+        return t(QStringLiteral("Selected files deleted"),
+                 QStringLiteral("選択したファイルを削除しました"),
+                 QStringLiteral("선택 파일 삭제 완료"),
+                 QStringLiteral("已删除所选文件"));
+    }
+    return operationFinished();
+}
+
+QString AppStrings::operationStopped(MemberOperation operation) const
+{
+    switch (operation) {
+    case MemberOperation::syncNow:
+        return t(QStringLiteral("Sync stopped"),
+                 QStringLiteral("同期を停止しました"),
+                 QStringLiteral("동기화 중지됨"),
+                 QStringLiteral("同步已停止"));
+    case MemberOperation::download:
+        return t(QStringLiteral("Download stopped"),
+                 QStringLiteral("ダウンロードを停止しました"),
+                 QStringLiteral("내려받기 중지됨"),
+                 QStringLiteral("下载已停止"));
+    case MemberOperation::serverCleanup:
+        return t(QStringLiteral("Server clean-up stopped"),
+                 QStringLiteral("サーバーの整理を停止しました"),
+                 QStringLiteral("서버 정리 중지됨"),
+                 QStringLiteral("服务器清理已停止"));
+    case MemberOperation::selectedDelete:
+        return t(QStringLiteral("Deleting selected files stopped"),
+                 QStringLiteral("選択したファイルの削除を停止しました"),
+                 QStringLiteral("선택 파일 삭제 중지됨"),
+                 QStringLiteral("已停止删除所选文件"));
+    }
+    return operationStopped();
+}
+
+QString AppStrings::operationFailed(MemberOperation operation) const
+{
+    switch (operation) {
+    case MemberOperation::syncNow:
+        return t(QStringLiteral("Sync failed"),
+                 QStringLiteral("同期に失敗しました"),
+                 QStringLiteral("동기화 실패"),
+                 QStringLiteral("同步失败"));
+    case MemberOperation::download:
+        return t(QStringLiteral("Download failed"),
+                 QStringLiteral("ダウンロードに失敗しました"),
+                 QStringLiteral("내려받기 실패"),
+                 QStringLiteral("下载失败"));
+    case MemberOperation::serverCleanup:
+        return t(QStringLiteral("Server clean-up failed"),
+                 QStringLiteral("サーバーの整理に失敗しました"),
+                 QStringLiteral("서버 정리 실패"),
+                 QStringLiteral("服务器清理失败"));
+    case MemberOperation::selectedDelete:
+        return t(QStringLiteral("Deleting selected files failed"),
+                 QStringLiteral("選択したファイルの削除に失敗しました"),
+                 QStringLiteral("선택 파일 삭제 실패"),
+                 QStringLiteral("删除所选文件失败"));
+    }
+    return operationFailed();
+}
+
+QString AppStrings::operationStopLine(MemberOperation operation) const
+{
+    switch (operation) {
+    case MemberOperation::syncNow:
+        break;
+    case MemberOperation::download:
+        return t(QStringLiteral("Download stopped: the files already downloaded stay, the rest were not downloaded. "
+                                "The next download goes on with them."),
+                 QStringLiteral("ダウンロード停止: ダウンロード済みのファイルはそのまま残し、残りはダウンロードしませんでした。"
+                                "次のダウンロードで続きを受け取ります。"),
+                 QStringLiteral("내려받기 중지: 받은 파일은 그대로 두고 남은 파일은 받지 않았습니다. "
+                                "다음 내려받기에서 이어서 받습니다."),
+                 QStringLiteral("下载已停止：已下载的文件保留不变，其余文件未下载。下次下载时继续。"));
+    case MemberOperation::serverCleanup:
+        return t(QStringLiteral("Server clean-up stopped: the server files already deleted stay deleted, the rest "
+                                "were not deleted."),
+                 QStringLiteral("サーバーの整理を停止: 削除済みのサーバーファイルは削除されたままで、残りは削除しませんでした。"),
+                 QStringLiteral("서버 정리 중지: 삭제한 서버 파일은 삭제된 채로 두고 남은 파일은 삭제하지 않았습니다."),
+                 QStringLiteral("服务器清理已停止：已删除的服务器文件保持删除，其余文件未删除。"));
+    case MemberOperation::selectedDelete:
+        return t(QStringLiteral("Deleting selected files stopped: the files already deleted from the server stay "
+                                "deleted, the other selected files were not deleted. Local files are kept."),
+                 QStringLiteral("選択したファイルの削除を停止: サーバーから削除済みのファイルは削除されたままで、"
+                                "残りの選択ファイルは削除しませんでした。ローカルファイルはそのまま残ります。"),
+                 QStringLiteral("선택 파일 삭제 중지: 서버에서 삭제한 파일은 삭제된 채로 두고 남은 선택 파일은 "
+                                "삭제하지 않았습니다. 로컬 파일은 유지됩니다."),
+                 QStringLiteral("已停止删除所选文件：已从服务器删除的文件保持删除，其余所选文件未删除。本地文件保留不变。"));
+    }
+    return t(QStringLiteral("Stopped: finished files stay as they are and the rest were skipped. The next sync "
+                            "goes on with them."),
+             QStringLiteral("停止しました: 完了したファイルはそのまま残し、残りはスキップしました。次の同期で続きを処理します。"),
+             QStringLiteral("작업 중지: 끝난 파일은 그대로 두고 남은 파일은 건너뛰었습니다. 다음 동기화에서 이어서 처리합니다."),
+             QStringLiteral("已停止：已完成的文件保持不变，其余文件已跳过。下次同步时继续处理。"));
+}
+
+QString AppStrings::progressGroup(const QString& groupName) const
+{
+    return t(QStringLiteral("Group \u201C") + groupName + QStringLiteral("\u201D"),
+             QStringLiteral("グループ「") + groupName + QStringLiteral("」"),
+             QStringLiteral("\u2018") + groupName + QStringLiteral("\u2019 그룹"),
+             QStringLiteral("群组\u201C") + groupName + QStringLiteral("\u201D"));
 }
 
 bool AppStringsDelegate::isSupported(const QString& languageCode)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/member_operation.h"
+
 #include <QString>
 
 namespace dovetrail {
@@ -62,6 +64,8 @@ public:
     QString openLogFolder() const;
     // Marks a notice among the lines of the activity page.
     QString logNoticeMark() const;
+    // The tray's headings for the end of a user-started operation that is none of the member's
+    // folder operations (a sign-in, say).
     QString operationFailed() const;
     QString operationFinished() const;
     QString operationMessageTitle() const;
@@ -95,10 +99,21 @@ public:
     // The value is inserted between the pieces as plain decimal or as given. The English count
     // takes the singular for one file; the other languages have one form.
     QString fileCount(qint64 count) const;
+    // Files done of a plan's total, counted as fileCount counts the total.
+    QString filesOfTotal(qint64 done, qint64 total) const;
     // A folder the system could not open, with its path for the member to open by hand.
     QString folderNotOpened(const QString& path) const;
     QString selectedDelete(qint64 count) const;
     QString syncedByMe(const QString& fullPath) const;
+
+    // Each of the member's folder operations names itself: the tray's heading when it completes,
+    // stops or fails, and the line its stop leaves (activity lines use the Korean one).
+    QString operationFinished(MemberOperation operation) const;
+    QString operationStopped(MemberOperation operation) const;
+    QString operationFailed(MemberOperation operation) const;
+    QString operationStopLine(MemberOperation operation) const;
+    // Before the progress of an operation whose group is not the one shown.
+    QString progressGroup(const QString& groupName) const;
 
 private:
     QString languageCode_;

@@ -109,6 +109,7 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
     // The member has moved on from the last failure.
     notices_.dismissLasting();
     operationFailure_.reset();
+    userOperation_.reset();
     redraw([this] { busy = true; });
     // Kept alive, so that lines are told apart by identity: a line written meanwhile is a string of
     // its own even when it reads the same as this one (same text, same minute).
@@ -119,9 +120,10 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
     } catch (...) {
         failure = std::current_exception();
     }
-    UserOperationEnd end;
+    UserOperationEnd end{.operation = std::exchange(userOperation_, std::nullopt)};
     if (!failure && operationFailure_) {
-        end = {UserOperationEnd::Kind::failed, *std::exchange(operationFailure_, std::nullopt)};
+        end.kind = UserOperationEnd::Kind::failed;
+        end.text = *std::exchange(operationFailure_, std::nullopt);
         postNotice(end.text, NoticeLine::marksLogged, true);
     } else if (!failure) {
         const QString lastLine = newestOrdinaryLine();
@@ -129,9 +131,11 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
         // The line without its time, as log() keeps it.
         end.text = wroteLine ? folderStatusMessage : QString();
     } else if (logIfStopped(failure)) {
-        end = {UserOperationEnd::Kind::stopped, userErrorMessage(failure)};
+        end.kind = UserOperationEnd::Kind::stopped;
+        end.text = userErrorMessage(failure);
     } else {
-        end = {UserOperationEnd::Kind::failed, userErrorMessage(failure)};
+        end.kind = UserOperationEnd::Kind::failed;
+        end.text = userErrorMessage(failure);
         showFailureNotice(end.text);
     }
     // Cleared on every outcome; a detached controller keeps its last state untouched.

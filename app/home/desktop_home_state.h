@@ -349,7 +349,8 @@ private:
     // controller's, and the progress the screen shows (operation_progress.cpp).
     class StoppableOperation {
     public:
-        explicit StoppableOperation(DesktopHomeState& home);
+        // The operation works on the context's group.
+        StoppableOperation(DesktopHomeState& home, MemberOperation operation, const SyncContext& context);
         ~StoppableOperation();
         StoppableOperation(const StoppableOperation&) = delete;
         StoppableOperation& operator=(const StoppableOperation&) = delete;
@@ -360,6 +361,9 @@ private:
     private:
         DesktopHomeState& home_;
     };
+    // The local files and storage figures after the member stopped an operation that had settled
+    // files, which nobody awaits.
+    QCoro::Task<> showWhatTheStopLeft();
     // The running stoppable operation moves on to its next phase; nothing when none runs.
     void enterPhase(OperationProgress::Phase phase);
     void planStarted(qsizetype files, qint64 bytes) override;
@@ -394,6 +398,10 @@ private:
     std::unique_ptr<ActivityLogFile> logFile_;
     // The failure line of the user-started operation that runs (logFailure).
     std::optional<QString> operationFailure_;
+    // The member's folder operation that the user-started operation ran, if it began one.
+    std::optional<MemberOperation> userOperation_;
+    // The running stoppable operation has settled a file, so a stop leaves the storage changed.
+    bool operationSettledFiles_ = false;
 };
 
 }

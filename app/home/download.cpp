@@ -36,8 +36,9 @@ LocalSyncManifest withPlacedFiles(LocalSyncManifest manifest, const LocalSyncMan
 QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
 {
     const auto hold = holdTask();
-    StoppableOperation operation(*this);
-    SyncContext context = operation.stoppable(syncContext());
+    SyncContext context = syncContext();
+    StoppableOperation operation(*this, MemberOperation::download, context);
+    context = operation.stoppable(std::move(context));
     const Clock clock = services_.clock;
     if (!context.memberId) {
         logFailure(QStringLiteral("서버 기준 내려받기 불가: 로그인 정보가 없습니다."));

@@ -1,3 +1,4 @@
+#include "core/app_strings.h"
 #include "core/cancellation.h"
 #include "home/desktop_home_state.h"
 
@@ -12,10 +13,14 @@ constexpr std::chrono::milliseconds progressInterval{100};
 
 }
 
-DesktopHomeState::StoppableOperation::StoppableOperation(DesktopHomeState& home) : home_(home)
+DesktopHomeState::StoppableOperation::StoppableOperation(DesktopHomeState& home, MemberOperation operation,
+                                                         const SyncContext& context)
+    : home_(home)
 {
     home_.operationStop_ = std::make_unique<Cancellation>(&home_.cancellation_);
-    home_.working_ = OperationProgress();
+    home_.operationSettledFiles_ = false;
+    home_.userOperation_ = operation;
+    home_.working_ = OperationProgress{.operation = operation, .groupId = context.groupId, .groupName = context.groupName};
     home_.redraw([this] {
         home_.progress = home_.working_;
         home_.stopRequested = false;
@@ -25,6 +30,9 @@ DesktopHomeState::StoppableOperation::StoppableOperation(DesktopHomeState& home)
 DesktopHomeState::StoppableOperation::~StoppableOperation()
 {
     home_.progressTimer_.stop();
+    // The member's stop left the folder and the server as the files settled so far made them.
+    if (home_.stopRequested && home_.operationSettledFiles_ && home_.attached_)
+        home_.spawn(home_.showWhatTheStopLeft(), QStringLiteral("용량 조회 실패: "));
     home_.redraw([this] {
         home_.progress.reset();
         home_.stopRequested = false;
@@ -39,9 +47,21 @@ SyncContext DesktopHomeState::StoppableOperation::stoppable(SyncContext context)
     return context;
 }
 
+QCoro::Task<> DesktopHomeState::showWhatTheStopLeft()
+{
+    const auto hold = holdTask();
+    // A completed operation ends with these itself; a stopped one leaves the folder and the
+    // server changed by the files it settled: those downloaded, uploaded or deleted.
+    co_await scanLocalFolder(localFolderPath.value_or(QString()), true);
+    co_await refreshStorageUsage();
+}
+
 void DesktopHomeState::enterPhase(OperationProgress::Phase phase)
 {
-    working_ = OperationProgress{.phase = phase};
+    working_ = OperationProgress{.phase = phase,
+                                 .operation = working_.operation,
+                                 .groupId = working_.groupId,
+                                 .groupName = working_.groupName};
     showProgressSoon();
 }
 
@@ -50,8 +70,8 @@ void DesktopHomeState::stopOperation()
     if (!operationStop_ || stopRequested)
         return;
     redraw([this] { stopRequested = true; });
-    operationStop_->cancel(
-        QStringLiteral("작업 중지: 끝난 파일은 그대로 두고 남은 파일은 건너뛰었습니다. 다음 동기화에서 이어서 처리합니다."));
+    // Activity lines are Korean whatever the screens' language.
+    operationStop_->cancel(AppStrings(QStringLiteral("ko")).operationStopLine(working_.operation));
 }
 
 void DesktopHomeState::planStarted(qsizetype files, qint64 bytes)
@@ -88,6 +108,7 @@ void DesktopHomeState::fileTransferred()
 
 void DesktopHomeState::fileSettled(qsizetype count)
 {
+    operationSettledFiles_ = operationSettledFiles_ || count > 0;
     working_.filesDone = count;
     showProgressSoon();
 }

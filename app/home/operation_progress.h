@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/member_operation.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace dovetrail {
 
@@ -18,6 +22,11 @@ struct OperationProgress {
     qint64 bytesDone = 0;
     qint64 bytesTotal = 0;
     QString currentFile;
+    // Which operation runs, on which group, as it was when the operation started: a page that
+    // shows another group names this one.
+    MemberOperation operation = MemberOperation::syncNow;
+    std::optional<qint64> groupId;
+    QString groupName;
 
     bool operator==(const OperationProgress&) const = default;
 };

@@ -60,7 +60,7 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
         co_return;
     }
 
-    StoppableOperation operation(*this);
+    StoppableOperation operation(*this, MemberOperation::selectedDelete, context);
     enterPhase(OperationProgress::Phase::deleting);
     context = operation.stoppable(std::move(context));
     // Each chosen file is tried on its own, a connection lost on one tried again on the next.

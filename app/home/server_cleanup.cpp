@@ -28,7 +28,7 @@ QCoro::Task<> DesktopHomeState::cleanRemoteFilesMissingLocally()
         log(QStringLiteral("서버 파일 정리 취소"));
         co_return;
     }
-    StoppableOperation operation(*this);
+    StoppableOperation operation(*this, MemberOperation::serverCleanup, context);
     context = operation.stoppable(std::move(context));
     enterPhase(OperationProgress::Phase::scanning);
     // A file the scan could not see is not missing: with the folder gone (an unplugged drive, say)

@@ -16,8 +16,9 @@ QCoro::Task<> DesktopHomeState::syncNow()
         log(QStringLiteral("그룹을 먼저 선택해야 동기화할 수 있습니다."));
         co_return;
     }
-    StoppableOperation operation(*this);
-    SyncContext context = operation.stoppable(syncContext());
+    SyncContext context = syncContext();
+    StoppableOperation operation(*this, MemberOperation::syncNow, context);
+    context = operation.stoppable(std::move(context));
     context.localFolder = co_await ensureSharedFolder(context);
     context.folderId = co_await ensureRemoteSyncFolder(context);
     const QString& folder = context.localFolder;

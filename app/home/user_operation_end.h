@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/member_operation.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace dovetrail {
 
@@ -13,6 +17,9 @@ struct UserOperationEnd {
     // The last activity line the operation wrote, the stop's line or the failure's notice; empty
     // when a completed operation wrote none.
     QString text;
+    // The member's folder operation that ran; none for any other (a sign-in) or when the operation
+    // ended before it began its work (no group chosen, a confirmation declined).
+    std::optional<MemberOperation> operation;
 };
 
 }

@@ -37,11 +37,10 @@ QPushButton* actionButton(const char* kind, IconName icon, QWidget* parent)
     return button;
 }
 
-// A byte figure with its count; the counting word follows the number in every language.
-QString figure(qint64 bytes, qint64 count)
+// A byte figure with its count of files, counted as the language counts.
+QString figure(qint64 bytes, qint64 count, const AppStrings& strings)
 {
-    return formatBytes(bytes) + QStringLiteral(" \u00B7 ") + QString::number(count) +
-           QStringLiteral("개");
+    return formatBytes(bytes) + QStringLiteral(" \u00B7 ") + strings.fileCount(count);
 }
 
 void connectAction(QPushButton* button, const std::function<void()>& action)
@@ -172,11 +171,11 @@ void FolderPanel::refresh()
 
     const auto localCount = static_cast<qint64>(state_.localFiles.size());
     summary_->setItems({
-        {strings.localStorage(), figure(state_.localStorageUsedBytes(), localCount)},
-        {strings.groupStorage(), figure(state_.groupUsedBytes, state_.groupFileCount)},
+        {strings.localStorage(), figure(state_.localStorageUsedBytes(), localCount, strings)},
+        {strings.groupStorage(), figure(state_.groupUsedBytes, state_.groupFileCount, strings)},
     });
     account_->setContent(strings.myStorage(), formatBytes(state_.accountUsedBytes) + QStringLiteral(" / ") +
-                                                  figure(state_.accountQuotaBytes, state_.accountFileCount));
+                                                  figure(state_.accountQuotaBytes, state_.accountFileCount, strings));
     usage_->setRatio(storageRatio(state_.accountUsedBytes, state_.accountQuotaBytes));
 
     const auto selectedCount = static_cast<qint64>(state_.selectedSyncedPaths.size());
@@ -190,7 +189,7 @@ void FolderPanel::refresh()
     clean_->setEnabled(!busy && state_.canCleanRemoteFiles());
     deleteSelected_->setText(strings.selectedDelete(selectedCount));
     deleteSelected_->setEnabled(!busy && selectedCount > 0);
-    progress_->show(state_.progress, state_.stopRequested, strings);
+    progress_->show(state_.progress, state_.stopRequested, state_.selectedGroupId, strings);
 
     fileCount_->setText(strings.fileCount(localCount));
     clearSelection_->setText(strings.clearSelection());

@@ -32,13 +32,16 @@ ProgressStrip::ProgressStrip(QPushButton* stopButton, QWidget* parent)
 }
 
 void ProgressStrip::show(const std::optional<OperationProgress>& progress, bool stopRequested,
-                         const AppStrings& strings)
+                         std::optional<qint64> shownGroupId, const AppStrings& strings)
 {
     setVisible(progress.has_value());
     if (!progress)
         return;
     bar_->setRatio(progressRatio(*progress));
-    const QString summary = progressSummary(*progress, strings);
+    QString summary = progressSummary(*progress, strings);
+    // The page shows another group than the one the operation works on.
+    if (progress->groupId != shownGroupId && !progress->groupName.isEmpty())
+        summary = strings.progressGroup(progress->groupName) + QStringLiteral(" \u00B7 ") + summary;
     line_->setText(summary);
     line_->setToolTip(summary);
     stop_->setText(stopRequested ? strings.stopping() : strings.stop());

@@ -15,14 +15,17 @@ class ElidedLabel;
 class UsageBar;
 
 // Under the folder page's buttons while a long operation runs: a progress bar, one line saying
-// how far it has come, and the button that stops it. Hidden while none runs.
+// how far it has come (and on which group, when the page shows another), and the button that
+// stops it. Hidden while none runs.
 class ProgressStrip : public QWidget {
     Q_OBJECT
 public:
     // stopButton is styled by the page like its other buttons; the strip holds and labels it.
     explicit ProgressStrip(QPushButton* stopButton, QWidget* parent = nullptr);
 
-    void show(const std::optional<OperationProgress>& progress, bool stopRequested, const AppStrings& strings);
+    // The line names the operation's group when the page shows another.
+    void show(const std::optional<OperationProgress>& progress, bool stopRequested,
+              std::optional<qint64> shownGroupId, const AppStrings& strings);
 
     UsageBar* bar() const { return bar_; }
     ElidedLabel* line() const { return line_; }

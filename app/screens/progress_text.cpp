@@ -40,20 +40,13 @@ QString phaseText(OperationProgress::Phase phase, const AppStrings& strings)
     return {};
 }
 
-QString filesText(qsizetype done, qsizetype total, const AppStrings& strings)
-{
-    const QString count = QStringLiteral("%1 / %2").arg(done).arg(total);
-    return strings.t(count + QStringLiteral(" files"), count + QStringLiteral(" ファイル"),
-                     count + QStringLiteral("개 파일"), count + QStringLiteral(" 个文件"));
-}
-
 }
 
 QString progressSummary(const OperationProgress& progress, const AppStrings& strings)
 {
     QStringList parts{phaseText(progress.phase, strings)};
     if (progress.filesTotal > 0)
-        parts.back() += QLatin1Char(' ') + filesText(progress.filesDone, progress.filesTotal, strings);
+        parts.back() += QLatin1Char(' ') + strings.filesOfTotal(progress.filesDone, progress.filesTotal);
     if (progress.bytesTotal > 0)
         parts << formatBytes(progress.bytesDone) + QStringLiteral(" / ") + formatBytes(progress.bytesTotal);
     if (!progress.currentFile.isEmpty() && progress.filesDone < progress.filesTotal)

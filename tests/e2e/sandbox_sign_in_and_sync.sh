@@ -60,7 +60,7 @@ wait_for "the download to start" 30 logged "서버 기준 내려받기 시작" |
 # partial file appears.
 wait_for "a file in flight" "$timeout" part_present || fail "no download in flight"
 xdotool key Escape
-wait_for "the stop" "$timeout" logged "작업 중지: 끝난 파일은 그대로 두고 남은 파일은 건너뛰었습니다." ||
+wait_for "the stop" "$timeout" logged "내려받기 중지: 받은 파일은 그대로 두고 남은 파일은 받지 않았습니다." ||
     fail "the stop was not logged"
 wait_for "the partial file to go" "$timeout" no_part || fail "a partial file stayed: $(parts)"
 logged "서버 기준 내려받기 완료" && fail "the stopped download logged its completion"

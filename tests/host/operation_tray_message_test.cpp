@@ -4,6 +4,7 @@
 #include "tray_icon.h"
 
 #include <QSet>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
@@ -28,14 +29,28 @@ TEST_F(OperationTrayMessage, ShownOnlyWhileTheWindowIsHidden)
         QString body;
         QSystemTrayIcon::MessageIcon icon;
     };
+    const QString syncLine = QStringLiteral("지금 동기화 완료: 로컬 파일 3개, 변경 1개, 업로드 1개");
+    const QString expired = QStringLiteral("로그인이 만료되었습니다. 다시 로그인해주세요.");
+    const QString noId = QStringLiteral("폴더 ID가 응답에 없습니다.");
     const Case cases[] = {
-        {{Kind::completed, QStringLiteral("지금 동기화 완료: 로컬 파일 3개, 변경 1개, 업로드 1개")},
-         QStringLiteral("Sync finished\n지금 동기화 완료: 로컬 파일 3개, 변경 1개, 업로드 1개"), QSystemTrayIcon::Information},
-        {{Kind::completed, QString()}, QStringLiteral("Sync finished"), QSystemTrayIcon::Information},
-        {{Kind::stopped, QStringLiteral("로그인이 만료되었습니다. 다시 로그인해주세요.")},
-         QStringLiteral("Stopped\n로그인이 만료되었습니다. 다시 로그인해주세요."), QSystemTrayIcon::Warning},
-        {{Kind::failed, QStringLiteral("폴더 ID가 응답에 없습니다.")},
-         QStringLiteral("Failed\n폴더 ID가 응답에 없습니다."), QSystemTrayIcon::Critical},
+        {{.text = syncLine, .operation = MemberOperation::syncNow}, QStringLiteral("Sync finished\n") + syncLine,
+         QSystemTrayIcon::Information},
+        {{.operation = MemberOperation::syncNow}, QStringLiteral("Sync finished"), QSystemTrayIcon::Information},
+        {{.kind = Kind::stopped, .text = expired, .operation = MemberOperation::syncNow},
+         QStringLiteral("Sync stopped\n") + expired, QSystemTrayIcon::Warning},
+        {{.kind = Kind::failed, .text = noId, .operation = MemberOperation::syncNow},
+         QStringLiteral("Sync failed\n") + noId, QSystemTrayIcon::Critical},
+        {{.text = QStringLiteral("서버 기준 내려받기 완료: 2개"), .operation = MemberOperation::download},
+         QStringLiteral("Download finished\n서버 기준 내려받기 완료: 2개"), QSystemTrayIcon::Information},
+        {{.kind = Kind::stopped, .text = QStringLiteral("x"), .operation = MemberOperation::download},
+         QStringLiteral("Download stopped\nx"), QSystemTrayIcon::Warning},
+        {{.kind = Kind::failed, .text = QStringLiteral("x"), .operation = MemberOperation::serverCleanup},
+         QStringLiteral("Server clean-up failed\nx"), QSystemTrayIcon::Critical},
+        {{.kind = Kind::stopped, .text = QStringLiteral("x"), .operation = MemberOperation::selectedDelete},
+         QStringLiteral("Deleting selected files stopped\nx"), QSystemTrayIcon::Warning},
+        // Any other user-started operation, or one that ended before it began its work.
+        {{.text = QStringLiteral("x")}, QStringLiteral("Done\nx"), QSystemTrayIcon::Information},
+        {{.kind = Kind::failed, .text = noId}, QStringLiteral("Failed\n") + noId, QSystemTrayIcon::Critical},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.toStdString());
@@ -48,24 +63,33 @@ TEST_F(OperationTrayMessage, ShownOnlyWhileTheWindowIsHidden)
     }
 }
 
+// Every heading is its own in each language, so no operation's end reads as another's.
 TEST_F(OperationTrayMessage, EachLanguageHasItsOwnWords)
 {
+    const MemberOperation operations[] = {MemberOperation::syncNow, MemberOperation::download,
+                                          MemberOperation::serverCleanup, MemberOperation::selectedDelete};
     QSet<QString> seen;
     for (const char* code : {"en", "ko", "ja", "zh"}) {
         appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(code)});
         const AppStrings strings = currentAppStrings();
-        const QString texts[] = {strings.operationMessageTitle(), strings.operationFinished(),
-                                 strings.operationStopped(), strings.operationFailed()};
-        for (const QString& text : texts) {
+        QStringList texts{strings.operationMessageTitle(), strings.operationFinished(), strings.operationStopped(),
+                          strings.operationFailed()};
+        for (const MemberOperation operation : operations) {
+            texts << strings.operationFinished(operation) << strings.operationStopped(operation)
+                  << strings.operationFailed(operation) << strings.operationStopLine(operation);
+        }
+        for (const QString& text : std::as_const(texts)) {
             EXPECT_FALSE(text.isEmpty()) << code;
             EXPECT_FALSE(seen.contains(text)) << code << ' ' << text.toStdString();
             seen.insert(text);
         }
     }
     appLocaleNotifier().setValue(AppLocale{QStringLiteral("ko")});
-    const UserOperationEnd failed{Kind::failed, QStringLiteral("x")};
+    const UserOperationEnd failed{.kind = Kind::failed, .text = QStringLiteral("x")};
     EXPECT_EQ(operationTrayMessage(failed, false)->title, QStringLiteral("Dovetrail 활동"));
     EXPECT_EQ(operationTrayMessage(failed, false)->body, QStringLiteral("실패\nx"));
+    const UserOperationEnd synced{.text = QStringLiteral("x"), .operation = MemberOperation::syncNow};
+    EXPECT_EQ(operationTrayMessage(synced, false)->body, QStringLiteral("동기화 완료\nx"));
 }
 
 TEST(TrayIcon, ClickOnAMessageAsksForTheWindow)

@@ -1,4 +1,5 @@
-// Renders the sign-in screen (also the sandbox's), the signed-in shell (both pages, wide and narrow),
+// Renders the sign-in screen (also the sandbox's), the signed-in shell (both pages, wide and narrow,
+// and the folder page while another group's operation runs),
 // the password dialog, the folder picker, a failure notice and the notice of a folder that cannot
 // be opened in Korean and in English (or the languages given) to PNG files, to look at them by eye:
 //     render_screens [output folder [language codes...]]   (default: /tmp/dovetrail-render ko en)
@@ -125,6 +126,20 @@ void renderLanguage(const QString& code, const QString& folder, const std::share
     settle(400);
     save(window, folder, QStringLiteral("shell-wide-busy-dragging-") + code);
     state.draggingFiles = false;
+    // The first group's download seen on the second group's page.
+    state.progress = OperationProgress{.phase = OperationProgress::Phase::downloading,
+                                       .filesDone = 3,
+                                       .filesTotal = 12,
+                                       .bytesDone = 4718592,
+                                       .bytesTotal = 13631488,
+                                       .currentFile = QStringLiteral("drafts\\sketch-3.png"),
+                                       .operation = MemberOperation::download,
+                                       .groupId = state.groups[0].id,
+                                       .groupName = state.groups[0].name};
+    emit state.changed();
+    settle();
+    save(window, folder, QStringLiteral("shell-wide-progress-other-group-") + code);
+    state.progress.reset();
     state.busy = false;
     state.selectedSection = 1;
     emit state.changed();

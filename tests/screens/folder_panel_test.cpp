@@ -199,16 +199,47 @@ TEST_F(FolderPage, StorageFiguresAndTheUsageBar)
     const auto& cells = panel().storageSummary()->cells();
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0]->label()->text(), en.localStorage());
-    EXPECT_TRUE(cells[0]->value()->text().startsWith(QStringLiteral("1.5 KB \u00B7 2")));
+    EXPECT_EQ(cells[0]->value()->text(), QStringLiteral("1.5 KB \u00B7 2 files"));
     EXPECT_EQ(cells[1]->label()->text(), en.groupStorage());
-    EXPECT_TRUE(cells[1]->value()->text().startsWith(QStringLiteral("1.0 MB \u00B7 4")));
-    EXPECT_TRUE(panel().accountRow()->value()->text().startsWith(QStringLiteral("2.00 GB / 1.00 GB \u00B7 9")));
+    EXPECT_EQ(cells[1]->value()->text(), QStringLiteral("1.0 MB \u00B7 4 files"));
+    EXPECT_EQ(panel().accountRow()->value()->text(), QStringLiteral("2.00 GB / 1.00 GB \u00B7 9 files"));
     EXPECT_EQ(panel().accountRow()->label()->text(), en.myStorage());
     EXPECT_DOUBLE_EQ(panel().usageBar()->ratio(), 1.0);
 
     state().accountQuotaBytes = 0;
     redraw();
     EXPECT_DOUBLE_EQ(panel().usageBar()->ratio(), 0.0);
+}
+
+// The counts follow the language in effect, one file in the singular in English.
+TEST_F(FolderPage, StorageCountsAreCountedInEachLanguage)
+{
+    state().localFiles = {localFile(QStringLiteral("a"), 1024)};
+    state().groupUsedBytes = 33973862;
+    state().groupFileCount = 40;
+    state().accountUsedBytes = 1024;
+    state().accountFileCount = 0;
+    const struct {
+        const char* code;
+        const char* local;
+        const char* group;
+        const char* account;
+    } languages[] = {
+        {"en", "1.0 KB · 1 file", "32.4 MB · 40 files", "1.0 KB / 1.00 GB · 0 files"},
+        {"ja", "1.0 KB · 1件のファイル", "32.4 MB · 40件のファイル", "1.0 KB / 1.00 GB · 0件のファイル"},
+        {"ko", "1.0 KB · 파일 1개", "32.4 MB · 파일 40개", "1.0 KB / 1.00 GB · 파일 0개"},
+        {"zh", "1.0 KB · 1个文件", "32.4 MB · 40个文件", "1.0 KB / 1.00 GB · 0个文件"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.code);
+        appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(language.code)});
+        redraw();
+        const auto& cells = panel().storageSummary()->cells();
+        ASSERT_EQ(cells.size(), 2u);
+        EXPECT_EQ(cells[0]->value()->text(), QString::fromUtf8(language.local));
+        EXPECT_EQ(cells[1]->value()->text(), QString::fromUtf8(language.group));
+        EXPECT_EQ(panel().accountRow()->value()->text(), QString::fromUtf8(language.account));
+    }
 }
 
 TEST_F(FolderPage, EmptyFolderShowsItsMessageInsteadOfTheList)
@@ -254,7 +285,12 @@ TEST_F(FolderPage, ProgressAndStopInEachLanguage)
     EXPECT_FALSE(strip.isVisible());
 
     state().busy = true;
-    state().progress = OperationProgress{OperationProgress::Phase::uploading, 3, 12, 1536, 4096, QStringLiteral("docs\\a.txt")};
+    state().progress = OperationProgress{.phase = OperationProgress::Phase::uploading,
+                                         .filesDone = 3,
+                                         .filesTotal = 12,
+                                         .bytesDone = 1536,
+                                         .bytesTotal = 4096,
+                                         .currentFile = QStringLiteral("docs\\a.txt")};
     const struct {
         const char* code;
         const char* line;
@@ -295,6 +331,42 @@ TEST_F(FolderPage, ProgressAndStopInEachLanguage)
     state().busy = false;
     redraw();
     EXPECT_FALSE(strip.isVisible());
+}
+
+// The strip on another group's page names the group the operation works on, as the operation took
+// it when it started; on its own group's page it names none.
+TEST_F(FolderPage, ProgressOnAnotherGroupsPageNamesItsGroup)
+{
+    ProgressStrip& strip = *panel().progressStrip();
+    state().busy = true;
+    state().selectedGroupId = 3;
+    state().selectedGroupName = QStringLiteral("Design");
+    state().progress = OperationProgress{.phase = OperationProgress::Phase::downloading,
+                                         .filesTotal = 1,
+                                         .operation = MemberOperation::download,
+                                         .groupId = 3,
+                                         .groupName = QStringLiteral("Design")};
+    redraw();
+    EXPECT_EQ(strip.line()->text(), QStringLiteral("Downloading 0 / 1 file"));
+
+    state().selectedGroupId = 4;
+    state().selectedGroupName = QStringLiteral("Field reports");
+    const struct {
+        const char* code;
+        const char* line;
+    } languages[] = {
+        {"en", "Group “Design” · Downloading 0 / 1 file"},
+        {"ja", "グループ「Design」 · ダウンロード中 0 / 1 ファイル"},
+        {"ko", "‘Design’ 그룹 · 다운로드 중 0 / 1개 파일"},
+        {"zh", "群组“Design” · 正在下载 0 / 1 个文件"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.code);
+        appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(language.code)});
+        redraw();
+        EXPECT_EQ(strip.line()->text(), QString::fromUtf8(language.line));
+        EXPECT_EQ(strip.line()->toolTip(), strip.line()->text());
+    }
 }
 
 class Drop : public ScreenTest {

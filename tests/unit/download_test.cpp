@@ -1,3 +1,4 @@
+#include "core/app_strings.h"
 #include "core/app_error.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
@@ -751,7 +752,8 @@ TEST_F(Download, StopEndsADownloadWhoseFileTheDiskHolds)
     setBeforePlacingHookForTests({});
     ASSERT_TRUE(ended && settled) << leftovers().join(' ').toStdString();
     downloading.result();
-    EXPECT_TRUE(home.activityLog.first().startsWith(at + QStringLiteral("작업 중지: "))) << log().toStdString();
+    EXPECT_EQ(home.activityLog.first(), at + AppStrings(QStringLiteral("ko")).operationStopLine(MemberOperation::download))
+        << log().toStdString();
     EXPECT_FALSE(home.busy);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("a.txt"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs/b.txt"))));

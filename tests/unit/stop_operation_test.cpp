@@ -1,3 +1,4 @@
+#include "core/app_strings.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
@@ -19,6 +20,12 @@ namespace {
 const QString stopLine =
     QStringLiteral("09:05  작업 중지: 끝난 파일은 그대로 두고 남은 파일은 건너뛰었습니다. 다음 동기화에서 이어서 처리합니다.");
 
+// The line the stop of this operation leaves, as the activity page shows it.
+QString stopLineOf(MemberOperation operation)
+{
+    return QStringLiteral("09:05  ") + AppStrings(QStringLiteral("ko")).operationStopLine(operation);
+}
+
 // A signed-in member of a group whose server folder holds three files; the member stops an
 // operation while one request is held.
 class StopOperation : public testing::Test {
@@ -29,6 +36,8 @@ protected:
         group = service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")}});
         enterGroupFolder(state(), service, kim, group, folderId);
         state().localFolderPath = dir.path();
+        QObject::connect(t.home.get(), &DesktopHomeState::userOperationEnded,
+                         [this](const UserOperationEnd& end) { ends.push_back(end); });
     }
     ~StopOperation() override { service.releaseHeld(); }
 
@@ -53,9 +62,23 @@ protected:
         return QDir(dir.filePath(QStringLiteral(".dovetrail"))).entryList({QStringLiteral("*.part")}, QDir::Files);
     }
 
+    qsizetype storageRequests() const
+    {
+        return qsizetype(service.requests(QStringLiteral("GET"), QStringLiteral("/members/%1/storage").arg(kim)).size());
+    }
+    // Server files uploaded by kim, in this order; their ids by path.
+    QHash<QString, qint64> addOwnFiles(const QStringList& paths)
+    {
+        QHash<QString, qint64> ids;
+        for (const QString& path : paths)
+            ids.insert(path, service.addFile(folderId, path, kim, "x"));
+        return ids;
+    }
+
     FakeService service;
     TestHome t{service};
     QTemporaryDir dir;
+    std::vector<UserOperationEnd> ends;
     qint64 kim = 0;
     qint64 group = 0;
     static constexpr qint64 folderId = 50;
@@ -82,9 +105,18 @@ TEST_F(StopOperation, DownloadKeepsWhatWasFetchedAndTheOldFile)
     EXPECT_EQ(state().progress->bytesTotal, 5 + 64 * 1024 + 7);
     EXPECT_EQ(state().progress->bytesDone, 5);
 
+    EXPECT_EQ(state().progress->operation, MemberOperation::download);
+    EXPECT_EQ(state().progress->groupId, group);
+    EXPECT_EQ(state().progress->groupName, QStringLiteral("Team"));
+    const qsizetype figuresBefore = storageRequests();
+
     state().stopOperation();
     EXPECT_TRUE(state().stopRequested);
     downloading.result();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].kind, UserOperationEnd::Kind::stopped);
+    EXPECT_EQ(ends[0].operation, MemberOperation::download);
+    EXPECT_EQ(QStringLiteral("09:05  ") + ends[0].text, stopLineOf(MemberOperation::download));
 
     EXPECT_EQ(readFile(local(QStringLiteral("a.txt"))), "alpha");
     EXPECT_EQ(readFile(local(QStringLiteral("docs/b.txt"))), "the member's own");
@@ -94,12 +126,15 @@ TEST_F(StopOperation, DownloadKeepsWhatWasFetchedAndTheOldFile)
     ASSERT_EQ(manifest.size(), 1u);
     ASSERT_NE(manifest.find(QStringLiteral("a.txt")), nullptr);
     EXPECT_EQ(*manifest.find(QStringLiteral("a.txt")), fileSignatureOnDisk(local(QStringLiteral("a.txt"))).value());
-    EXPECT_EQ(state().activityLog.first(), stopLine);
-    EXPECT_EQ(state().activityLog.filter(QStringLiteral("작업 중지")).size(), 1);
+    EXPECT_EQ(state().activityLog.filter(QStringLiteral("중지")), QStringList{stopLineOf(MemberOperation::download)});
     EXPECT_TRUE(state().activityLog.filter(QStringLiteral("내려받기 완료")).isEmpty());
     EXPECT_FALSE(state().busy);
     EXPECT_FALSE(state().progress);
     EXPECT_FALSE(state().stopRequested);
+
+    // The file list and the figures show what the download placed before the stop.
+    EXPECT_TRUE(waitUntil([&] { return state().localFiles.size() == 2u && storageRequests() > figuresBefore; }));
+    EXPECT_EQ(state().localStorageUsedBytes(), 5 + 16);
 }
 
 // An upload stopped in flight records nothing; the next Sync now picks up where it left off.
@@ -121,13 +156,73 @@ TEST_F(StopOperation, SyncNowRecordsNothingForTheAbortedUploadAndTheNextOneGoesO
     EXPECT_TRUE(t.temp.store->getStringsWithPrefix(QStringLiteral("uploaded_file_50_")).isEmpty());
     EXPECT_FALSE(hasManifest());
     EXPECT_EQ(state().activityLog.first(), stopLine);
+    EXPECT_EQ(stopLineOf(MemberOperation::syncNow), stopLine);
     EXPECT_TRUE(state().activityLog.filter(QStringLiteral("지금 동기화 완료")).isEmpty());
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].operation, MemberOperation::syncNow);
 
     service.releaseHeld();
     runTask(state().runBusy([this] { return state().syncNow(); }));
     EXPECT_EQ(service.relativePaths(folderId), (QStringList{"a.txt", "b.txt", "c.txt"}));
     EXPECT_TRUE(hasManifest());
     EXPECT_FALSE(state().progress);
+}
+
+// The clean-up and a selective delete stopped at their second deletion: each names itself in its
+// line and its end, and the figures lose the file deleted before the stop.
+TEST_F(StopOperation, DeletionsNameThemselvesAndTheFiguresFollow)
+{
+    t.view.confirmationAnswer = true;
+    state().groupMembers = {{kim, QStringLiteral("owner")}};
+    struct Case {
+        MemberOperation operation;
+        std::function<QCoro::Task<>(DesktopHomeState&)> run;
+    };
+    const Case cases[] = {
+        {MemberOperation::serverCleanup, [](DesktopHomeState& home) { return home.cleanRemoteFilesMissingLocally(); }},
+        {MemberOperation::selectedDelete, [](DesktopHomeState& home) { return home.deleteSelectedSyncedFiles(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.operation));
+        service.edit([](FakeModel& model) { model.files.clear(); });
+        const QStringList paths{QStringLiteral("x.txt"), QStringLiteral("y.txt")};
+        const QHash<QString, qint64> ids = addOwnFiles(paths);
+        // The clean-up deletes in the listing's order, a selective delete in the file list's.
+        QString second = paths[1];
+        if (c.operation == MemberOperation::selectedDelete) {
+            for (const QString& path : paths)
+                writeFile(local(path), "x");
+            runTask(state().scanFolder());
+            runTask(state().refreshRemoteFiles());
+            state().selectedSyncedPaths = {paths.begin(), paths.end()};
+            second = state().localFiles.at(1).relPath;
+        }
+        runTask(state().refreshStorageUsage());
+        ASSERT_EQ(state().groupFileCount, 2);
+        const QString held = QStringLiteral("/sync/files/%1").arg(ids.value(second));
+        hold(QStringLiteral("DELETE"), held);
+        ends.clear();
+
+        StartedTask<void> deleting = startBusy(c.run);
+        ASSERT_TRUE(waitUntil([&] { return requested(QStringLiteral("DELETE"), held); }));
+        ASSERT_TRUE(waitUntil([&] { return state().progress && state().progress->filesDone == 1; }))
+            << state().activityLog.join('\n').toStdString();
+        state().stopOperation();
+        deleting.result();
+
+        EXPECT_EQ(state().activityLog.count(stopLineOf(c.operation)), 1);
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0].kind, UserOperationEnd::Kind::stopped);
+        EXPECT_EQ(ends[0].operation, c.operation);
+        // Held still, so the service deletes nothing more meanwhile.
+        EXPECT_TRUE(waitUntil([&] { return state().groupFileCount == 1 && state().accountFileCount == 1; }))
+            << state().activityLog.join('\n').toStdString();
+        service.releaseHeld();
+        for (const QString& path : paths)
+            QFile::remove(local(path));
+        runTask(state().scanFolder());
+    }
+    EXPECT_NE(stopLineOf(MemberOperation::serverCleanup), stopLineOf(MemberOperation::selectedDelete));
 }
 
 // Stop does nothing while no stoppable operation runs, and a background refresh is not one.
