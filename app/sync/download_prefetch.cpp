@@ -11,13 +11,6 @@ bool isSmall(const ListedFile& file)
     return file.sizeBytes <= DownloadPrefetch::smallFileBytes;
 }
 
-// A request sent ahead waits unread for its turn; a service or proxy may close such a connection
-// meanwhile, which costs the file nothing: it is asked for again then, as if it had not gone ahead.
-bool lostWhileWaiting(const StartedDownload& download)
-{
-    return download.reply->isFinished() && download.reply->error() == QNetworkReply::RemoteHostClosedError;
-}
-
 }
 
 DownloadPrefetch::DownloadPrefetch(ServiceClient client, qint64 memberId, const std::vector<PlannedDownload>& plan)
@@ -36,8 +29,6 @@ StartedDownload DownloadPrefetch::take(const ListedFile& file)
     if (expected && !ahead_.empty()) {
         download = std::move(ahead_.front());
         ahead_.pop_front();
-        if (lostWhileWaiting(download))
-            download = start(file);
     } else {
         download = start(file);
         if (expected)
@@ -45,8 +36,10 @@ StartedDownload DownloadPrefetch::take(const ListedFile& file)
     }
     if (expected)
         ++next_;
-    for (; ahead_.size() < depth && sent_ < small_.size(); ++sent_)
+    for (; ahead_.size() < depth && sent_ < small_.size(); ++sent_) {
         ahead_.push_back(start(small_[sent_]));
+        ahead_.back().sentAhead = true;
+    }
     return download;
 }
 

@@ -334,7 +334,8 @@ StartedDownload startDownload(DownloadRequest request, bool small)
 
 namespace {
 
-// The download's result; none when it outgrew a small download's limit, its content gone.
+// The download's result; none when it is to be asked for again (it outgrew a small download's
+// limit, or lost its connection while sent ahead), its content gone.
 QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& download,
                                                        const QString& temporaryDirectory,
                                                        const TransferProgress& progress)
@@ -349,6 +350,7 @@ QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& do
     DownloadResult result;
     std::optional<bool> succeeded;
     std::exception_ptr failure;
+    bool askAgain = false;
     try {
         for (;;) {
             co_await ReplyActivity(reply.get());
@@ -379,7 +381,8 @@ QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& do
         watch.stop();
         watch.throwIfCancelled();
         watch.throwIfStalled(transfer);
-        if (!watch.outgrown()) {
+        askAgain = watch.outgrown() || (download.sentAhead && reply->error() == QNetworkReply::RemoteHostClosedError);
+        if (!askAgain) {
             watch.throwIfConnectionFailed(url);
             result.response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             result.response.contentType = reply->rawHeader("Content-Type");
@@ -389,7 +392,7 @@ QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& do
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure || watch.outgrown()) {
+    if (failure || askAgain) {
         if (result.content)
             co_await onWorker([content = std::move(result.content)] { content->discard(); });
         if (failure)
@@ -406,7 +409,7 @@ QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString te
 {
     std::optional<DownloadResult> result = co_await receiveBody(download, temporaryDirectory, progress);
     if (!result) {
-        const StartedDownload again = startDownload(download.request, false);
+        const StartedDownload again = startDownload(download.request, download.small && !download.watch->outgrown());
         result = co_await receiveBody(again, temporaryDirectory, progress);
     }
     co_return std::move(*result);

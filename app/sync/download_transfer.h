@@ -107,13 +107,17 @@ struct StartedDownload {
     bool small = false;
     TransferReply reply;
     std::unique_ptr<TransferWatch> watch;
+    // Sent while the download before it was received: its answer waited unread for its turn.
+    bool sentAhead = false;
 };
 
 // Sends the GET. A small download, whose content may wait whole in memory, may go over HTTP/2
 // and so share a connection with the service's other requests; a large one keeps to HTTP/1.1,
 // where the bytes waiting unread stay bounded. A small one whose body turns out larger than
 // TemporaryDownload::heldLimit (the listing's size was wrong) is aborted as soon as that shows,
-// before memory holds more, and receiveDownload asks for it again as a large one.
+// before memory holds more, and receiveDownload asks for it again as a large one. One sent ahead
+// whose connection closed is asked for again too, once: its answer waited unread, which a service
+// or proxy may cut short, and what arrived of it was only held in memory.
 StartedDownload startDownload(DownloadRequest request, bool small);
 
 // Receives a started download, streaming a successful body chunk by chunk into content whose
