@@ -107,6 +107,16 @@ protected:
                     file.bytes = bytes;
         });
     }
+    // A large docs/b.txt between a.txt, whose answer is held until releaseHeld(), and a small c.txt,
+    // sent ahead while a.txt is answered; returns c.txt's id.
+    qint64 holdTheFirstOfThreeWithALargeOneBetween()
+    {
+        setServerBytes(b, largeBetween);
+        const qint64 c = service.addFile(folderId, QStringLiteral("c.txt"), kim, "charlie");
+        service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::Hold});
+        return c;
+    }
+    std::size_t requestsOf(qint64 id) const { return service.requests(QStringLiteral("GET"), downloadPath(id)).size(); }
     std::vector<RecordedRequest> downloads() const
     {
         std::vector<RecordedRequest> found;
@@ -124,6 +134,7 @@ protected:
     qint64 group = 0;
     qint64 a = 0;
     qint64 b = 0;
+    const QByteArray largeBetween = QByteArray(600 << 10, 'n');
 };
 
 TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
@@ -221,23 +232,17 @@ TEST_F(Download, NextSmallFileIsRequestedWhileTheOneBeforeIsAnswered)
 #ifdef Q_OS_WIN
     GTEST_SKIP() << largeAnswerCutUnderWine;
 #endif
-    const QByteArray large(600 << 10, 'n');
-    setServerBytes(b, large);
-    const qint64 c = service.addFile(folderId, QStringLiteral("c.txt"), kim, "charlie");
-    service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::Hold});
+    const qint64 c = holdTheFirstOfThreeWithALargeOneBetween();
     service.clearRequests();
-    const auto requested = [&](qint64 id) {
-        return !service.requests(QStringLiteral("GET"), downloadPath(id)).empty();
-    };
 
     StartedTask<void> running(state().downloadRemoteFilesToLocal());
     // Both go at once, each on a connection of its own, so either may arrive first.
-    ASSERT_TRUE(waitUntil([&] { return requested(a) && requested(c); }));
-    EXPECT_FALSE(requested(b));
+    ASSERT_TRUE(waitUntil([&] { return requestsOf(a) && requestsOf(c); }));
+    EXPECT_EQ(requestsOf(b), 0u);
     service.releaseHeld();
     running.result();
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
-    EXPECT_EQ(content(QStringLiteral("docs/b.txt")), large);
+    EXPECT_EQ(content(QStringLiteral("docs/b.txt")), largeBetween);
     EXPECT_EQ(content(QStringLiteral("c.txt")), "charlie");
     EXPECT_EQ(state().activityLog.first(), doneLine(3)) << log().toStdString();
     EXPECT_TRUE(leftovers().isEmpty());
@@ -250,24 +255,18 @@ TEST_F(Download, SentAheadFileWhoseConnectionClosedWhileItWaitedIsAskedForAgain)
 #ifdef Q_OS_WIN
     GTEST_SKIP() << largeAnswerCutUnderWine;
 #endif
-    const QByteArray large(600 << 10, 'n');
-    setServerBytes(b, large);
-    const qint64 c = service.addFile(folderId, QStringLiteral("c.txt"), kim, "charlie");
-    service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::Hold});
+    const qint64 c = holdTheFirstOfThreeWithALargeOneBetween();
     service.injectFault(QStringLiteral("GET"), downloadPath(c), {Fault::Kind::DropMidBody, 200, {}, {}, {}, 1});
     service.clearRequests();
-    const auto requested = [&](qint64 id) {
-        return service.requests(QStringLiteral("GET"), downloadPath(id)).size();
-    };
 
     StartedTask<void> running(state().downloadRemoteFilesToLocal());
-    ASSERT_TRUE(waitUntil([&] { return requested(a) && requested(c); }));
+    ASSERT_TRUE(waitUntil([&] { return requestsOf(a) && requestsOf(c); }));
     service.releaseHeld();
     running.result();
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
-    EXPECT_EQ(content(QStringLiteral("docs/b.txt")), large);
+    EXPECT_EQ(content(QStringLiteral("docs/b.txt")), largeBetween);
     EXPECT_EQ(content(QStringLiteral("c.txt")), "charlie");
-    EXPECT_EQ(requested(c), 2u);
+    EXPECT_EQ(requestsOf(c), 2u);
     EXPECT_EQ(state().activityLog.first(), doneLine(3)) << log().toStdString();
 }
 
