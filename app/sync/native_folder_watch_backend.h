@@ -16,7 +16,7 @@ public:
     virtual void disarm() = 0;
     virtual bool armed() const = 0;
     virtual std::size_t watchedDirectories() const = 0;
-    // Reports now the changes the system has queued, where it can be asked for them.
+    // Settles the changes the system has queued (NativeFolderWatch::readQueued), where it can.
     virtual void readQueued() {}
 };
 

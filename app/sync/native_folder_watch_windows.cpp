@@ -6,13 +6,17 @@
 #include <QMetaObject>
 #include <QStringView>
 
+#include <cstdint>
+
 namespace dovetrail {
 
 // One subtree watch (ReadDirectoryChangesW) on a thread of its own; its reports are handed to the
 // event loop, where they count only if they belong to the watch armed now. Changes in the
 // metadata directory (manifest saves, temporary files) are left out on the watch's thread, so
-// the program's own writes schedule no rescan. A change made through the directory's short name
-// (8.3) would be reported by that name and count; the program itself never uses it.
+// the program's own writes schedule no rescan. A scan starting (readQueued) drops the reports of
+// the reads the system had completed by then, whose changes that scan finds. A change made
+// through the directory's short name (8.3) would be reported by that name and count; the program
+// itself never uses it.
 class SubtreeFolderWatch final : public NativeFolderWatch::Backend {
 public:
     explicit SubtreeFolderWatch(NativeFolderWatch* owner) : owner(owner) {}
@@ -21,15 +25,19 @@ public:
     NativeFolderWatch* owner;
     std::unique_ptr<DirectoryWatch> watch;
     unsigned generation = 0;
+    // Reports of reads up to this one are covered by a scan started after they were made.
+    std::uint64_t coveredThrough = 0;
 
     bool arm(const QString& folder) override
     {
         disarm();
         const unsigned armedGeneration = ++generation;
+        coveredThrough = 0;
         auto created = std::make_unique<DirectoryWatch>(
-            [this, armedGeneration](DirectoryWatch::Event event, const std::vector<std::wstring>&) {
-                QMetaObject::invokeMethod(owner, [this, armedGeneration, event] { report(armedGeneration, event); },
-                                          Qt::QueuedConnection);
+            [this, armedGeneration](DirectoryWatch::Event event, const std::vector<std::wstring>&, std::uint64_t read) {
+                QMetaObject::invokeMethod(
+                    owner, [this, armedGeneration, event, read] { report(armedGeneration, event, read); },
+                    Qt::QueuedConnection);
             },
             [](std::wstring_view name) {
                 return liesInLocalSyncMetaDirectory(QStringView(name.data(), qsizetype(name.size())));
@@ -40,7 +48,7 @@ public:
         return true;
     }
 
-    void report(unsigned reportedGeneration, DirectoryWatch::Event event)
+    void report(unsigned reportedGeneration, DirectoryWatch::Event event, std::uint64_t read)
     {
         if (reportedGeneration != generation || !watch)
             return;
@@ -49,7 +57,14 @@ public:
             emit owner->gone();
             return;
         }
-        emit owner->changed();
+        if (read > coveredThrough)
+            emit owner->changed();
+    }
+
+    void readQueued() override
+    {
+        if (watch)
+            coveredThrough = watch->queuedThrough();
     }
 
     void disarm() override

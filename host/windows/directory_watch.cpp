@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <unordered_set>
 #include <utility>
@@ -83,6 +84,10 @@ struct DirectoryWatch::Session {
     OVERLAPPED overlapped{};
     FolderIdentity identity;
     std::vector<DWORD> buffer = std::vector<DWORD>(bufferBytes / sizeof(DWORD));
+    // Held while a completed read is taken and the next one issued, so that the number of the read
+    // in flight and its state are read together (queuedThrough).
+    mutable std::mutex reads;
+    std::uint64_t readNumber = 0;
     // Held while a callback runs; stopped is set under it.
     std::mutex reporting;
     bool stopped = false;
@@ -106,11 +111,18 @@ struct DirectoryWatch::Session {
         return 0;
     }
 
-    void report(Event event, const std::vector<std::wstring>& names = {})
+    void report(Event event, std::uint64_t read, const std::vector<std::wstring>& names = {})
     {
         std::lock_guard lock(reporting);
         if (!stopped)
-            callback(event, names);
+            callback(event, names, read);
+    }
+
+    std::uint64_t queuedThrough() const
+    {
+        std::lock_guard lock(reads);
+        // A read the system has completed holds changes made before now, though not yet taken.
+        return HasOverlappedIoCompleted(&overlapped) ? readNumber : readNumber - 1;
     }
 
     void stop()
@@ -143,6 +155,7 @@ struct DirectoryWatch::Session {
 
     bool issueRead()
     {
+        ++readNumber;
         ResetEvent(overlapped.hEvent);
         return ReadDirectoryChangesW(directory, buffer.data(), bufferBytes, TRUE, changeFilter, nullptr, &overlapped,
                                      nullptr);
@@ -186,13 +199,15 @@ struct DirectoryWatch::Session {
             }
             if (woke == WAIT_FAILED) {
                 cancelRead();
-                report(Event::Gone);
+                report(Event::Gone, readNumber);
                 return;
             }
             if (woke == WAIT_OBJECT_0 + 1) {
                 DWORD bytes = 0;
                 Event event = Event::Changed;
                 std::vector<std::wstring> names;
+                std::unique_lock lock(reads);
+                const std::uint64_t completed = readNumber;
                 if (GetOverlappedResult(directory, &overlapped, &bytes, FALSE)) {
                     // No bytes for a completed read means the changes did not fit the buffer.
                     if (bytes == 0)
@@ -202,22 +217,24 @@ struct DirectoryWatch::Session {
                 } else if (GetLastError() == ERROR_NOTIFY_ENUM_DIR) {
                     event = Event::Overflow;
                 } else {
-                    report(Event::Gone);
+                    lock.unlock();
+                    report(Event::Gone, completed);
                     return;
                 }
                 // Read again before reporting, so changes made while the callback runs are kept.
                 const bool reading = issueRead();
+                lock.unlock();
                 if (event == Event::Overflow || !names.empty())
-                    report(event, names);
+                    report(event, completed, names);
                 if (!reading) {
-                    report(Event::Gone);
+                    report(Event::Gone, completed);
                     return;
                 }
             }
             if (GetTickCount64() >= nextPathCheck) {
                 if (!folderStillThere()) {
                     cancelRead();
-                    report(Event::Gone);
+                    report(Event::Gone, readNumber);
                     return;
                 }
                 nextPathCheck = GetTickCount64() + pathCheckMs;
@@ -262,6 +279,11 @@ void DirectoryWatch::stop()
 {
     if (session_)
         std::exchange(session_, nullptr)->stop();
+}
+
+std::uint64_t DirectoryWatch::queuedThrough() const
+{
+    return session_ ? session_->queuedThrough() : 0;
 }
 
 void DirectoryWatch::setPathCheckHookForTests(std::function<void()> hook)

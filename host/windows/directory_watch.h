@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,8 +14,10 @@ class DirectoryWatch {
 public:
     enum class Event { Changed, Overflow, Gone };
     // Changed comes with the names of the changed entries, relative to the folder with
-    // backslashes ("sub\\file.txt"), in the order reported; Overflow and Gone with none.
-    using Callback = std::function<void(Event, const std::vector<std::wstring>& names)>;
+    // backslashes ("sub\\file.txt"), in the order reported; Overflow and Gone with none. read
+    // numbers the system's read of changes that the report comes from, from 1 up (see
+    // queuedThrough).
+    using Callback = std::function<void(Event, const std::vector<std::wstring>& names, std::uint64_t read)>;
     // Whether a change of the entry at this relative name is left out; called on the watch's thread.
     using Ignores = std::function<bool(std::wstring_view name)>;
 
@@ -31,6 +34,10 @@ public:
     // Starts watching folder (stopping any earlier watch); returns 0 or the Win32 error code.
     // Changes made after it returns are reported.
     unsigned long start(const std::wstring& folder);
+    // The last read whose changes the system has handed over by now, reported or not: what those
+    // reads hold changed before this call, so a scan of the folder started after it finds them.
+    // 0 before the first.
+    std::uint64_t queuedThrough() const;
     // Idempotent; no callback runs after it returns. It waits for a callback that is running, never
     // for the watch's thread, which may be held by a folder on a share that no longer answers: that
     // thread ends by itself once the system lets go of it.

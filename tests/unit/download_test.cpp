@@ -684,12 +684,7 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
         watching({1h, 1h});
         download();
         QCoreApplication::processEvents();
-#ifndef Q_OS_WIN
-        // Windows hands the changes to the watch's thread in its own time (under Wine, after the
-        // file server has read them), so a report of the last placements may come after the
-        // closing scan has started; the rescan it asks for keeps the outcome, as below.
         EXPECT_FALSE(state().folderWatch().rescanPending());
-#endif
         EXPECT_EQ(state().folderStatusMessage, outcome);
     }
     {

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -48,11 +50,13 @@ bool eventually(const std::function<bool()>& condition)
 // What a watch reported, for waiting on from the test's thread.
 class EventLog {
 public:
-    void add(Event event, const std::vector<std::wstring>& names = {})
+    void add(Event event, const std::vector<std::wstring>& names = {}, std::uint64_t read = 0)
     {
         std::lock_guard lock(mutex_);
         events_.push_back(event);
         names_.insert(names_.end(), names.begin(), names.end());
+        for (const std::wstring& name : names)
+            firstReads_.emplace(name, read);
         if (event == Event::Changed && names.empty())
             ++changedWithoutNames_;
         arrived_.notify_all();
@@ -84,6 +88,14 @@ public:
         return events_.size();
     }
 
+    // The number of the first read that reported this name; 0 when none did.
+    std::uint64_t readOf(const std::wstring& name)
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = firstReads_.find(name);
+        return found == firstReads_.end() ? 0 : found->second;
+    }
+
     std::vector<std::wstring> names()
     {
         std::lock_guard lock(mutex_);
@@ -98,7 +110,9 @@ public:
 
     DirectoryWatch::Callback callback()
     {
-        return [this](Event event, const std::vector<std::wstring>& names) { add(event, names); };
+        return [this](Event event, const std::vector<std::wstring>& names, std::uint64_t read) {
+            add(event, names, read);
+        };
     }
 
 private:
@@ -106,6 +120,7 @@ private:
     std::condition_variable arrived_;
     std::vector<Event> events_;
     std::vector<std::wstring> names_;
+    std::map<std::wstring, std::uint64_t> firstReads_;
     int changedWithoutNames_ = 0;
 };
 
@@ -202,7 +217,7 @@ TEST_F(DirectoryWatchTest, StopDoesNotWaitForAHeldFolderCheck)
     bool release = false;
     std::atomic<bool> stopped = false;
     std::atomic<int> late = 0;
-    DirectoryWatch watch([&](Event, const std::vector<std::wstring>&) { late += stopped ? 1 : 0; });
+    DirectoryWatch watch([&](Event, const std::vector<std::wstring>&, std::uint64_t) { late += stopped ? 1 : 0; });
     watch.setPathCheckHookForTests([&] {
         std::unique_lock lock(mutex);
         checking = true;
@@ -244,6 +259,24 @@ TEST_F(DirectoryWatchTest, StopDoesNotWaitForAHeldFolderCheck)
     EXPECT_EQ(late, 0);
 }
 
+// What the system hands over before queuedThrough returns lies in the reads it counts; a change
+// made after it comes in a later read. A scan starting then relies on both.
+TEST_F(DirectoryWatchTest, QueuedThroughCountsTheReadsOfChangesMadeBeforeIt)
+{
+    EventLog log;
+    DirectoryWatch watch(log.callback());
+    EXPECT_EQ(watch.queuedThrough(), 0u);
+    ASSERT_EQ(watch.start(folder_.wstring()), 0u);
+    writeFile(folder_ / L"before.txt", "b");
+    ASSERT_TRUE(log.waitForName(L"before.txt"));
+    const std::uint64_t covered = watch.queuedThrough();
+    EXPECT_GE(covered, log.readOf(L"before.txt"));
+
+    writeFile(folder_ / L"after.txt", "a");
+    ASSERT_TRUE(log.waitForName(L"after.txt"));
+    EXPECT_GT(log.readOf(L"after.txt"), covered);
+}
+
 TEST_F(DirectoryWatchTest, MovesToTheFolderGivenLast)
 {
     const fs::path other = root_ / L"other";
@@ -259,7 +292,7 @@ TEST_F(DirectoryWatchTest, MovesToTheFolderGivenLast)
 
 TEST_F(DirectoryWatchTest, RefusesAMissingFolderAndAFile)
 {
-    DirectoryWatch watch([](Event, const std::vector<std::wstring>&) {});
+    DirectoryWatch watch([](Event, const std::vector<std::wstring>&, std::uint64_t) {});
     EXPECT_NE(watch.start((root_ / L"missing").wstring()), 0u);
     writeFile(root_ / L"plain.txt", "x");
     EXPECT_NE(watch.start((root_ / L"plain.txt").wstring()), 0u);
@@ -317,7 +350,7 @@ TEST_F(DirectoryWatchTest, StopsPromptlyWhenIdleAndStaysSilent)
 {
     std::atomic<bool> stopped = false;
     std::atomic<int> late = 0;
-    DirectoryWatch watch([&](Event, const std::vector<std::wstring>&) { late += stopped ? 1 : 0; });
+    DirectoryWatch watch([&](Event, const std::vector<std::wstring>&, std::uint64_t) { late += stopped ? 1 : 0; });
     ASSERT_EQ(watch.start(folder_.wstring()), 0u);
 
     const auto began = std::chrono::steady_clock::now();
@@ -344,7 +377,7 @@ TEST_F(DirectoryWatchTest, StopWaitsForTheRunningCallback)
     bool release = false;
     std::atomic<bool> stopReturned = false;
     std::atomic<int> late = 0;
-    DirectoryWatch watch([&](Event, const std::vector<std::wstring>&) {
+    DirectoryWatch watch([&](Event, const std::vector<std::wstring>&, std::uint64_t) {
         if (stopReturned)
             ++late;
         std::unique_lock lock(mutex);
@@ -394,7 +427,7 @@ TEST_F(DirectoryWatchTest, DestroysSafelyWhileChangesArrive)
         EventLog log;
         destroyed = false;
         {
-            DirectoryWatch watch([&](Event event, const std::vector<std::wstring>& names) {
+            DirectoryWatch watch([&](Event event, const std::vector<std::wstring>& names, std::uint64_t) {
                 late += destroyed ? 1 : 0;
                 log.add(event, names);
             });
