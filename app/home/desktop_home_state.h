@@ -185,6 +185,9 @@ public:
     // Shows the listing of the context's server folder, when the screen still shows its group.
     QCoro::Task<> refreshRemoteFiles(bool logErrors = false);
     QCoro::Task<> refreshRemoteFiles(SyncContext context, bool logErrors);
+    // The same after uploads, unlogged; the versions the uploads recorded in uploaded learn their
+    // files' ids from the listing.
+    QCoro::Task<> refreshRemoteFilesAfterUploads(SyncContext context, std::shared_ptr<LocalSyncManifest> uploaded);
     QHash<QString, RemoteFileEntry> remoteFilesByPath() const;
 
     // Sync now (sync_now.cpp)
@@ -333,6 +336,8 @@ private:
     // it cannot be listed or read, logged when asked (remote_sync_folder.cpp).
     template <class Result>
     QCoro::Task<Result> readListing(SyncContext context, Result (*reader)(const FileListing&), bool logErrors);
+    // Shows a listing's files when the screen still shows the context's group and folder.
+    void showRemoteFiles(const SyncContext& context, std::vector<RemoteFileEntry> entries);
     // What scanFolder does, also saying whether every file and directory of the folder was read
     // (local_folder.cpp). A scan starting drops the rescan the watch's reports so far asked for.
     // A rescan whose files are those the list shows keeps the status line.

@@ -68,7 +68,7 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         });
         // Local files that changed since the last sync are kept as conflict copies, not lost.
         lastSync = std::make_shared<const LocalSyncManifest>(co_await loadLocalSyncManifest(folder));
-        const LocalEditKeeping keeping{lastSync, currentAppStrings().conflictCopy(), clock,
+        const LocalEditKeeping keeping{lastSync, member, currentAppStrings().conflictCopy(), clock,
                                        std::make_shared<int>(0), placed};
         enterPhase(OperationProgress::Phase::downloading);
         const auto prefetch = std::make_shared<DownloadPrefetch>(context.service, member, plan);

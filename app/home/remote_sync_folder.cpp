@@ -92,10 +92,24 @@ QCoro::Task<> DesktopHomeState::refreshRemoteFiles(SyncContext context, bool log
         }
         co_return;
     }
-    std::vector<RemoteFileEntry> entries = co_await readListing(context, shownFiles, logErrors);
+    showRemoteFiles(context, co_await readListing(context, shownFiles, logErrors));
+}
+
+QCoro::Task<> DesktopHomeState::refreshRemoteFilesAfterUploads(SyncContext context,
+                                                               std::shared_ptr<LocalSyncManifest> uploaded)
+{
+    const auto hold = holdTask();
+    ShownListing listing = co_await readListing(context, shownListing, false);
+    if (uploaded)
+        uploaded->learnFileIds(listing.versions);
+    showRemoteFiles(context, std::move(listing.files));
+}
+
+void DesktopHomeState::showRemoteFiles(const SyncContext& context, std::vector<RemoteFileEntry> entries)
+{
     // A listing of a group the screen no longer shows is not shown.
     if (!showsGroupOf(context) || syncFolderId != context.folderId)
-        co_return;
+        return;
     redraw([&] {
         remoteFiles = std::move(entries);
         if (selectedSyncedPaths.isEmpty())

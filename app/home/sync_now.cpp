@@ -107,7 +107,7 @@ QCoro::Task<int> DesktopHomeState::uploadChangedFiles(SyncContext context, std::
     if (count > 0) {
         log(QStringLiteral("비동기 업로드 완료: %1개").arg(count));
         // Only an upload changes the server's list; Sync now lists it again when it ends anyway.
-        co_await refreshRemoteFiles(context, false);
+        co_await refreshRemoteFilesAfterUploads(context, names);
     }
     co_await refreshStorageUsage(context);
     co_return count;

@@ -8,6 +8,7 @@
 #include "sync/download_transfer.h"
 #include "sync/file_signature.h"
 #include "sync/path_rules.h"
+#include "sync/reconcile.h"
 #include "sync/upload_transfer.h"
 
 #include <QFileInfo>
@@ -112,6 +113,9 @@ QCoro::Task<Transferred> downloadStep(ServiceClient client, std::shared_ptr<Down
     QString localPath = serviceRelativePath(relativePath(folder, planned.target));
     const QString* recorded = keeping.manifest->find(localPath);
     std::optional<QString> signature = recorded ? std::optional<QString>(*recorded) : std::nullopt;
+    // Unchanged since the last sync, the file may still be the last copy of this member's upload.
+    if (ownUploadGoneFromServer(*keeping.manifest, localPath, file.id, keeping.memberId))
+        signature.reset();
     const QDateTime time = keeping.clock();
     co_return Transferred{{},
                           settleDownload(std::move(settler), std::move(result.content), folder, planned.target,

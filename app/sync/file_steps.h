@@ -44,6 +44,7 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
 // edit made after that still counts as one, with the server path and version it came from.
 struct LocalEditKeeping {
     std::shared_ptr<const LocalSyncManifest> manifest;
+    qint64 memberId = 0;
     QString copyLabel;
     Clock clock;
     std::shared_ptr<int> copiesKept;

@@ -1,5 +1,7 @@
 #include "sync/local_sync_manifest.h"
 
+#include "sync/remote_file_entry.h"
+
 #include "core/app_error.h"
 #include "service/json_quick_scan.h"
 #include "service/json_readers.h"
@@ -77,6 +79,17 @@ const QString* LocalSyncManifest::serverVersion(const QString& relPath) const
 void LocalSyncManifest::setServerVersion(const QString& relPath, const QString& version)
 {
     serverVersions_.insert(listedSpelling(relPath), version);
+}
+
+void LocalSyncManifest::learnFileIds(const QHash<QString, QString>& listed)
+{
+    for (auto it = serverVersions_.begin(); it != serverVersions_.end(); ++it) {
+        if (versionFileId(*it))
+            continue;
+        const auto found = listed.constFind(serverPathOf(it.key()));
+        if (found != listed.cend() && versionFileId(*found) && sameServerVersion(*it, *found))
+            *it = *found;
+    }
 }
 
 void LocalSyncManifest::adoptServerRecords(const LocalSyncManifest& other)

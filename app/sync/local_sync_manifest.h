@@ -45,6 +45,10 @@ public:
     const QString* serverVersion(const QString& relPath) const;
     void setServerVersion(const QString& relPath, const QString& version);
 
+    // Gives each recorded version that names no file id the id of the listed file it is
+    // (listed: the listing's versions by server path; see sameServerVersion).
+    void learnFileIds(const QHash<QString, QString>& listed);
+
     // Takes the other manifest's server paths and versions of the files this one lists and has
     // none for.
     void adoptServerRecords(const LocalSyncManifest& other);

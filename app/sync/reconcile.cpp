@@ -67,7 +67,17 @@ bool anotherMembersUnseenUpload(const LocalSyncManifest& lastSync, const QString
     if (!lastSync.find(relPath))
         return true;
     const QString* recorded = lastSync.serverVersion(relPath);
-    return recorded && *recorded != *listed;
+    return recorded && !sameServerVersion(*recorded, *listed);
+}
+
+bool ownUploadGoneFromServer(const LocalSyncManifest& lastSync, const QString& relPath, qint64 listedId,
+                             qint64 memberId)
+{
+    const QString* version = lastSync.serverVersion(relPath);
+    if (!version || versionUploader(*version) != memberId)
+        return false;
+    const std::optional<qint64> recordedId = versionFileId(*version);
+    return recordedId && *recordedId != listedId;
 }
 
 bool deletedUploadOfAnother(const LocalSyncManifest& lastSync, const QString& relPath, const QString& signature,

@@ -52,6 +52,11 @@ std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& change
 // one the server does not list.
 bool anotherMembersUnseenUpload(const LocalSyncManifest& lastSync, const QString& relPath, const QString* listed,
                                 qint64 memberId);
+// Whether the server file the last sync recorded at relPath as this member's own upload has left
+// the server, and the listed one there (listedId) is another file put in its place: the local file
+// may then be the only copy of that upload, so a download keeps it aside instead of replacing it.
+bool ownUploadGoneFromServer(const LocalSyncManifest& lastSync, const QString& relPath, qint64 listedId,
+                             qint64 memberId);
 // Whether a local file the server no longer lists is another member's upload that was deleted
 // there: it is unchanged since the last sync (signature), which recorded it as another member's
 // upload. This member has no edit of it to give back, and uploading it again would undo that

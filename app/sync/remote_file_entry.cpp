@@ -25,9 +25,12 @@ qint64 requiredInt(const ListedNumber& number, QLatin1String key)
 
 }
 
-QString serverVersion(qint64 uploaderId, qint64 sizeBytes)
+QString serverVersion(qint64 uploaderId, qint64 sizeBytes, std::optional<qint64> fileId)
 {
-    return QString::number(uploaderId) + u':' + QString::number(sizeBytes);
+    QString version = QString::number(uploaderId) + u':' + QString::number(sizeBytes);
+    if (fileId)
+        version += u':' + QString::number(*fileId);
+    return version;
 }
 
 std::optional<qint64> versionUploader(const QString& version)
@@ -35,6 +38,22 @@ std::optional<qint64> versionUploader(const QString& version)
     bool read = false;
     const qint64 uploader = version.section(u':', 0, 0).toLongLong(&read);
     return read ? std::optional(uploader) : std::nullopt;
+}
+
+std::optional<qint64> versionFileId(const QString& version)
+{
+    bool read = false;
+    const qint64 id = version.section(u':', 2, 2).toLongLong(&read);
+    return read ? std::optional(id) : std::nullopt;
+}
+
+bool sameServerVersion(const QString& recorded, const QString& listed)
+{
+    if (recorded.section(u':', 0, 1) != listed.section(u':', 0, 1))
+        return false;
+    const std::optional<qint64> recordedId = versionFileId(recorded);
+    const std::optional<qint64> listedId = versionFileId(listed);
+    return !recordedId || !listedId || *recordedId == *listedId;
 }
 
 qint64 listedSize(const ListingItem& item)
@@ -51,7 +70,7 @@ namespace {
 
 QString listedVersion(const ListingItem& item)
 {
-    return item.uploaderId.value ? serverVersion(*item.uploaderId.value, listedSize(item)) : QString();
+    return item.uploaderId.value ? serverVersion(*item.uploaderId.value, listedSize(item), item.id.value) : QString();
 }
 
 }
@@ -77,6 +96,11 @@ QHash<QString, QString> listedVersions(const FileListing& listing)
             versions.insert(*item.relPath, listedVersion(item));
     }
     return versions;
+}
+
+ShownListing shownListing(const FileListing& listing)
+{
+    return {shownFiles(listing), listedVersions(listing)};
 }
 
 std::vector<ListedFile> fetchableFiles(const FileListing& listing)

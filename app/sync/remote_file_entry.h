@@ -27,13 +27,20 @@ struct RemoteFileEntry {
     qint64 uploaderId = 0;
 };
 
-// What tells one upload of a server file from another in a listing: who uploaded it and its
-// size, as "<uploader>:<size>". A file keeps its id when it is replaced, and the listing carries
-// nothing finer, so two uploads by one member of one size look alike; an upload by another member
-// never looks like this member's.
-QString serverVersion(qint64 uploaderId, qint64 sizeBytes);
+// What tells one upload of a server file from another in a listing: who uploaded it, its size
+// and, when known, the file's id, as "<uploader>:<size>[:<id>]". A file keeps its id when it is
+// replaced, and the listing carries nothing finer, so two uploads by one member of one size at
+// one id look alike; an upload by another member never looks like this member's, and a file put
+// where a deleted one was has another id. An upload's own answer names no id: its version gets
+// one from the next listing (LocalSyncManifest::learnFileIds).
+QString serverVersion(qint64 uploaderId, qint64 sizeBytes, std::optional<qint64> fileId = std::nullopt);
 // The uploader named in a version; none when the text names none.
 std::optional<qint64> versionUploader(const QString& version);
+// The file id named in a version; none when the text names none.
+std::optional<qint64> versionFileId(const QString& version);
+// Whether a recorded version is the listed one: the same uploader and size, and the same file
+// unless either names no id.
+bool sameServerVersion(const QString& recorded, const QString& listed);
 
 // What each use takes from one listing. Each throws FormatError when the answer was not a list.
 
@@ -48,6 +55,12 @@ std::vector<RemoteFileEntry> shownFiles(const FileListing& listing);
 // The relative paths of the items that name a file, each with its file's version (empty when the
 // item names no uploader).
 QHash<QString, QString> listedVersions(const FileListing& listing);
+// The files the page shows and the listed paths' versions, from one listing; shownFiles' errors.
+struct ShownListing {
+    std::vector<RemoteFileEntry> files;
+    QHash<QString, QString> versions;
+};
+ShownListing shownListing(const FileListing& listing);
 // The files to fetch, in the listing's order: items that name a file and whose "id" reads as
 // a decimal integer. Others are left out.
 std::vector<ListedFile> fetchableFiles(const FileListing& listing);

@@ -5,6 +5,8 @@
 //   DOVETRAIL_SEQUENCE_SEEDS  how many sequences (seeds 1..N), or a list of seeds and ranges such as
 //                             "1,2,4,6-8"; 1-8 by default
 //   DOVETRAIL_SEQUENCE_STEPS  steps per sequence before the closing round; 30 by default
+//   DOVETRAIL_SEQUENCE_TRACE  when set, each step is printed with the server's files and both
+//                             folders after it
 #include "sequence/two_member_group.h"
 #include "support/run_task.h"
 
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
 
@@ -123,6 +126,8 @@ private:
         } else
             step = deleteSelected(member);
         steps_ << QStringLiteral("%1. %2%3").arg(steps_.size() + 1).arg(who, step);
+        if (qEnvironmentVariableIsSet("DOVETRAIL_SEQUENCE_TRACE"))
+            std::fprintf(stderr, "%s\n", (steps_.last() + u'\n' + state()).toUtf8().constData());
         const QStringList broken =
             brokenPromises(group_.evidence(member, cleaned, before, folderBefore, placementsBefore), group_.contents());
         if (broken.isEmpty())
@@ -131,6 +136,21 @@ private:
                       << steps_.join(u'\n').toStdString() << "\n--\n" << broken.join(u'\n').toStdString() << "\n--\n"
                       << lastLines(member).toStdString();
         return false;
+    }
+
+    // The server's files and each member's folder, a line each, every file by its content's label.
+    QString state()
+    {
+        const auto label = [](const QByteArray& bytes) { return QString::fromUtf8(bytes.left(bytes.indexOf('\n'))); };
+        QString lines = QStringLiteral("  server:");
+        for (const auto& [id, file] : group_.serverFiles())
+            lines += QStringLiteral(" [%1 %2 by %3: %4]").arg(id).arg(file.path).arg(file.uploaderId).arg(label(file.bytes));
+        for (int member = 0; member < memberCount; ++member) {
+            lines += QStringLiteral("\n  ") + group_.member(member).name + u':';
+            for (const auto& [path, bytes] : group_.folderFiles(member))
+                lines += QStringLiteral(" [%1: %2]").arg(path, label(bytes));
+        }
+        return lines;
     }
 
     QString lastLines(int member)
@@ -332,6 +352,61 @@ TEST(TwoMemberSequence, SyncNowNeverReplacesAnotherMembersNewerUpload)
     const FolderFiles kimFiles = group.folderFiles(0);
     ASSERT_EQ(kimFiles.size(), 3u);
     EXPECT_EQ(kimFiles.at(notes), theirs);
+}
+
+// A file another member puts where a deleted upload was is another file, even by the same
+// uploader and of the same size: the uploader's unchanged copy of the deleted upload is kept aside
+// by a download, and an edit made over the deleted upload goes up as a conflict copy.
+TEST(TwoMemberSequence, AFileInTheServersPlaceOfADeletedUploadIsAnotherFile)
+{
+    const QString notes = QStringLiteral("notes.txt");
+    const QString sync = QStringLiteral("Sync now");
+    const QString download = QStringLiteral("Download");
+    {
+        SCOPED_TRACE("a clean-up deleted the upload");
+        TwoMemberGroup group;
+        const QByteArray mine = group.newContent(0, 40);
+        group.write(0, notes, mine);
+        group.runOperation(0, sync, {});
+        group.runOperation(1, QStringLiteral("Clean server"), {});
+        EXPECT_TRUE(group.serverFiles().empty());
+        const QByteArray theirs = group.newContent(1, 60);
+        group.write(1, notes, theirs);
+        group.runOperation(1, sync, {});
+        group.runOperation(0, download, {});
+
+        FolderFiles kimFiles = group.folderFiles(0);
+        EXPECT_EQ(kimFiles.size(), 2u);
+        EXPECT_EQ(kimFiles[notes], theirs);
+        EXPECT_TRUE(std::any_of(kimFiles.begin(), kimFiles.end(), [&](const auto& file) { return file.second == mine; }));
+    }
+    {
+        SCOPED_TRACE("the uploader deleted it and put a new file of the same size there");
+        TwoMemberGroup group;
+        group.write(0, notes, group.newContent(0, 40));
+        group.runOperation(0, sync, {});
+        group.runOperation(1, download, {});
+        DesktopHomeState& kim = *group.member(0).controller;
+        runTask(kim.scanFolder(group.member(0).folder));
+        runTask(kim.refreshRemoteFiles(false));
+        group.runOperation(0, QStringLiteral("Delete selected"), {}, {notes});
+        const QByteArray renewed = group.newContent(0, 40);
+        group.write(0, notes, renewed);
+        group.runOperation(0, sync, {});
+        const QByteArray edit = group.newContent(1, 70);
+        group.write(1, notes, edit);
+        group.runOperation(1, sync, {});
+
+        std::map<QString, ServerFile> onServer;
+        for (const auto& [id, file] : group.serverFiles())
+            onServer[file.path] = file;
+        ASSERT_EQ(onServer.size(), 2u);
+        EXPECT_EQ(onServer[notes].bytes, renewed);
+        EXPECT_EQ(onServer[notes].uploaderId, group.member(0).id);
+        EXPECT_TRUE(std::any_of(onServer.begin(), onServer.end(), [&](const auto& file) {
+            return file.second.bytes == edit && file.second.uploaderId == group.member(1).id;
+        }));
+    }
 }
 
 // Two members, one keeping Linux names and one Windows-safe ones, lose no file, no edit and no

@@ -34,12 +34,12 @@ TEST(Listing, EachUseTakesWhatItsRuleAccepts)
         {"id": 2.5, "relative_path": "frac.txt", "uploader_member_id": 1},
         {"relative_path": "no-id.txt", "uploader_member_id": 1},
         {"id": 19, "relative_path": " c.txt", "uploader_member_id": "2", "size_bytes": 40}])");
-    // Each listed path with the version Sync now compares: the uploader and the size.
-    EXPECT_EQ(listedVersions(read), (QHash<QString, QString>{{"a.txt", "1:0"},
+    // Each listed path with the version Sync now compares: the uploader, the size and the id.
+    EXPECT_EQ(listedVersions(read), (QHash<QString, QString>{{"a.txt", "1:0:15"},
                                                              {"frac.txt", "1:0"},
                                                              {"no-id.txt", "1:0"},
-                                                             {" c.txt", "2:40"}}));
-    EXPECT_EQ(fetchableFiles(read).back().version, QStringLiteral("2:40"));
+                                                             {" c.txt", "2:40:19"}}));
+    EXPECT_EQ(fetchableFiles(read).back().version, QStringLiteral("2:40:19"));
     EXPECT_EQ(ids(fetchableFiles(read)), (QList<qint64>{15, 19}));
     // A blank path is still a path the clean-up can delete by; a missing one is not.
     EXPECT_EQ(ids(deletableFiles(read)), (QList<qint64>{15, 17, 19}));

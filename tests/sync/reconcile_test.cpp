@@ -112,6 +112,8 @@ TEST(Reconcile, AnotherMembersUploadThisMemberHasNotSeen)
     lastSync.set(QStringLiteral("seen.txt"), QStringLiteral("s"));
     lastSync.setServerVersion(QStringLiteral("seen.txt"), QStringLiteral("2:10"));
     lastSync.set(QStringLiteral("old.txt"), QStringLiteral("s"));
+    lastSync.set(QStringLiteral("known.txt"), QStringLiteral("s"));
+    lastSync.setServerVersion(QStringLiteral("known.txt"), QStringLiteral("2:10:40"));
     const struct {
         const char* what;
         const char* path;
@@ -119,6 +121,9 @@ TEST(Reconcile, AnotherMembersUploadThisMemberHasNotSeen)
         bool unseen;
     } cases[] = {
         {"as last seen", "seen.txt", "2:10", false},
+        {"as last seen, the listing naming the id", "seen.txt", "2:10:40", false},
+        {"the same file by its id", "known.txt", "2:10:40", false},
+        {"another file of the same member and size where it was", "known.txt", "2:10:41", true},
         {"another member uploaded since", "seen.txt", "3:10", true},
         {"the same member uploaded another size", "seen.txt", "2:11", true},
         {"this member's own upload", "seen.txt", "1:12", false},
@@ -159,6 +164,31 @@ TEST(Reconcile, AnotherMembersDeletedUpload)
                   c.deleted)
             << c.path << " " << c.signature;
     }
+}
+
+// A download keeps aside an unchanged copy of this member's upload only when the server's file at
+// its path is another file than the one uploaded: that upload has left the server.
+TEST(Reconcile, OwnUploadGoneFromServer)
+{
+    const qint64 me = 1;
+    LocalSyncManifest lastSync;
+    const QStringList versions{"1:10:40", "1:10", "2:10:40"};
+    for (const QString& version : versions) {
+        lastSync.set(version, QStringLiteral("s"));
+        lastSync.setServerVersion(version, version);
+    }
+    lastSync.set(QStringLiteral("none"), QStringLiteral("s"));
+    const struct {
+        const char* path;
+        qint64 listedId;
+        bool gone;
+    } cases[] = {
+        {"1:10:40", 40, false}, {"1:10:40", 41, true}, {"1:10", 41, false},
+        {"2:10:40", 41, false}, {"none", 41, false},   {"unknown", 41, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ownUploadGoneFromServer(lastSync, QString::fromUtf8(c.path), c.listedId, me), c.gone)
+            << c.path << " against " << c.listedId;
 }
 
 TEST(Reconcile, CleanUpDeletesExactlyTheServerFilesWithoutALocalPath)

@@ -131,6 +131,31 @@ TEST(LocalSyncManifest, ServerVersionsOfSyncedFiles)
 
 // A download of the server's "Docs\Report.txt" over the folder's unedited "docs\report.txt" on
 // Windows must find the file's record, or it keeps a needless conflict copy.
+// An upload's version names no file id until a listing shows the file: it then takes the id of
+// the listed file that is its upload, and no other.
+TEST(LocalSyncManifest, UploadsLearnTheirFileIdsFromTheListing)
+{
+    LocalSyncManifest manifest;
+    const QStringList paths{"up.txt", "other.txt", "known.txt", "unlisted.txt", "safe_.txt"};
+    for (const QString& path : paths)
+        manifest.set(path, QStringLiteral("s"));
+    manifest.setServerVersion(QStringLiteral("up.txt"), QStringLiteral("1:10"));
+    manifest.setServerVersion(QStringLiteral("other.txt"), QStringLiteral("1:10"));
+    manifest.setServerVersion(QStringLiteral("known.txt"), QStringLiteral("1:10:5"));
+    manifest.setServerVersion(QStringLiteral("unlisted.txt"), QStringLiteral("1:10"));
+    manifest.setServerVersion(QStringLiteral("safe_.txt"), QStringLiteral("1:10"));
+    manifest.setServerPath(QStringLiteral("safe_.txt"), QStringLiteral("safe?.txt"));
+    manifest.learnFileIds({{"up.txt", "1:10:7"},
+                           {"other.txt", "2:10:8"},
+                           {"known.txt", "1:10:9"},
+                           {"safe?.txt", "1:10:11"}});
+    EXPECT_EQ(*manifest.serverVersion(QStringLiteral("up.txt")), QStringLiteral("1:10:7"));
+    EXPECT_EQ(*manifest.serverVersion(QStringLiteral("other.txt")), QStringLiteral("1:10"));
+    EXPECT_EQ(*manifest.serverVersion(QStringLiteral("known.txt")), QStringLiteral("1:10:5"));
+    EXPECT_EQ(*manifest.serverVersion(QStringLiteral("unlisted.txt")), QStringLiteral("1:10"));
+    EXPECT_EQ(*manifest.serverVersion(QStringLiteral("safe_.txt")), QStringLiteral("1:10:11"));
+}
+
 TEST(LocalSyncManifest, PathsAreLookedUpAsThePlatformComparesNames)
 {
     struct Case {
