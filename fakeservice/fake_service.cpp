@@ -202,11 +202,17 @@ FakeService::Impl::Impl(Setup setup)
     // library's string first, a 1 GiB body would be copied as the string grows and once more.
     server->Put(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
         QByteArray body;
-        body.reserve(qsizetype(std::stoll("0" + req.get_header_value("Content-Length"))));
-        read([&body](const char* data, size_t length) {
+        const qsizetype announced = qsizetype(std::stoll("0" + req.get_header_value("Content-Length")));
+        body.reserve(announced);
+        const bool whole = read([&body](const char* data, size_t length) {
             body.append(data, qsizetype(length));
             return true;
         });
+        // A client killed mid-body stored nothing, as with any service that keeps whole uploads.
+        if (!whole || body.size() != announced) {
+            res.status = 400;
+            return;
+        }
         handle(req, res, std::move(body));
     });
     server->Delete(".*", handler);

@@ -108,9 +108,22 @@ void TwoMemberGroup::supersede(int member, const QString& relPath, bool overwrit
         found->second.live = false;
 }
 
+void TwoMemberGroup::supersedeDeleted(int member, const QString& relPath)
+{
+    auto& deleted = members_.at(member)->deletedSinceRecorded;
+    const auto held = deleted.find(relPath);
+    if (held == deleted.end())
+        return;
+    const auto found = contents_.find(held->second);
+    if (found != contents_.end())
+        found->second.live = false;
+    deleted.erase(held);
+}
+
 void TwoMemberGroup::write(int member, const QString& relPath, const QByteArray& bytes)
 {
     supersede(member, relPath, true);
+    supersedeDeleted(member, relPath);
     // Each write gets a time of its own, as a member's edits a moment apart do.
     const QDateTime modified = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(++writes_);
     writeFile(members_.at(member)->folder + u'/' + relPath, bytes, modified);
@@ -119,7 +132,11 @@ void TwoMemberGroup::write(int member, const QString& relPath, const QByteArray&
 void TwoMemberGroup::remove(int member, const QString& relPath)
 {
     supersede(member, relPath, false);
-    QFile::remove(members_.at(member)->folder + u'/' + relPath);
+    QFile removed(members_.at(member)->folder + u'/' + relPath);
+    if (removed.open(QIODevice::ReadOnly))
+        members_.at(member)->deletedSinceRecorded[relPath] = removed.readAll();
+    removed.close();
+    removed.remove();
     members_.at(member)->placements.erase(relPath);
 }
 
@@ -128,23 +145,36 @@ void TwoMemberGroup::rename(int member, const QString& from, const QString& to)
     MemberProgram& program = *members_.at(member);
     QFile moved(program.folder + u'/' + from);
     if (moved.open(QIODevice::ReadOnly)) {
-        const auto found = contents_.find(moved.readAll());
+        const QByteArray bytes = moved.readAll();
+        const auto found = contents_.find(bytes);
         if (found != contents_.end())
             found->second.movedBy.insert(member);
+        program.deletedSinceRecorded[from] = bytes;
     }
     const QString target = program.folder + u'/' + to;
     QDir().mkpath(QFileInfo(target).absolutePath());
     if (!QFile::rename(program.folder + u'/' + from, target))
         throw std::runtime_error("cannot rename " + from.toStdString());
     program.placements.erase(from);
+    supersedeDeleted(member, to);
 }
 
 bool TwoMemberGroup::runOperation(int member, const QString& operation, Interruption interruption,
                                   QStringList selected)
 {
     service_.clearRequests();
-    if (interruption.kind == Interruption::Kind::kill)
-        return runKilled(member, operation, interruption.afterRequests, selected);
+    const bool cut = interruption.kind == Interruption::Kind::kill
+                         ? runKilled(member, operation, interruption.afterRequests, selected)
+                         : runInProgram(member, operation, interruption, selected);
+    // These record the folder as it is when they end.
+    if (!cut && operation != QStringLiteral("Clean server"))
+        members_.at(member)->deletedSinceRecorded.clear();
+    return cut;
+}
+
+bool TwoMemberGroup::runInProgram(int member, const QString& operation, Interruption interruption,
+                                  const QStringList& selected)
+{
     DesktopHomeState& home = *members_.at(member)->controller;
     for (const QString& path : selected)
         home.setSyncedFileSelected(path, true);

@@ -28,6 +28,10 @@ struct MemberProgram {
     std::unique_ptr<DesktopHomeState> controller;
     // local path -> server path of the files a download placed under another name
     std::map<QString, QString> placements;
+    // local path -> the bytes of the file the member deleted there since the program last
+    // recorded the folder: a file put there before it records it again is, to the program, an
+    // edit of the deleted one, as an editor's save through a new file is
+    std::map<QString, QByteArray> deletedSinceRecorded;
 };
 
 // How a running operation is cut short: not at all, by Stop, or by a kill (the operation runs in
@@ -78,8 +82,11 @@ private:
     MemberSession session(const MemberProgram& program) const;
     void startProgram(MemberProgram& program);
     bool runKilled(int member, const QString& operation, int afterRequests, const QStringList& selected);
+    bool runInProgram(int member, const QString& operation, Interruption interruption, const QStringList& selected);
     // The member overwrites or deletes the file: what it held may be replaced from now on.
     void supersede(int member, const QString& relPath, bool overwritten);
+    // A file is put at relPath: what the member deleted there is edited over.
+    void supersedeDeleted(int member, const QString& relPath);
 
     FakeService service_;
     qint64 group_ = 0;
