@@ -3,6 +3,7 @@
 #include "home/desktop_home_state.h"
 #include "sync/file_steps.h"
 #include "sync/manifest_store.h"
+#include "sync/path_rules.h"
 #include "sync/propagator.h"
 #include "sync/reconcile.h"
 #include "sync/replaced_file_edits.h"
@@ -98,7 +99,12 @@ QCoro::Task<int> DesktopHomeState::uploadChangedFiles(SyncContext context, std::
     // holds a hundred thousand records.
     const QHash<QString, QString> records =
         changed.empty() ? QHash<QString, QString>() : sessionStore_->uploadRecords(folderId);
-    const std::vector<PlannedUpload> plan = planUploads(changed, missing, records, names ? *names : LocalSyncManifest());
+    std::vector<PlannedUpload> plan = planUploads(changed, missing, records, names ? *names : LocalSyncManifest());
+    if (names) {
+        for (const PlannedUpload& left : takeUploadsToHeldPaths(plan, *names))
+            log(QStringLiteral("같은 서버 파일로 올라가는 다른 로컬 파일이 있어 건너뛰었습니다: ") + loggedPath(left.entry.relPath)
+                + QStringLiteral(" -> ") + loggedPath(left.serverPath));
+    }
     // Named: g++ 12 destroys a capturing closure made inside a co_await operand too early.
     const auto upload = [&](const PlannedUpload& planned, const TransferProgress& progress) {
         return uploadStep(context.service, sessionStore_, member, folderId, planned, names, progress);

@@ -58,6 +58,18 @@ std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& change
     return plan;
 }
 
+std::vector<PlannedUpload> takeUploadsToHeldPaths(std::vector<PlannedUpload>& plan, const LocalSyncManifest& names)
+{
+    std::vector<PlannedUpload> taken;
+    std::erase_if(plan, [&](PlannedUpload& planned) {
+        if (planned.serverPath == planned.entry.relPath || !names.find(planned.serverPath))
+            return false;
+        taken.push_back(std::move(planned));
+        return true;
+    });
+    return taken;
+}
+
 bool anotherMembersUnseenUpload(const LocalSyncManifest& lastSync, const QString& relPath, const QString* listed,
                                 qint64 memberId)
 {

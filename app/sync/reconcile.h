@@ -45,6 +45,12 @@ std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& change
                                        const QHash<QString, QString>& records,
                                        const LocalSyncManifest& names = LocalSyncManifest());
 
+// Takes out of plan, and returns, each upload of a file a download placed under another name
+// whose server path the folder (names: the manifest Sync now saves, which lists every local
+// file) also holds a file at under that path itself: that file is the server file's own, so one
+// run never sends two files to one server path. What is taken out stays in the folder.
+std::vector<PlannedUpload> takeUploadsToHeldPaths(std::vector<PlannedUpload>& plan, const LocalSyncManifest& names);
+
 // Whether the server's file at relPath is another member's upload that this member has not seen:
 // the listing's version (listed) names another uploader, and the last sync either did not record
 // the file at all (a file made here under a name another member uploaded) or recorded another

@@ -409,6 +409,35 @@ TEST(TwoMemberSequence, AFileInTheServersPlaceOfADeletedUploadIsAnotherFile)
     }
 }
 
+// A file a download placed under a safe name goes up under its server path, but not once the
+// folder holds a file under that path itself: that file is the server file's own, and the placed
+// one stays in the folder, so neither replaces the other on the server.
+TEST(TwoMemberSequence, APlacedFileNeverGoesUpOverTheFileHeldUnderItsServerPath)
+{
+    TwoMemberGroup group;
+    const QString device = QStringLiteral("CON.txt");
+    group.write(0, device, group.newContent(0, 40));
+    group.runOperation(0, QStringLiteral("Sync now"), {});
+    group.remove(0, device);
+    group.runOperation(0, QStringLiteral("Download"), {});
+    const QString placed = QStringLiteral("_CON.txt");
+    ASSERT_TRUE(group.folderFiles(0).contains(placed));
+    const QByteArray own = group.newContent(0, 50);
+    group.write(0, device, own);
+    const QByteArray edit = group.newContent(0, 60);
+    group.write(0, placed, edit);
+    group.runOperation(0, QStringLiteral("Sync now"), {});
+
+    // In whichever order the scan gives the two files.
+    const std::vector<RecordedRequest> uploads = group.service().requests(QStringLiteral("PUT"), std::nullopt);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].body, own);
+    const ServerFiles onServer = group.serverFiles();
+    ASSERT_EQ(onServer.size(), 1u);
+    EXPECT_EQ(onServer.begin()->second.bytes, own);
+    EXPECT_EQ(group.folderFiles(0).at(placed), edit);
+}
+
 // Two members, one keeping Linux names and one Windows-safe ones, lose no file, no edit and no
 // upload's owner through any order of their acts.
 TEST(TwoMemberSequence, NoEditUploadOrOwnerIsLost)

@@ -103,6 +103,28 @@ TEST(Reconcile, UploadPlanCarriesTheSignatureToRecord)
     EXPECT_EQ(plan[0].signature, signature);
 }
 
+// A placed file goes up under its server path only while no local file has that path itself.
+TEST(Reconcile, UploadsToAPathAnotherLocalFileHoldsAreTakenOut)
+{
+    LocalSyncManifest names;
+    for (const char* path : {"CON.txt", "_CON.txt", "a_b_.txt", "own.txt"})
+        names.set(QString::fromUtf8(path), QStringLiteral("s"));
+    names.setServerPath(QStringLiteral("_CON.txt"), QStringLiteral("CON.txt"));
+    names.setServerPath(QStringLiteral("a_b_.txt"), QStringLiteral("a:b?.txt"));
+    std::vector<PlannedUpload> plan;
+    for (const char* path : {"CON.txt", "_CON.txt", "a_b_.txt", "own.txt"}) {
+        const QString relPath = QString::fromUtf8(path);
+        plan.push_back({entry(relPath), QStringLiteral("s"), names.serverPathOf(relPath)});
+    }
+    const std::vector<PlannedUpload> taken = takeUploadsToHeldPaths(plan, names);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].entry.relPath, QStringLiteral("_CON.txt"));
+    QStringList left;
+    for (const PlannedUpload& planned : plan)
+        left << planned.serverPath;
+    EXPECT_EQ(left, (QStringList{"CON.txt", "a:b?.txt", "own.txt"}));
+}
+
 // Sync now keeps a local file aside only when the server's file is another member's upload that
 // this member has not seen.
 TEST(Reconcile, AnotherMembersUploadThisMemberHasNotSeen)
