@@ -70,7 +70,7 @@ QCoro::Task<std::optional<int>> DesktopHomeState::deleteRemoteFilesMissingLocall
         enterPhase(OperationProgress::Phase::listing);
         const std::vector<ListedFile> listed =
             deletableFiles(co_await context.service.listFiles(member, context.folderId));
-        const std::vector<ListedFile> missing = remoteFilesMissingLocally(listed, localPaths);
+        const std::vector<ListedFile> missing = remoteFilesMissingLocally(listed, localPaths, context.localFolder);
         const auto remove = [&](const ListedFile& file, const TransferProgress&) {
             return deleteStep(context.service, member, file, TransportFailure::endsPlan);
         };

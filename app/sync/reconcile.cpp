@@ -113,11 +113,16 @@ QSet<QString> serverPathsOfLocalFiles(const std::vector<LocalFileEntry>& local, 
     return paths;
 }
 
-std::vector<ListedFile> remoteFilesMissingLocally(const std::vector<ListedFile>& listed, const QSet<QString>& localPaths)
+std::vector<ListedFile> remoteFilesMissingLocally(const std::vector<ListedFile>& listed, const QSet<QString>& localPaths,
+                                                  const QString& folder)
 {
+    const auto heldUnderSafeName = [&](const QString& serverPath) {
+        const QString safe = serviceRelativePath(relativePath(folder, safeLocalPathForRelativePath(folder, serverPath)));
+        return safe != QString(serverPath).replace(u'/', servicePathSeparator) && localPaths.contains(safe);
+    };
     std::vector<ListedFile> missing;
     for (const ListedFile& file : listed) {
-        if (!localPaths.contains(file.relPath))
+        if (!localPaths.contains(file.relPath) && !heldUnderSafeName(file.relPath))
             missing.push_back(file);
     }
     return missing;

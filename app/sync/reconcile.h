@@ -74,8 +74,12 @@ bool deletedUploadOfAnother(const LocalSyncManifest& lastSync, const QString& re
 // placed under another name (names: the manifest's record of them), that server path.
 QSet<QString> serverPathsOfLocalFiles(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& names);
 
-// The clean-up's deletions, in the listing's order: the server files no local file has the path of.
-std::vector<ListedFile> remoteFilesMissingLocally(const std::vector<ListedFile>& listed, const QSet<QString>& localPaths);
+// The clean-up's deletions, in the listing's order: the server files no local file has the path
+// of. A file whose name a download makes safe (a:b?.txt as a_b_.txt) is also kept while the folder
+// (given) holds a file under that safe name, whatever made it: to a member whose platform cannot
+// hold the server's name, that is the file. Separators alone do not make another name.
+std::vector<ListedFile> remoteFilesMissingLocally(const std::vector<ListedFile>& listed, const QSet<QString>& localPaths,
+                                                  const QString& folder);
 
 // A listed file, where the download puts it, and, when another listed file takes that place,
 // that file's path: it is then left out, so one local file is never written twice in one

@@ -220,13 +220,18 @@ TEST(Reconcile, CleanUpDeletesExactlyTheServerFilesWithoutALocalPath)
                                          {3, QStringLiteral("공유\\kept.txt")},
                                          // A separator the scan never gives: not the local file.
                                          {4, QStringLiteral("공유/kept.txt")},
-                                         {5, QStringLiteral("KEEP.TXT")}};
-    const QSet<QString> local{QStringLiteral("keep.txt"), QStringLiteral("공유\\kept.txt")};
+                                         {5, QStringLiteral("KEEP.TXT")},
+                                         // Held under the name a download gives it, whatever put it there.
+                                         {6, QStringLiteral("공유\\a:b?.txt")},
+                                         {7, QStringLiteral("gone?.txt")}};
+    const QSet<QString> local{QStringLiteral("keep.txt"), QStringLiteral("공유\\kept.txt"),
+                              QStringLiteral("공유\\a_b_.txt")};
+    const QString folder = QStringLiteral("/home/u/group");
     QList<qint64> deleted;
-    for (const ListedFile& file : remoteFilesMissingLocally(listed, local))
+    for (const ListedFile& file : remoteFilesMissingLocally(listed, local, folder))
         deleted << file.id;
-    EXPECT_EQ(deleted, (QList<qint64>{2, 4, 5}));
-    EXPECT_TRUE(remoteFilesMissingLocally({}, local).empty());
+    EXPECT_EQ(deleted, (QList<qint64>{2, 4, 5, 7}));
+    EXPECT_TRUE(remoteFilesMissingLocally({}, local, folder).empty());
 }
 
 TEST(Reconcile, DownloadPlanGivesEachLocalFileOneServerFile)
