@@ -32,8 +32,15 @@ QCoro::Task<> DesktopHomeState::syncNow()
     enterPhase(OperationProgress::Phase::listing);
     const QHash<QString, QString> versions = co_await std::move(listing);
     enterPhase(OperationProgress::Phase::comparing);
-    const auto current = std::make_shared<LocalSyncManifest>(buildLocalSyncManifest(local));
-    current->adoptServerRecords(*stored);
+    // The folder as scanned, with the server paths and versions known of its files.
+    const auto recorded = [&](const std::vector<LocalFileEntry>& files) {
+        LocalSyncManifest manifest = buildLocalSyncManifest(files);
+        manifest.adoptServerRecords(*stored);
+        if (context.memberId)
+            manifest.adoptOwnListedVersions(versions, *context.memberId);
+        return manifest;
+    };
+    const auto current = std::make_shared<LocalSyncManifest>(recorded(local));
     const QSet<QString> onServer =
         listedUnderLocalNames(QSet<QString>(versions.keyBegin(), versions.keyEnd()), *current);
     std::vector<LocalFileEntry> changed = changedEntries(local, *stored, *current, onServer);
@@ -58,8 +65,7 @@ QCoro::Task<> DesktopHomeState::syncNow()
                 std::vector<LocalFileEntry> now = local;
                 for (LocalFileEntry& entry : now)
                     entry.relPath = copyOf.value(entry.relPath, entry.relPath);
-                *current = buildLocalSyncManifest(now);
-                current->adoptServerRecords(*stored);
+                *current = recorded(now);
                 for (const QString& copy : copyOf)
                     missing.insert(copy);
             }

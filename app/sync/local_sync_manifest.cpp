@@ -92,6 +92,19 @@ void LocalSyncManifest::learnFileIds(const QHash<QString, QString>& listed)
     }
 }
 
+void LocalSyncManifest::adoptOwnListedVersions(const QHash<QString, QString>& listed, qint64 memberId)
+{
+    if (serverVersions_.size() == qsizetype(entries_.size()))
+        return;
+    for (const auto& [path, signature] : entries_) {
+        if (serverVersions_.contains(path))
+            continue;
+        const auto found = listed.constFind(serverPathOf(path));
+        if (found != listed.cend() && versionUploader(*found) == memberId)
+            serverVersions_.insert(path, *found);
+    }
+}
+
 void LocalSyncManifest::adoptServerRecords(const LocalSyncManifest& other)
 {
     for (auto it = other.serverPaths_.cbegin(); it != other.serverPaths_.cend(); ++it) {

@@ -11,6 +11,7 @@
 #include "support/run_task.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -407,6 +408,36 @@ TEST(TwoMemberSequence, AFileInTheServersPlaceOfADeletedUploadIsAnotherFile)
             return file.second.bytes == edit && file.second.uploaderId == group.member(1).id;
         }));
     }
+}
+
+// A member's upload is known by its version even when the record of it was lost (a kill before
+// the record was saved, or the record deleted): another member's later upload of the file is
+// then unseen, and the member's next edit goes up beside it as a conflict copy.
+TEST(TwoMemberSequence, AnUploadWhoseRecordWasLostIsKnownByItsVersion)
+{
+    TwoMemberGroup group;
+    const QString notes = QStringLiteral("notes.txt");
+    const QString sync = QStringLiteral("Sync now");
+    group.write(0, notes, group.newContent(0, 40));
+    group.runOperation(0, sync, {});
+    ASSERT_TRUE(QFile::remove(group.member(0).folder + QStringLiteral("/.dovetrail/manifest.json")));
+    group.runOperation(0, sync, {});
+    group.runOperation(1, QStringLiteral("Download"), {});
+    const QByteArray theirs = group.newContent(1, 70);
+    group.write(1, notes, theirs);
+    group.runOperation(1, sync, {});
+    const QByteArray mine = group.newContent(0, 90);
+    group.write(0, notes, mine);
+    group.runOperation(0, sync, {});
+
+    std::map<QString, ServerFile> onServer;
+    for (const auto& [id, file] : group.serverFiles())
+        onServer[file.path] = file;
+    ASSERT_EQ(onServer.size(), 2u);
+    EXPECT_EQ(onServer[notes].bytes, theirs);
+    EXPECT_TRUE(std::any_of(onServer.begin(), onServer.end(), [&](const auto& file) {
+        return file.second.bytes == mine && file.second.uploaderId == group.member(0).id;
+    }));
 }
 
 // A file a download placed under a safe name goes up under its server path, but not once the
