@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #ifdef Q_OS_WIN
-#include "windows/last_error.h"
+#include "platform/windows/last_error.h"
 #endif
 
 namespace dovetrail {

@@ -2,7 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/app_strings.h"
-#include "windows/last_error.h"
+#include "platform/windows/last_error.h"
 
 #include <QFileDevice>
 

@@ -1,4 +1,4 @@
-#include "windows/data_protection.h"
+#include "platform/windows/data_protection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Cross-compiles the host's Windows-only units and their tests with mingw-w64 and runs them
-# under Wine on a private virtual display. Exits with 77 (CTest reports the test as skipped)
-# only when Wine cannot start at all.
+# Cross-compiles the plain Win32 units (app/platform/windows, host/windows) and their tests with
+# mingw-w64 and runs them under Wine on a private virtual display. Exits with 77 (CTest reports
+# the test as skipped) only when Wine cannot start at all.
 # Usage: run_under_wine.sh SOURCE_DIR WORK_DIR CMAKE
 set -uo pipefail
 source_dir=$1

@@ -1,7 +1,7 @@
 #include "core/credential_protector.h"
 
 #include "core/app_error.h"
-#include "windows/data_protection.h"
+#include "platform/windows/data_protection.h"
 
 #include <QByteArray>
 
@@ -16,7 +16,7 @@ ByteVector bytesOf(const QByteArray& bytes)
     return ByteVector(bytes.begin(), bytes.end());
 }
 
-// Windows' per-user data protection (the plain Win32 calls live in host/windows, where they are
+// Windows' per-user data protection (the plain Win32 calls live in platform/windows, where they are
 // tested under Wine): only the same user on the same machine can unprotect.
 class DpapiCredentialProtector : public CredentialProtector {
 public:

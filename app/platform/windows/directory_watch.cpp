@@ -1,4 +1,4 @@
-#include "windows/directory_watch.h"
+#include "platform/windows/directory_watch.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "windows/last_error.h"
+#include "platform/windows/last_error.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 #include "sync/native_folder_watch_backend.h"
 
 #include "sync/path_rules.h"
-#include "windows/directory_watch.h"
+#include "platform/windows/directory_watch.h"
 
 #include <QMetaObject>
 #include <QStringView>
