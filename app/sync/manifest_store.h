@@ -22,8 +22,8 @@ class ManifestStore {
 public:
     ManifestStore(QString folder, Clock clock);
 
-    // <folder>/.dovetrail/manifest.json, in the platform's separators. Of a folder already
-    // resolved: it creates nothing and cannot fail.
+    // <folder>/.dovetrail/manifest.json, in the platform's separators. Given the folder, which
+    // its callers have resolved: it creates nothing and cannot fail.
     static QString localSyncManifestFile(const QString& folder);
 
     // An empty manifest when there is none, with the files a download put in place since it was
