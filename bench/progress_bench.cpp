@@ -70,7 +70,7 @@ void uploads(ServiceProcess& service)
         if (!file.open(QIODevice::WriteOnly) || file.write(treeFileBytes(index, 4096)) != 4096)
             throw std::runtime_error("cannot write the batch folder");
     }
-    const auto withoutManifest = [&batch] { QFile::remove(ManifestStore::filePath(batch.path())); };
+    const auto withoutManifest = [&batch] { QFile::remove(ManifestStore::localSyncManifestFile(batch.path())); };
     const auto syncNow = [](DesktopHomeState& home) { return home.syncNow(); };
     // Under a second each: more runs, so that the machine's noise stays well under the limit.
     figure("Sync now uploading 1,000 files of 4 KiB", 3 * runs, service, batch.path(), withoutManifest, syncNow);
@@ -78,7 +78,7 @@ void uploads(ServiceProcess& service)
     TempFolder large("progress-large");
     note("writing 1 GiB ...");
     writeLargeFile(large.filePath(QStringLiteral("upload.bin")), largeBytes);
-    const auto onlyTheUpload = [&large] { QFile::remove(ManifestStore::filePath(large.path())); };
+    const auto onlyTheUpload = [&large] { QFile::remove(ManifestStore::localSyncManifestFile(large.path())); };
     figure("Sync now uploading a 1 GiB file", runs, service, large.path(), onlyTheUpload, syncNow);
 }
 

@@ -19,13 +19,13 @@ inline const QString userLabel = QStringLiteral("user_label");
 inline const QString startAtLogin = QStringLiteral("start_at_login");
 
 // The local folder chosen for a group.
-inline QString groupFolderPath(qint64 groupId)
+inline QString groupFolderPathKey(qint64 groupId)
 {
     return QStringLiteral("group_%1_folder_path").arg(groupId);
 }
 
 // The server sync folder registered for a group.
-inline QString groupSyncFolderId(qint64 groupId)
+inline QString groupSyncFolderIdKey(qint64 groupId)
 {
     return QStringLiteral("group_%1_sync_folder_id").arg(groupId);
 }

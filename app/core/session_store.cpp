@@ -46,24 +46,24 @@ void SessionStore::forgetSignIn()
 
 SavedGroupFolder SessionStore::groupFolder(qint64 groupId) const
 {
-    return {preferences_->getString(prefKeys::groupFolderPath(groupId)),
-            preferences_->getInt(prefKeys::groupSyncFolderId(groupId))};
+    return {preferences_->getString(prefKeys::groupFolderPathKey(groupId)),
+            preferences_->getInt(prefKeys::groupSyncFolderIdKey(groupId))};
 }
 
 void SessionStore::saveLocalFolder(qint64 groupId, const QString& folder)
 {
-    preferences_->setString(prefKeys::groupFolderPath(groupId), folder);
+    preferences_->setString(prefKeys::groupFolderPathKey(groupId), folder);
 }
 
 void SessionStore::adoptLocalFolder(qint64 groupId, const QString& folder)
 {
-    if (!preferences_->getString(prefKeys::groupFolderPath(groupId)))
+    if (!preferences_->getString(prefKeys::groupFolderPathKey(groupId)))
         saveLocalFolder(groupId, folder);
 }
 
 void SessionStore::saveSyncFolderId(qint64 groupId, qint64 folderId)
 {
-    preferences_->setString(prefKeys::groupSyncFolderId(groupId), QString::number(folderId));
+    preferences_->setString(prefKeys::groupSyncFolderIdKey(groupId), QString::number(folderId));
 }
 
 QHash<QString, QString> SessionStore::uploadRecords(qint64 folderId) const

@@ -178,10 +178,13 @@ public:
     // The server sync folder and its listing (remote_sync_folder.cpp)
     // The known or newly registered folder id; none when none could be had (logged).
     QCoro::Task<std::optional<qint64>> ensureRemoteSyncFolder(SyncContext context);
-    // The relative paths the context's server folder lists, each with its file's version; none
-    // when it cannot be listed (logged). A connection failure or time-out is thrown after its
-    // line: the service is out of reach.
-    QCoro::Task<QHash<QString, QString>> fetchListedVersions(SyncContext context);
+    // The files the context's server folder lists, as the page shows them; none when it cannot be
+    // listed, logged when asked. The folder id comes with the context.
+    QCoro::Task<std::vector<RemoteFileEntry>> fetchRemoteFileEntries(SyncContext context, bool logErrors);
+    // The relative paths the context's server folder lists, each with its file's version (the
+    // path is the key, the version its value); none when it cannot be listed (logged). A
+    // connection failure or time-out is thrown after its line: the service is out of reach.
+    QCoro::Task<QHash<QString, QString>> fetchRemoteRelativePaths(SyncContext context);
     // Shows the listing of the context's server folder, when the screen still shows its group.
     QCoro::Task<> refreshRemoteFiles(bool logErrors = false);
     QCoro::Task<> refreshRemoteFiles(SyncContext context, bool logErrors);

@@ -58,7 +58,14 @@ QCoro::Task<Result> DesktopHomeState::readListing(SyncContext context, Result (*
     co_return Result();
 }
 
-QCoro::Task<QHash<QString, QString>> DesktopHomeState::fetchListedVersions(SyncContext context)
+QCoro::Task<std::vector<RemoteFileEntry>> DesktopHomeState::fetchRemoteFileEntries(SyncContext context,
+                                                                                 bool logErrors)
+{
+    const auto hold = holdTask();
+    co_return co_await readListing(context, shownFiles, logErrors);
+}
+
+QCoro::Task<QHash<QString, QString>> DesktopHomeState::fetchRemoteRelativePaths(SyncContext context)
 {
     const auto hold = holdTask();
     if (!context.memberId || !context.folderId)
@@ -92,7 +99,7 @@ QCoro::Task<> DesktopHomeState::refreshRemoteFiles(SyncContext context, bool log
         }
         co_return;
     }
-    showRemoteFiles(context, co_await readListing(context, shownFiles, logErrors));
+    showRemoteFiles(context, co_await fetchRemoteFileEntries(context, logErrors));
 }
 
 QCoro::Task<> DesktopHomeState::refreshRemoteFilesAfterUploads(SyncContext context,

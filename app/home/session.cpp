@@ -6,7 +6,7 @@
 
 namespace dovetrail {
 
-QString usableApiBaseUrl(const std::optional<QString>& saved)
+QString apiBaseUrlFromPrefs(const std::optional<QString>& saved)
 {
     try {
         return normalizeRemoteApiBaseUrl(saved.value_or(QString()));
@@ -21,7 +21,7 @@ QCoro::Task<> DesktopHomeState::load()
     if (!attached_)
         co_return;
     const SavedSession saved = sessionStore_->session();
-    const QString baseUrl = usableApiBaseUrl(saved.apiBaseUrl);
+    const QString baseUrl = apiBaseUrlFromPrefs(saved.apiBaseUrl);
     redraw([&] {
         apiBaseUrlInput.setText(baseUrl);
         apiKeyInput.setText(saved.apiKey);

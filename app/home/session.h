@@ -7,6 +7,7 @@
 namespace dovetrail {
 
 // The saved base URL when it is still acceptable, otherwise the default endpoint. Never fails.
-QString usableApiBaseUrl(const std::optional<QString>& saved);
+// Given the saved value rather than the store, which SessionStore alone reads.
+QString apiBaseUrlFromPrefs(const std::optional<QString>& saved);
 
 }

@@ -26,7 +26,7 @@ QCoro::Task<> DesktopHomeState::syncNow()
     log(QStringLiteral("지금 동기화 시작: ") + folder);
     // The service lists its files while the folder is scanned.
     enterPhase(OperationProgress::Phase::scanning);
-    QCoro::Task<QHash<QString, QString>> listing = fetchListedVersions(context);
+    QCoro::Task<QHash<QString, QString>> listing = fetchRemoteRelativePaths(context);
     const std::vector<LocalFileEntry> local = co_await scanFolder(folder);
     const auto stored = std::make_shared<const LocalSyncManifest>(co_await loadLocalSyncManifest(folder));
     enterPhase(OperationProgress::Phase::listing);

@@ -40,11 +40,11 @@ public:
     // rescan asked for by the changes reported so far is dropped.
     void scanStarting();
 
-    bool running() const { return periodic_.isActive(); }
-    bool armed() const { return native_.armed(); }
-    bool rescanPending() const { return debounce_.isActive(); }
+    bool running() const { return periodicScanTimer_.isActive(); }
+    bool armed() const { return folderWatchSubscription_.armed(); }
+    bool rescanPending() const { return scanDebounceTimer_.isActive(); }
     const QString& folder() const { return folder_; }
-    std::size_t watchedDirectories() const { return native_.watchedDirectories(); }
+    std::size_t watchedDirectories() const { return folderWatchSubscription_.watchedDirectories(); }
     const FolderWatchSettings& settings() const { return settings_; }
 
 signals:
@@ -57,9 +57,10 @@ private:
     void onPeriodicTick();
 
     FolderWatchSettings settings_;
-    NativeFolderWatch native_;
-    QTimer debounce_;
-    QTimer periodic_;
+    // The native watch, whose reports this object is subscribed to from its construction.
+    NativeFolderWatch folderWatchSubscription_;
+    QTimer scanDebounceTimer_;
+    QTimer periodicScanTimer_;
     QString folder_;
 };
 

@@ -22,11 +22,11 @@ LocalSyncManifest buildLocalSyncManifest(const std::vector<LocalFileEntry>& entr
 }
 
 ManifestStore::ManifestStore(QString folder, Clock clock)
-    : folder_(std::move(folder)), file_(filePath(folder_)), clock_(std::move(clock))
+    : folder_(std::move(folder)), file_(localSyncManifestFile(folder_)), clock_(std::move(clock))
 {
 }
 
-QString ManifestStore::filePath(const QString& folder)
+QString ManifestStore::localSyncManifestFile(const QString& folder)
 {
     return localSyncMetaDirectory(folder) + nativePathSeparator + QStringLiteral("manifest.json");
 }

@@ -22,8 +22,9 @@ class ManifestStore {
 public:
     ManifestStore(QString folder, Clock clock);
 
-    // <folder>/.dovetrail/manifest.json, in the platform's separators.
-    static QString filePath(const QString& folder);
+    // <folder>/.dovetrail/manifest.json, in the platform's separators. Given the folder, which
+    // its callers have resolved: it creates nothing and cannot fail.
+    static QString localSyncManifestFile(const QString& folder);
 
     // An empty manifest when there is none, with the files a download put in place since it was
     // saved (see placement_journal.h); throws FileSystemError when the file cannot be read and

@@ -161,7 +161,7 @@ TEST(FaultMatrix, FolderRegistration)
         const std::optional<qint64> registered = runTask(home.ensureRemoteSyncFolder(home.syncContext()));
 
         EXPECT_EQ(folderState(bench.folder.path()), before);
-        const auto stored = bench.t.temp.store->getInt(prefKeys::groupSyncFolderId(bench.group));
+        const auto stored = bench.t.temp.store->getInt(prefKeys::groupSyncFolderIdKey(bench.group));
         if (row.failure == Failure::None) {
             ASSERT_TRUE(registered);
             EXPECT_EQ(home.syncFolderId, registered);

@@ -32,8 +32,8 @@ void signIn(TestHome& t, FakeService& service, qint64 memberId)
 // The group's server folder 12 and local folder, as an earlier session saved them.
 void saveGroupFolder(TestHome& t, qint64 groupId, const QString& folder)
 {
-    t.temp.store->setString(prefKeys::groupSyncFolderId(groupId), QStringLiteral("12"));
-    t.temp.store->setString(prefKeys::groupFolderPath(groupId), folder);
+    t.temp.store->setString(prefKeys::groupSyncFolderIdKey(groupId), QStringLiteral("12"));
+    t.temp.store->setString(prefKeys::groupFolderPathKey(groupId), folder);
 }
 
 std::vector<qint64> ids(const std::vector<SyncGroup>& groups)

@@ -138,7 +138,7 @@ TEST_F(LocalFolder, ManifestSurvivesSaveAndLoad)
     runTask(home.saveLocalSyncManifest(groupFolder(), built));
     EXPECT_EQ(runTask(home.loadLocalSyncManifest(groupFolder())), built);
 
-    const QString file = ManifestStore::filePath(groupFolder());
+    const QString file = ManifestStore::localSyncManifestFile(groupFolder());
     EXPECT_EQ(file, groupFolder() + QDir::toNativeSeparators(QStringLiteral("/.dovetrail/manifest.json")));
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

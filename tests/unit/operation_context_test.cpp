@@ -48,8 +48,8 @@ protected:
         home.localFolderPath = dirA.path();
         home.groups = {{teamA, QStringLiteral("Team A"), folderA, {}}, {teamB, QStringLiteral("Team B"), folderB, {}}};
         home.groupMembers = {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}};
-        t.temp.store->setString(prefKeys::groupFolderPath(teamA), dirA.path());
-        t.temp.store->setString(prefKeys::groupFolderPath(teamB), dirB.path());
+        t.temp.store->setString(prefKeys::groupFolderPathKey(teamA), dirA.path());
+        t.temp.store->setString(prefKeys::groupFolderPathKey(teamB), dirB.path());
         t.view.confirmationAnswer = true;
 
         writeFile(dirA.filePath(QStringLiteral("a.txt")), "alpha");

@@ -85,7 +85,7 @@ TEST_F(RemoteSyncFolder, ListingItemsAreReadAsTheServiceSendsThem)
 
         home.activityLog.clear();
         home.activityLogNotices.clear();
-        const QHash<QString, QString> versions = runTask(home.fetchListedVersions(home.syncContext()));
+        const QHash<QString, QString> versions = runTask(home.fetchRemoteRelativePaths(home.syncContext()));
         EXPECT_EQ(QSet<QString>(versions.keyBegin(), versions.keyEnd()), c.paths);
         EXPECT_EQ(failureLines(), c.pathsFail ? 1 : 0);
     }

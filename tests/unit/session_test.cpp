@@ -47,7 +47,7 @@ TEST(Session, LoadRestoresIdentityButStartsSignedOut)
     store.setString(prefKeys::groupId, QStringLiteral("12"));
     store.setCredential(prefKeys::apiToken, QStringLiteral("tok-123"));
     store.setString(prefKeys::userLabel, QStringLiteral("Kim"));
-    store.setString(prefKeys::groupSyncFolderId(12), QStringLiteral("77"));
+    store.setString(prefKeys::groupSyncFolderIdKey(12), QStringLiteral("77"));
     runTask(t.home->load());
 
     const auto& home = *t.home;
@@ -68,7 +68,9 @@ TEST(Session, SavedAddressNoLongerAcceptableFallsBackToDefault)
                                 QStringLiteral("not a url")}) {
         TempStore temp;
         temp.store->setString(prefKeys::apiBaseUrl, saved);
-        EXPECT_EQ(usableApiBaseUrl(temp.store->getString(prefKeys::apiBaseUrl)), QStringLiteral("https://api.dovetrail.app")) << saved.toStdString();
+        EXPECT_EQ(apiBaseUrlFromPrefs(temp.store->getString(prefKeys::apiBaseUrl)),
+                  QStringLiteral("https://api.dovetrail.app"))
+            << saved.toStdString();
     }
 }
 
@@ -103,8 +105,8 @@ TEST(Session, SaveSignOutAndRestart)
     EXPECT_EQ(next.apiBaseUrlInput.text(), QStringLiteral("https://files.example.com"));
     EXPECT_EQ(next.apiKeyInput.text(), QStringLiteral("key-1"));
     const auto& store = *t.temp.store;
-    EXPECT_EQ(store.getString(prefKeys::groupFolderPath(12)), QStringLiteral("/data/shared"));
-    EXPECT_EQ(store.getString(prefKeys::groupSyncFolderId(12)), QStringLiteral("77"));
+    EXPECT_EQ(store.getString(prefKeys::groupFolderPathKey(12)), QStringLiteral("/data/shared"));
+    EXPECT_EQ(store.getString(prefKeys::groupSyncFolderIdKey(12)), QStringLiteral("77"));
     EXPECT_FALSE(store.getBool(prefKeys::loggedIn).has_value());
 }
 
@@ -158,8 +160,8 @@ TEST(Session, CredentialsAreNeverStoredInClear)
 
 TEST(Session, PerGroupKeys)
 {
-    EXPECT_EQ(prefKeys::groupFolderPath(12), QStringLiteral("group_12_folder_path"));
-    EXPECT_EQ(prefKeys::groupSyncFolderId(12), QStringLiteral("group_12_sync_folder_id"));
+    EXPECT_EQ(prefKeys::groupFolderPathKey(12), QStringLiteral("group_12_folder_path"));
+    EXPECT_EQ(prefKeys::groupSyncFolderIdKey(12), QStringLiteral("group_12_sync_folder_id"));
 }
 
 }

@@ -56,7 +56,7 @@ protected:
         return !service.requests(method, path).empty();
     }
     QString local(const QString& relative) const { return dir.filePath(relative); }
-    bool hasManifest() const { return QFile::exists(ManifestStore::filePath(dir.path())); }
+    bool hasManifest() const { return QFile::exists(ManifestStore::localSyncManifestFile(dir.path())); }
     QStringList partFiles() const
     {
         return QDir(dir.filePath(QStringLiteral(".dovetrail"))).entryList({QStringLiteral("*.part")}, QDir::Files);
