@@ -99,7 +99,6 @@ QCoro::Task<int> DesktopHomeState::uploadChangedFiles(SyncContext context, std::
     const QHash<QString, QString> records =
         changed.empty() ? QHash<QString, QString>() : sessionStore_->uploadRecords(folderId);
     const std::vector<PlannedUpload> plan = planUploads(changed, missing, records, names ? *names : LocalSyncManifest());
-    // Named: g++ 12 destroys a capturing closure made inside a co_await operand too early.
     const auto upload = [&](const PlannedUpload& planned, const TransferProgress& progress) {
         return uploadStep(context.service, sessionStore_, member, folderId, planned, names, progress);
     };
