@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <system_error>
 
 namespace dovetrail {
 
@@ -52,6 +53,14 @@ public:
 private:
     ErrorCode code_;
 };
+
+// Whether a failed call's text ends with the call's code.
+enum class ErrorNumber { shown, omitted };
+
+// The text of a failed file-system call: "<action>, path = '<path>' (OS Error: <the system's
+// description>, errno = <code>)", the action worded like "Cannot write file".
+QString fileErrorText(const QString& action, const QString& path, const std::error_code& error,
+                      ErrorNumber number = ErrorNumber::shown);
 
 // Data that does not have the expected shape.
 class FormatError : public AppError {

@@ -2,7 +2,6 @@
 #include "home/desktop_home_state.h"
 #include "home/home_view.h"
 
-#include <functional>
 #include <utility>
 
 namespace dovetrail {
@@ -79,9 +78,7 @@ QCoro::Task<> DesktopHomeState::requestPasswordReset(QString loginId, QString em
         showUserMessage(QStringLiteral("아이디와 이메일을 입력해주세요."));
         co_return;
     }
-    // A named closure: g++ 12 destroys a capturing closure made inside a co_await operand too early.
-    std::function<QCoro::Task<>()> action = [this, loginId, email] { return sendPasswordReset(loginId, email); };
-    co_await runBusy(std::move(action));
+    co_await runBusy([this, loginId, email] { return sendPasswordReset(loginId, email); });
 }
 
 QCoro::Task<> DesktopHomeState::sendPasswordReset(QString loginId, QString email)

@@ -24,10 +24,7 @@ constexpr int maxNameAttempts = 10000;
 
 [[noreturn]] void throwCopyError(const QString& action, const QString& path, const std::error_code& error)
 {
-    throw FileSystemError(action + QStringLiteral(", path = '") + path + QStringLiteral("' (OS Error: ")
-                              + QString::fromLocal8Bit(error.message().c_str())
-                              + QStringLiteral(", errno = %1)").arg(error.value()),
-                          errorCodeOf(error));
+    throw FileSystemError(fileErrorText(action, path, error), errorCodeOf(error));
 }
 
 // The last segment of a dropped path. Drops report paths with either separator (forward slashes

@@ -27,15 +27,6 @@ std::optional<FolderScanResult> scanIfPresent(const QString& folder)
     return scanFolderTree(folder);
 }
 
-// Outside the coroutine: g++ 12 ends the life of a conditional expression's result at
-// the coroutine's next suspension.
-QString folderOrDefault(const QString& stored, const Environment& environment, qint64 groupId)
-{
-    if (stored.trimmed().isEmpty())
-        return defaultGroupSharedFolderPath(environment, groupId);
-    return stored;
-}
-
 // Whether a scan found the files as they were listed: the same paths, sizes and times.
 bool sameFiles(const std::vector<LocalFileEntry>& listed, const std::vector<LocalFileEntry>& scanned)
 {
@@ -64,7 +55,9 @@ QCoro::Task<QString> DesktopHomeState::ensureSharedFolder(SyncContext context)
     const auto hold = holdTask();
     if (!context.groupId)
         throw UserError(QStringLiteral("동기화할 그룹을 먼저 선택해주세요."));
-    const QString folder = folderOrDefault(context.localFolder, services_.environment, *context.groupId);
+    const QString folder = context.localFolder.trimmed().isEmpty()
+                               ? defaultGroupSharedFolderPath(services_.environment, *context.groupId)
+                               : context.localFolder;
     co_await onWorker([folder] { createDirectories(folder); });
     if (folder != context.localFolder) {
         if (!showsGroupOf(context)) {

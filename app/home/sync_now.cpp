@@ -111,7 +111,6 @@ QCoro::Task<int> DesktopHomeState::uploadChangedFiles(SyncContext context, std::
             log(QStringLiteral("같은 서버 파일로 올라가는 다른 로컬 파일이 있어 건너뛰었습니다: ") + loggedPath(left.entry.relPath)
                 + QStringLiteral(" -> ") + loggedPath(left.serverPath));
     }
-    // Named: g++ 12 destroys a capturing closure made inside a co_await operand too early.
     const auto upload = [&](const PlannedUpload& planned, const TransferProgress& progress) {
         return uploadStep(context.service, sessionStore_, member, folderId, planned, names, progress);
     };

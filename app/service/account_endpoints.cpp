@@ -120,7 +120,6 @@ QCoro::Task<ApiResponse> ServiceClient::requestPasswordReset(QString loginId, QS
 QCoro::Task<GroupListing> ServiceClient::listGroups(qint64 memberId) const
 {
     const QString member = QString::number(memberId);
-    // Built before the co_await: g++ 12 rejects QStringLiteral in a braced list inside its operand.
     QueryItems query{{QStringLiteral("member_id"), member}, {QStringLiteral("actor_member_id"), member}};
     co_return readGroupListing(co_await getJson(QStringLiteral("/groups"), std::move(query)));
 }

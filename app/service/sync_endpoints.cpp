@@ -112,7 +112,6 @@ QCoro::Task<StorageFigures> ServiceClient::memberStorage(qint64 memberId) const
 
 QCoro::Task<StorageFigures> ServiceClient::folderStorage(qint64 memberId, qint64 folderId) const
 {
-    // Built before the co_await: g++ 12 rejects QStringLiteral in a braced list inside its operand.
     QueryItems query{{QStringLiteral("member_id"), decimal(memberId)}, {QStringLiteral("folder_id"), decimal(folderId)}};
     co_return storageFigures(co_await getJson(QStringLiteral("/sync/files/storage"), std::move(query)));
 }

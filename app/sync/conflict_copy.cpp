@@ -135,10 +135,7 @@ QString keepConflictCopy(const QString& file, const QString& path, const QString
     }
     if (!error)
         error = std::make_error_code(std::errc::file_exists);
-    throw FileSystemError(QStringLiteral("Cannot rename file, path = '") + file + QStringLiteral("' (OS Error: ")
-                              + QString::fromLocal8Bit(error.message().c_str())
-                              + QStringLiteral(", errno = %1)").arg(error.value()),
-                          errorCodeOf(error));
+    throw FileSystemError(fileErrorText(QStringLiteral("Cannot rename file"), file, error), errorCodeOf(error));
 }
 
 void restoreConflictCopy(const QString& copyPath, const QString& path)

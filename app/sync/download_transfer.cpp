@@ -50,10 +50,7 @@ constexpr Qt::CaseSensitivity pathCase =
 
 [[noreturn]] void throwFileError(const QString& action, const QString& path, const std::error_code& error)
 {
-    throw FileSystemError(action + QStringLiteral(", path = '") + path + QStringLiteral("' (OS Error: ")
-                              + QString::fromLocal8Bit(error.message().c_str())
-                              + QStringLiteral(", errno = %1)").arg(error.value()),
-                          errorCodeOf(error));
+    throw FileSystemError(fileErrorText(action, path, error), errorCodeOf(error));
 }
 
 [[noreturn]] void throwFileError(const QString& action, const QString& path)

@@ -43,10 +43,9 @@ void appendPlacements(const QString& folder, const std::vector<Placed>& placed)
     if (!journal.open(QIODevice::WriteOnly | QIODevice::Append) || journal.write(text) != text.size()
         || !journal.flush()) {
         const std::error_code error = lastFileError();
-        throw FileSystemError(QStringLiteral("Cannot write file, path = '") + journal.fileName()
-                                  + QStringLiteral("' (OS Error: ") + QString::fromLocal8Bit(error.message().c_str())
-                                  + QStringLiteral(")"),
-                              errorCodeOf(error));
+        throw FileSystemError(
+            fileErrorText(QStringLiteral("Cannot write file"), journal.fileName(), error, ErrorNumber::omitted),
+            errorCodeOf(error));
     }
 }
 

@@ -21,10 +21,7 @@ namespace {
 
 [[noreturn]] void throwReadError(const QString& path, const std::error_code& error)
 {
-    throw FileReadError(QStringLiteral("Cannot open file, path = '%1' (OS Error: %2, errno = %3)")
-                            .arg(path, QString::fromLocal8Bit(error.message().c_str()))
-                            .arg(error.value()),
-                        errorCodeOf(error));
+    throw FileReadError(fileErrorText(QStringLiteral("Cannot open file"), path, error), errorCodeOf(error));
 }
 
 }

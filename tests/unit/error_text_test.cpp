@@ -60,6 +60,19 @@ TEST(ErrorText, UserAndDiagnosticTexts)
     }
 }
 
+// The words of a failed call, with the path as it stands, placeholders and all.
+TEST(ErrorText, FileErrorText)
+{
+    const std::error_code full(ENOSPC, std::generic_category());
+    const QString reason = QString::fromLocal8Bit(full.message().c_str());
+    const QString path = QStringLiteral("/folder/100%1 done.txt");
+    EXPECT_EQ(fileErrorText(QStringLiteral("Cannot write file"), path, full),
+              QStringLiteral("Cannot write file, path = '/folder/100%1 done.txt' (OS Error: ") + reason
+                  + QStringLiteral(", errno = %1)").arg(ENOSPC));
+    EXPECT_EQ(fileErrorText(QStringLiteral("Cannot write file"), path, full, ErrorNumber::omitted),
+              QStringLiteral("Cannot write file, path = '/folder/100%1 done.txt' (OS Error: ") + reason + u')');
+}
+
 // A connection refused or closed by the other end is told in the product's own words, never the
 // toolkit's English.
 TEST(ErrorText, ConnectionFailuresAreToldInTheProductsWords)
