@@ -104,7 +104,9 @@ TEST_F(ServerCleanup, DeletesWhatIsNotLocalWhoeverUploadedIt)
     EXPECT_EQ(state().localFiles.size(), 2u);
 }
 
-// Relative paths compare as exact text: another separator, another case or a blank is another path.
+// Relative paths compare as exact text: another separator, another case or a blank is another
+// path; but a file the folder holds under the name a download gives a server path ("a.txt " as
+// "a.txt") is that server file's.
 TEST_F(ServerCleanup, MatchesRelativePathsExactly)
 {
     struct Case {
@@ -114,7 +116,8 @@ TEST_F(ServerCleanup, MatchesRelativePathsExactly)
     };
     const std::vector<Case> cases{
         {"nothing missing", {"a.txt", docsB}, {"a.txt", docsB}},
-        {"separator and case", {slashDocsB, docsB, "DOCS\\b.txt", "A.txt", "a.txt "}, {docsB}},
+        {"separator and case", {slashDocsB, docsB, "DOCS\\b.txt", "A.txt"}, {docsB}},
+        {"held under its safe name", {"a.txt ", "b?.txt"}, {"a.txt "}},
         {"blank paths", {"", "   ", "a.txt"}, {"a.txt"}},
     };
     for (const Case& c : cases) {
