@@ -26,8 +26,9 @@ skip() {
 command -v wine >/dev/null || skip "Wine is not installed"
 
 export WINEPREFIX="$work/wineprefix" WINEARCH=win64 WINEDEBUG=-all
-# No .NET or HTML engine: their installers would wait for a person.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No .NET or HTML engine: their installers would wait for a person. No debugger either: a crash
+# ends the program at once instead of waiting in one until the time-out.
+export WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
 
 trap 'wineserver -k 2>/dev/null; stop_virtual_display' EXIT
 start_virtual_display "$work" || exit 1

@@ -4,8 +4,9 @@
 # Returns 1, with Wine's words, when Wine cannot make it.
 use_wine_prefix() {
     export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all
-    # No .NET or HTML engine: their installers would wait for a person.
-    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # No .NET or HTML engine: their installers would wait for a person. No debugger either: a
+    # crash ends the program at once instead of waiting in one until the time-out.
+    export WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
     [[ -f $WINEPREFIX.ready ]] && return 0
     rm -rf "$WINEPREFIX"
     echo "creating the Wine prefix $WINEPREFIX"
