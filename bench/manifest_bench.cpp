@@ -3,8 +3,8 @@
 // read through the same file helpers, and parsed.
 #include "bench/bench_support.h"
 #include "core/worker.h"
-#include "sync/file_operations.h"
 #include "sync/file_signature.h"
+#include "sync/file_system.h"
 #include "sync/path_rules.h"
 
 #include <QCoreApplication>

@@ -27,8 +27,11 @@ struct SavedGroupFolder {
     std::optional<qint64> syncFolderId;
 };
 
-// Every key the controller keeps in the preference store: the session, each group's folders
-// and the upload records. The credentials are written protected.
+// The controller's keys of the preference store, and no others: the session (base URL, API key,
+// member, group, token, user label and the signed-in mark), each group's local folder and server
+// sync folder id, and the upload records (each file's signature at its last upload into a server
+// folder). The API key and the token are written protected. The language and the
+// start-at-sign-in mark are read at start-up and by the host, not here.
 class SessionStore {
 public:
     explicit SessionStore(std::shared_ptr<PreferenceStore> preferences);

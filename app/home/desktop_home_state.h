@@ -223,8 +223,11 @@ public:
     void clearSelectedSyncedFiles();
 
     // Folder watch and background rescan (background_rescan.cpp)
-    // Moves the watch and the periodic rescan to the folder to use now.
+    // Stops the folder watch, then watches and periodically rescans the folder to use now
+    // (ensureSharedFolder); once the controller is disposed, nothing is watched again.
     QCoro::Task<> startAsyncFolderSync();
+    // Asks for a background rescan of the watched folder once the watch's quiet time has passed
+    // (each call starts it again).
     void scheduleAsyncFolderScan();
     const FolderWatch& folderWatch() const { return folderWatch_; }
 

@@ -3,7 +3,7 @@
 #include "core/worker.h"
 #include "home/desktop_home_state.h"
 #include "sync/default_folders.h"
-#include "sync/file_operations.h"
+#include "sync/file_system.h"
 #include "sync/path_rules.h"
 #include "sync/safe_local_path.h"
 #include "sync/temporary_file_ownership.h"

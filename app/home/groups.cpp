@@ -2,7 +2,7 @@
 #include "core/worker.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
-#include "sync/file_operations.h"
+#include "sync/file_system.h"
 #include "sync/path_rules.h"
 
 #include <algorithm>

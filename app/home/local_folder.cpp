@@ -5,7 +5,7 @@
 #include "home/home_view.h"
 #include "service/error_text.h"
 #include "sync/default_folders.h"
-#include "sync/file_operations.h"
+#include "sync/file_system.h"
 #include "sync/folder_scan.h"
 
 #include <QDir>

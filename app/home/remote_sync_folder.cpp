@@ -2,6 +2,7 @@
 #include "core/session_store.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
+#include "sync/listing_readers.h"
 
 namespace dovetrail {
 

@@ -3,6 +3,7 @@
 #include "home/home_view.h"
 #include "service/error_text.h"
 #include "sync/file_steps.h"
+#include "sync/listing_readers.h"
 #include "sync/propagator.h"
 #include "sync/reconcile.h"
 

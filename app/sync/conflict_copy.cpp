@@ -3,8 +3,8 @@
 #include "core/app_error.h"
 #include "core/last_file_error.h"
 #include "sync/default_folders.h"
-#include "sync/file_operations.h"
 #include "sync/file_signature.h"
+#include "sync/file_system.h"
 
 #include <QFile>
 

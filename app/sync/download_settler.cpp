@@ -6,7 +6,7 @@
 #include "service/error_text.h"
 #include "sync/conflict_copy.h"
 #include "sync/default_folders.h"
-#include "sync/file_operations.h"
+#include "sync/file_system.h"
 #include "sync/path_rules.h"
 #include "sync/placement_journal.h"
 

@@ -4,7 +4,7 @@
 #include "core/worker.h"
 #include "sync/conflict_copy.h"
 #include "sync/default_folders.h"
-#include "sync/file_operations.h"
+#include "sync/file_system.h"
 #include "sync/path_rules.h"
 #include "sync/transfer_reply.h"
 

@@ -9,6 +9,7 @@
 #include "sync/file_signature.h"
 #include "sync/path_rules.h"
 #include "sync/reconcile.h"
+#include "sync/server_version.h"
 #include "sync/upload_transfer.h"
 
 #include <QFileInfo>

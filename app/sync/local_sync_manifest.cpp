@@ -1,6 +1,6 @@
 #include "sync/local_sync_manifest.h"
 
-#include "sync/remote_file_entry.h"
+#include "sync/server_version.h"
 
 #include "core/app_error.h"
 #include "service/json_quick_scan.h"

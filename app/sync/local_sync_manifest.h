@@ -39,7 +39,7 @@ public:
     void setServerPath(const QString& relPath, const QString& serverPath);
     const QHash<QString, QString>& serverPaths() const { return serverPaths_; }
 
-    // The server's version of the file (see serverVersion in remote_file_entry.h) as this member
+    // The server's version of the file (see serverVersion in server_version.h) as this member
     // last saw it: placed by a download, or uploaded. Sync now compares it with the listing's, so
     // that an upload never replaces what another member uploaded since. Null when none is known.
     const QString* serverVersion(const QString& relPath) const;

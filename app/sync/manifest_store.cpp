@@ -1,8 +1,8 @@
 #include "sync/manifest_store.h"
 
 #include "core/worker.h"
-#include "sync/file_operations.h"
 #include "sync/file_signature.h"
+#include "sync/file_system.h"
 #include "sync/path_rules.h"
 #include "sync/placement_journal.h"
 

@@ -4,7 +4,7 @@
 #include "core/last_file_error.h"
 #include "sync/conflict_copy.h"
 #include "sync/default_folders.h"
-#include "sync/file_operations.h"
+#include "sync/file_system.h"
 #include "sync/path_rules.h"
 
 #include <QFile>

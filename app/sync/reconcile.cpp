@@ -3,6 +3,7 @@
 #include "sync/file_signature.h"
 #include "sync/path_rules.h"
 #include "sync/safe_local_path.h"
+#include "sync/server_version.h"
 
 namespace dovetrail {
 

@@ -10,7 +10,7 @@
 #include "service/json_readers.h"
 #include "service/sync_group.h"
 #include "support/json_event_log.h"
-#include "sync/remote_file_entry.h"
+#include "sync/listing_readers.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "sync/remote_file_entry.h"
+#include "sync/listing_readers.h"
 
 #include "core/app_error.h"
 #include "service/file_listing.h"

@@ -12,7 +12,7 @@
 #include "sync/conflict_copy.h"
 #include "sync/download_settler.h"
 #include "sync/download_transfer.h"
-#include "sync/file_operations.h"
+#include "sync/file_system.h"
 #include "sync/manifest_store.h"
 #include "sync/path_rules.h"
 #include "sync/temporary_file_ownership.h"

@@ -1,4 +1,4 @@
-#include "sync/file_operations.h"
+#include "sync/file_system.h"
 
 #include "core/app_error.h"
 #include "core/last_file_error.h"
