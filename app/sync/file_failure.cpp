@@ -7,6 +7,18 @@
 
 namespace dovetrail {
 
+namespace {
+
+// The access rules refuse no connection, whatever its failure's words.
+std::optional<FileRefusal> connectionLost(const std::exception_ptr& failure, ConnectionLoss connectionLoss)
+{
+    if (connectionLoss == ConnectionLoss::endsPlan)
+        return std::nullopt;
+    return FileRefusal{diagnosticErrorMessage(failure)};
+}
+
+}
+
 std::optional<FileRefusal> fileRefusalFor(const std::exception_ptr& failure, ConnectionLoss connectionLoss)
 {
     try {
@@ -17,17 +29,17 @@ std::optional<FileRefusal> fileRefusalFor(const std::exception_ptr& failure, Con
     } catch (const OutsideFolderError& refusal) {
         return FileRefusal{refusal.text()};
     } catch (const NetworkError&) {
+        return connectionLost(failure, connectionLoss);
     } catch (const TimeoutError&) {
+        return connectionLost(failure, connectionLoss);
     } catch (...) {
-        if (isNameRefusal(failure))
-            return FileRefusal{QStringLiteral("파일 시스템이 받지 않는 이름이라 내려받지 않았습니다.")};
-        if (isPathThroughFile(failure))
-            return FileRefusal{QStringLiteral("폴더가 놓일 자리에 같은 이름의 파일이 있어 내려받지 않았습니다.")};
-        return std::nullopt;
     }
-    if (connectionLoss == ConnectionLoss::endsPlan)
-        return std::nullopt;
-    return FileRefusal{diagnosticErrorMessage(failure)};
+    // Only putting a download in place meets these.
+    if (isNameRefusal(failure))
+        return FileRefusal{QStringLiteral("파일 시스템이 받지 않는 이름이라 내려받지 않았습니다.")};
+    if (isPathThroughFile(failure))
+        return FileRefusal{QStringLiteral("폴더가 놓일 자리에 같은 이름의 파일이 있어 내려받지 않았습니다.")};
+    return std::nullopt;
 }
 
 }

@@ -1,7 +1,6 @@
 #include "sync/file_steps.h"
 
 #include "core/app_error.h"
-#include "service/error_text.h"
 #include "sync/conflict_copy.h"
 #include "sync/download_prefetch.h"
 #include "sync/download_settler.h"
