@@ -372,7 +372,7 @@ private:
     private:
         DesktopHomeState& home_;
     };
-    // The local files and storage figures after the member stopped an operation that had settled
+    // The local files and storage figures after the member stopped an operation that had finished
     // files, which nobody awaits.
     QCoro::Task<> showWhatTheStopLeft();
     // The running stoppable operation moves on to its next phase; nothing when none runs.
@@ -381,7 +381,7 @@ private:
     void fileStarted(const QString& relPath, qint64 bytes) override;
     void fileBytesMoved(qint64 bytes) override;
     void fileTransferred() override;
-    void fileSettled(qsizetype count) override;
+    void fileFinished(qsizetype count) override;
     // Shows the progress at the next tick of progressTimer_, which limits the screen's updates.
     void showProgressSoon();
     void showProgress();
@@ -411,8 +411,8 @@ private:
     std::optional<QString> operationFailure_;
     // The member's folder operation that the user-started operation ran, if it began one.
     std::optional<MemberOperation> userOperation_;
-    // The running stoppable operation has settled a file, so a stop leaves the storage changed.
-    bool operationSettledFiles_ = false;
+    // The running stoppable operation has finished a file, so a stop leaves the storage changed.
+    bool operationFinishedFiles_ = false;
 };
 
 }

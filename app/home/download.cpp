@@ -69,13 +69,13 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         });
         // Local files that changed since the last sync are kept as conflict copies, not lost.
         lastSync = std::make_shared<const LocalSyncManifest>(co_await loadLocalSyncManifest(folder));
-        const LocalEditKeeping keeping{lastSync, member, currentAppStrings().conflictCopy(), clock,
-                                       std::make_shared<int>(0), placed};
+        const LocalEditGuard editGuard{lastSync, member, currentAppStrings().conflictCopy(), clock,
+                                        std::make_shared<int>(0), placed};
         enterPhase(OperationProgress::Phase::downloading);
         const auto prefetch = std::make_shared<DownloadPrefetch>(context.service, member, plan);
         const auto settler = DownloadSettler::create();
         const auto download = [&](const PlannedDownload& planned, const TransferProgress& progress) {
-            return downloadStep(context.service, prefetch, settler, folder, planned, keeping, progress);
+            return downloadStep(context.service, prefetch, settler, folder, planned, editGuard, progress);
         };
         const int count = co_await Propagator(*this).run(plan, download);
         enterPhase(OperationProgress::Phase::scanning);
@@ -85,8 +85,8 @@ QCoro::Task<> DesktopHomeState::downloadRemoteFilesToLocal()
         co_await refreshRemoteFiles(context, true);
         co_await refreshStorageUsage(context);
         QString closing = QStringLiteral("서버 기준 내려받기 완료: ") + QString::number(count) + QStringLiteral("개");
-        if (*keeping.copiesKept > 0)
-            closing += QStringLiteral(", 충돌 사본 ") + QString::number(*keeping.copiesKept) + QStringLiteral("개");
+        if (*editGuard.copiesKept > 0)
+            closing += QStringLiteral(", 충돌 사본 ") + QString::number(*editGuard.copiesKept) + QStringLiteral("개");
         log(closing);
     } catch (...) {
         error = std::current_exception();

@@ -18,7 +18,7 @@ DesktopHomeState::StoppableOperation::StoppableOperation(DesktopHomeState& home,
     : home_(home)
 {
     home_.operationStop_ = std::make_unique<Cancellation>(&home_.cancellation_);
-    home_.operationSettledFiles_ = false;
+    home_.operationFinishedFiles_ = false;
     home_.userOperation_ = operation;
     home_.working_ = OperationProgress{.operation = operation, .groupId = context.groupId, .groupName = context.groupName};
     home_.redraw([this] {
@@ -30,8 +30,8 @@ DesktopHomeState::StoppableOperation::StoppableOperation(DesktopHomeState& home,
 DesktopHomeState::StoppableOperation::~StoppableOperation()
 {
     home_.progressTimer_.stop();
-    // The member's stop left the folder and the server as the files settled so far made them.
-    if (home_.stopRequested && home_.operationSettledFiles_ && home_.attached_)
+    // The member's stop left the folder and the server as the files finished so far made them.
+    if (home_.stopRequested && home_.operationFinishedFiles_ && home_.attached_)
         home_.spawn(home_.showWhatTheStopLeft(), QStringLiteral("용량 조회 실패: "));
     home_.redraw([this] {
         home_.progress.reset();
@@ -51,7 +51,7 @@ QCoro::Task<> DesktopHomeState::showWhatTheStopLeft()
 {
     const auto hold = holdTask();
     // A completed operation ends with these itself; a stopped one leaves the folder and the
-    // server changed by the files it settled: those downloaded, uploaded or deleted.
+    // server changed by the files it finished: those downloaded, uploaded or deleted.
     co_await scanLocalFolder(localFolderPath.value_or(QString()), true);
     co_await refreshStorageUsage();
 }
@@ -106,9 +106,9 @@ void DesktopHomeState::fileTransferred()
     showProgressSoon();
 }
 
-void DesktopHomeState::fileSettled(qsizetype count)
+void DesktopHomeState::fileFinished(qsizetype count)
 {
-    operationSettledFiles_ = operationSettledFiles_ || count > 0;
+    operationFinishedFiles_ = operationFinishedFiles_ || count > 0;
     working_.filesDone = count;
     showProgressSoon();
 }

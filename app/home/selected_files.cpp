@@ -66,7 +66,7 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
     // Each chosen file is tried on its own, a connection lost on one tried again on the next.
     context.service.unreachable.reset();
     const auto remove = [&](const ListedFile& file, const TransferProgress&) {
-        return deleteStep(context.service, member, file, TransportFailure::refusesFile);
+        return deleteStep(context.service, member, file, ConnectionLoss::refusesFile);
     };
     const int count = co_await Propagator(*this).run(deletable, remove);
 

@@ -73,7 +73,7 @@ QCoro::Task<std::optional<int>> DesktopHomeState::deleteRemoteFilesMissingLocall
             deletableFiles(co_await context.service.listFiles(member, context.folderId));
         const std::vector<ListedFile> missing = remoteFilesMissingLocally(listed, localPaths, context.localFolder);
         const auto remove = [&](const ListedFile& file, const TransferProgress&) {
-            return deleteStep(context.service, member, file, TransportFailure::endsPlan);
+            return deleteStep(context.service, member, file, ConnectionLoss::endsPlan);
         };
         enterPhase(OperationProgress::Phase::deleting);
         const int count = co_await Propagator(*this).run(missing, remove);

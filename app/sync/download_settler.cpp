@@ -6,6 +6,7 @@
 #include "service/error_text.h"
 #include "sync/conflict_copy.h"
 #include "sync/default_folders.h"
+#include "sync/file_failure.h"
 #include "sync/file_system.h"
 #include "sync/path_rules.h"
 #include "sync/placement_journal.h"
@@ -80,17 +81,15 @@ void fail(Job& job)
     job.file.content->discard();
 }
 
-// A name the file system refuses, or a local file where the path needs a directory, refuses that
-// file only; any other failure is the job's error.
+// A failure that refuses this file only (a name the file system refuses, a local file where the
+// path needs a directory, a link out of the folder on the way) is its placement; any other is the
+// job's error.
 void refuseOrFail(Job& job)
 {
-    const std::exception_ptr error = std::current_exception();
-    if (isNameRefusal(error))
-        job.placement = Placement{.refusal = QStringLiteral("파일 시스템이 받지 않는 이름이라 내려받지 않았습니다.")};
-    else if (isPathThroughFile(error))
-        job.placement = Placement{.refusal = QStringLiteral("폴더가 놓일 자리에 같은 이름의 파일이 있어 내려받지 않았습니다.")};
-    else
+    const std::optional<FileRefusal> refusal = fileRefusalFor(std::current_exception(), ConnectionLoss::endsPlan);
+    if (!refusal)
         return fail(job);
+    job.placement = Placement{.refusal = refusal->reason, .permissionProblem = refusal->permissionProblem};
     job.file.content->discard();
 }
 
@@ -265,7 +264,7 @@ std::shared_ptr<DownloadSettler> DownloadSettler::create()
     return std::shared_ptr<DownloadSettler>(new DownloadSettler());
 }
 
-QCoro::Task<Placement> DownloadSettler::settle(FetchedFile file, const Cancellation* cancellation)
+QCoro::Task<Placement> DownloadSettler::place(FetchedFile file, const Cancellation* cancellation)
 {
     const auto job = std::make_shared<Job>();
     job->file = std::move(file);

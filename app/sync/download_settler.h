@@ -14,10 +14,10 @@ namespace dovetrail {
 
 class Cancellation;
 
-// How a fetched file took its place: refused (only this file: for a link out of the folder on the
-// way to it, for a local file that could not be kept aside, or for a name the file system does
-// not take; directories made for it go again), or placed, with the name of the
-// conflict copy kept of the file it replaced. Any other failure is thrown.
+// How a fetched file took its place: refused (only this file: for a local file that could not be
+// kept aside, or for what fileRefusalFor refuses, such as a link out of the folder on the way to
+// it or a name the file system does not take; directories made for it go again), or placed, with
+// the name of the conflict copy kept of the file it replaced. Any other failure is thrown.
 struct Placement {
     std::optional<QString> refusal;
     bool permissionProblem = false;
@@ -66,12 +66,11 @@ public:
     DownloadSettler(const DownloadSettler&) = delete;
     DownloadSettler& operator=(const DownloadSettler&) = delete;
 
-    // The file's placement once its batch is done; OutsideFolderError for a link out of the folder
-    // on the way to the target, another failure as it was thrown. A raised cancellation ends the
-    // wait at once with OperationCancelled, however long the batch is held (a flush on a hung
-    // network folder): the batch then goes on alone, owning what it touches, and leaves the
-    // file out of place unless it was moved before.
-    QCoro::Task<Placement> settle(FetchedFile file, const Cancellation* cancellation = nullptr);
+    // The file's placement once its batch is done; any other failure as it was thrown. A raised
+    // cancellation ends the wait at once with OperationCancelled, however long the batch is held
+    // (a flush on a hung network folder): the batch then goes on alone, owning what it touches,
+    // and leaves the file out of place unless it was moved before.
+    QCoro::Task<Placement> place(FetchedFile file, const Cancellation* cancellation = nullptr);
 
     struct Job;
 

@@ -278,7 +278,7 @@ bool TemporaryDownload::moveTo(const QString& target)
         if (const std::error_code error = renameReplacing(path_, target))
             throwFileError(QStringLiteral("Cannot write file"), target, error);
     }
-    settled_ = true;
+    released_ = true;
     ownership_.release();
     return swapped.value_or(false);
 }
@@ -290,7 +290,7 @@ void TemporaryDownload::swapBack(const QString& target)
                     RENAME_EXCHANGE)
         != 0)
         throwFileError(QStringLiteral("Cannot write file"), target);
-    settled_ = false;
+    released_ = false;
 #else
     Q_UNUSED(target);
 #endif
@@ -298,9 +298,9 @@ void TemporaryDownload::swapBack(const QString& target)
 
 void TemporaryDownload::discard()
 {
-    if (settled_)
+    if (released_)
         return;
-    settled_ = true;
+    released_ = true;
     held_.clear();
     if (path_.isEmpty())
         return;

@@ -27,7 +27,7 @@ public:
 };
 
 // What a download streams into: held in memory while it is small, so a small file costs the disk
-// one write when it settles, and written to a temporary file of its own once it grows. Whatever
+// one write when it is placed, and written to a temporary file of its own once it grows. Whatever
 // ends the download, the file is removed unless it was moved into place: by discard(), or at the
 // latest when the last reference goes. hold() runs anywhere; the blocking members are meant for
 // worker threads, one call at a time.
@@ -79,7 +79,7 @@ private:
     QFile file_;
     TemporaryFileOwnership ownership_;
     QByteArray held_;
-    bool settled_ = false;
+    bool released_ = false;
 };
 
 // A finished download: the response (with its body only when the status is a failure) and,

@@ -1,7 +1,6 @@
 #include "sync/file_steps.h"
 
 #include "core/app_error.h"
-#include "service/error_text.h"
 #include "sync/conflict_copy.h"
 #include "sync/download_prefetch.h"
 #include "sync/download_settler.h"
@@ -29,31 +28,36 @@ const QString deleteFailed = QStringLiteral("서버 파일 삭제 실패: ");
 
 const QString copyKept = QStringLiteral("충돌 사본 보관: ");
 
-// Puts fetched content in place; the file's outcome.
-QCoro::Task<FileOutcome> settleDownload(std::shared_ptr<DownloadSettler> settler,
-                                        std::shared_ptr<TemporaryDownload> content, QString folder, QString target,
-                                        QString relPath, QString version, QString localPath,
-                                        std::optional<QString> recorded,
-                                        LocalEditKeeping keeping, QDateTime time, const Cancellation* cancellation)
+// Within a catch: the file refused for the failure it took in, or that failure rethrown when it
+// ends the plan.
+FileOutcome refusedOrRethrown(const QString& failure, const QString& relPath, ConnectionLoss connectionLoss)
 {
-    Placement placement;
-    try {
-        placement = co_await settler->settle({std::move(content), relPath, std::move(folder), std::move(target),
-                                              std::move(recorded), keeping.copyLabel, time},
-                                             cancellation);
-    } catch (const OutsideFolderError& refusal) {
-        placement = {.refusal = refusal.text()};
-    }
+    const std::optional<FileRefusal> refusal = fileRefusalFor(std::current_exception(), connectionLoss);
+    if (!refusal)
+        throw;
+    return FileOutcome::refused(failure, relPath, refusal->reason, refusal->permissionProblem);
+}
+
+// Puts fetched content in place; the file's outcome.
+QCoro::Task<FileOutcome> placeDownload(std::shared_ptr<DownloadSettler> settler,
+                                       std::shared_ptr<TemporaryDownload> content, QString folder, QString target,
+                                       QString relPath, QString version, QString localPath,
+                                       std::optional<QString> recorded, LocalEditGuard guard, QDateTime time,
+                                       const Cancellation* cancellation)
+{
+    const Placement placement = co_await settler->place(
+        {std::move(content), relPath, std::move(folder), std::move(target), std::move(recorded), guard.copyLabel, time},
+        cancellation);
     if (placement.refusal)
         co_return FileOutcome::refused(downloadFailed, relPath, *placement.refusal, placement.permissionProblem);
     if (placement.signature) {
-        keeping.placed->set(localPath, *placement.signature);
-        keeping.placed->setServerPath(localPath, relPath);
-        keeping.placed->setServerVersion(localPath, version);
+        guard.placed->set(localPath, *placement.signature);
+        guard.placed->setServerPath(localPath, relPath);
+        guard.placed->setServerVersion(localPath, version);
     }
     if (!placement.keptCopy)
         co_return FileOutcome::done();
-    ++*keeping.copiesKept;
+    ++*guard.copiesKept;
     co_return FileOutcome::done(copyKept + loggedPath(relPath) + QStringLiteral(" -> ")
                                 + loggedPath(*placement.keptCopy));
 }
@@ -74,9 +78,7 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
         response = co_await uploadFile(client.network, url, client.binaryHeaders, entry.fullPath(),
                                        client.timeouts.transferStall, client.cancellation, std::move(progress));
     } catch (const FileReadError&) {
-        const std::exception_ptr error = std::current_exception();
-        co_return FileOutcome::refused(readFailed, entry.relPath, diagnosticErrorMessage(error),
-                                       isPermissionError(error));
+        co_return refusedOrRethrown(readFailed, entry.relPath, ConnectionLoss::endsPlan);
     }
     client.requireAcceptedSession(*response);
     if (!response->succeeded())
@@ -87,18 +89,18 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
     co_return FileOutcome::done();
 }
 
-QCoro::Task<Transferred> downloadStep(ServiceClient client, std::shared_ptr<DownloadPrefetch> prefetch,
-                                      std::shared_ptr<DownloadSettler> settler, QString folder, PlannedDownload planned,
-                                      LocalEditKeeping keeping, TransferProgress progress)
+QCoro::Task<TransferResult> downloadStep(ServiceClient client, std::shared_ptr<DownloadPrefetch> prefetch,
+                                         std::shared_ptr<DownloadSettler> settler, QString folder,
+                                         PlannedDownload planned, LocalEditGuard guard, TransferProgress progress)
 {
     const ListedFile& file = planned.file;
     if (planned.takenBy)
-        co_return Transferred{FileOutcome::refused(
+        co_return TransferResult{FileOutcome::refused(
             downloadFailed, file.relPath,
             QStringLiteral("같은 로컬 파일로 내려받는 다른 서버 파일이 있어 건너뛰었습니다: ") + loggedPath(*planned.takenBy)),
-                              std::nullopt};
+                                 std::nullopt};
     if (planned.intoMetaDirectory)
-        co_return Transferred{
+        co_return TransferResult{
             FileOutcome::refused(downloadFailed, file.relPath,
                                  QStringLiteral("동기화 기록 폴더(") + localSyncMetaDirectoryName
                                      + QStringLiteral(")에 놓일 경로라 내려받지 않았습니다.")),
@@ -108,37 +110,32 @@ QCoro::Task<Transferred> downloadStep(ServiceClient client, std::shared_ptr<Down
         = co_await receiveDownload(prefetch->take(file), localSyncMetaDirectory(folder), std::move(progress));
     client.requireAcceptedSession(result.response);
     if (!result.response.succeeded())
-        co_return Transferred{FileOutcome::refused(downloadFailed, file.relPath, apiErrorMessage(result.response)),
-                              std::nullopt};
+        co_return TransferResult{
+            FileOutcome::refused(downloadFailed, file.relPath, apiErrorMessage(result.response)), std::nullopt};
     // The manifest knows the file by the path the scan gives it, which the target is.
     QString localPath = serviceRelativePath(relativePath(folder, planned.target));
-    const QString* recorded = keeping.manifest->find(localPath);
+    const QString* recorded = guard.manifest->find(localPath);
     std::optional<QString> signature = recorded ? std::optional<QString>(*recorded) : std::nullopt;
     // Unchanged since the last sync, the file may still be the last copy of this member's upload.
-    if (ownUploadGoneFromServer(*keeping.manifest, localPath, file.id, keeping.memberId))
+    if (ownUploadGoneFromServer(*guard.manifest, localPath, file.id, guard.memberId))
         signature.reset();
-    const QDateTime time = keeping.clock();
-    co_return Transferred{{},
-                          settleDownload(std::move(settler), std::move(result.content), folder, planned.target,
-                                         file.relPath, file.version, std::move(localPath), std::move(signature), std::move(keeping),
-                                         time, client.cancellation)};
+    const QDateTime time = guard.clock();
+    co_return TransferResult{{},
+                             placeDownload(std::move(settler), std::move(result.content), folder, planned.target,
+                                           file.relPath, file.version, std::move(localPath), std::move(signature),
+                                           std::move(guard), time, client.cancellation)};
 }
 
-QCoro::Task<FileOutcome> deleteStep(ServiceClient client, qint64 memberId, ListedFile file, TransportFailure policy)
+QCoro::Task<FileOutcome> deleteStep(ServiceClient client, qint64 memberId, ListedFile file,
+                                    ConnectionLoss connectionLoss)
 {
     std::optional<ApiResponse> response;
-    std::exception_ptr failure;
     try {
         response = co_await client.deleteFile(file.id, memberId);
     } catch (const TimeoutError&) {
-        failure = std::current_exception();
+        co_return refusedOrRethrown(deleteFailed, file.relPath, connectionLoss);
     } catch (const NetworkError&) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (policy == TransportFailure::endsPlan)
-            std::rethrow_exception(failure);
-        co_return FileOutcome::refused(deleteFailed, file.relPath, diagnosticErrorMessage(failure));
+        co_return refusedOrRethrown(deleteFailed, file.relPath, connectionLoss);
     }
     if (!response->succeeded())
         co_return FileOutcome::refused(deleteFailed, file.relPath, apiErrorMessage(*response));

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/session_store.h"
 #include "service/service_client.h"
+#include "sync/file_failure.h"
 #include "sync/local_sync_manifest.h"
 #include "sync/propagator.h"
 #include "sync/reconcile.h"
@@ -19,7 +20,8 @@ class DownloadPrefetch;
 class DownloadSettler;
 
 // The steps that plans carry out one file at a time (see Propagator). Each takes what it needs
-// by value. A stop, and any failure not named here, ends the plan.
+// by value. A stop, and any failure not named here, ends the plan; which failures refuse only
+// their file is fileRefusalFor's rule (file_failure.h).
 
 // What each plan's item is to the propagator: its file and the bytes its transfer moves (the
 // listing's word for a download; a deletion moves none).
@@ -42,7 +44,7 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
 // its time from, and, shared by the steps of one download, the count of copies kept and the
 // signature each file had as the download left it (by the path the scan gives it), so that an
 // edit made after that still counts as one, with the server path and version it came from.
-struct LocalEditKeeping {
+struct LocalEditGuard {
     std::shared_ptr<const LocalSyncManifest> manifest;
     qint64 memberId = 0;
     QString copyLabel;
@@ -51,22 +53,20 @@ struct LocalEditKeeping {
     std::shared_ptr<LocalSyncManifest> placed;
 };
 
-// Fetches one planned file and leaves it settling: flushed to the disk and moved over its target
-// while the next files transfer. A local file there with the same bytes stays as it is; one that
-// may hold edits the server lacks (see mayHoldUnsyncedEdits) is first renamed to a conflict copy
-// beside it, which the outcome's note names. Refused when another listed file takes its place,
+// Fetches one planned file and leaves its placement running: flushed to the disk and moved over
+// its target while the next files transfer. A local file there with the same bytes stays as it
+// is; one that may hold edits the server lacks (see mayHoldUnsyncedEdits) is first renamed to a
+// conflict copy beside it, which the outcome's note names. Refused when another listed file takes its place,
 // when the service refuses it, when the way to the target leads out of the folder, or when the
 // local file cannot be kept aside. The prefetch, made for the plan, sends the request; the
 // settler puts the file in place.
-QCoro::Task<Transferred> downloadStep(ServiceClient client, std::shared_ptr<DownloadPrefetch> prefetch,
-                                      std::shared_ptr<DownloadSettler> settler, QString folder, PlannedDownload planned,
-                                      LocalEditKeeping keeping, TransferProgress progress);
+QCoro::Task<TransferResult> downloadStep(ServiceClient client, std::shared_ptr<DownloadPrefetch> prefetch,
+                                         std::shared_ptr<DownloadSettler> settler, QString folder,
+                                         PlannedDownload planned, LocalEditGuard guard, TransferProgress progress);
 
-// What a lost connection or a time-out does to a deletion: the clean-up ends, while a
-// selective delete goes on with the next file.
-enum class TransportFailure { endsPlan, refusesFile };
 // Removes one file from the server folder on the member's behalf. Refused when the service
-// answers with a failure.
-QCoro::Task<FileOutcome> deleteStep(ServiceClient client, qint64 memberId, ListedFile file, TransportFailure policy);
+// answers with a failure, and when the connection is lost or times out if connectionLoss says so.
+QCoro::Task<FileOutcome> deleteStep(ServiceClient client, qint64 memberId, ListedFile file,
+                                    ConnectionLoss connectionLoss);
 
 }

@@ -16,7 +16,7 @@ public:
     virtual void disarm() = 0;
     virtual bool armed() const = 0;
     virtual std::size_t watchedDirectories() const = 0;
-    // Settles the changes the system has queued (NativeFolderWatch::readQueued), where it can.
+    // Clears the changes the system has queued (NativeFolderWatch::readQueued), where it can.
     virtual void readQueued() {}
 };
 

@@ -5,10 +5,10 @@
 
 namespace dovetrail {
 
-void Propagator::settle(Tally& tally, const FileOutcome& outcome)
+void Propagator::finish(PlanState& state, const FileOutcome& outcome)
 {
     if (outcome.kind == FileOutcome::Kind::done)
-        ++tally.done;
+        ++state.done;
     if (!outcome.note.isEmpty())
         sink_.log(outcome.note);
     if (outcome.kind == FileOutcome::Kind::refused) {
@@ -16,16 +16,16 @@ void Propagator::settle(Tally& tally, const FileOutcome& outcome)
         if (outcome.permissionProblem)
             sink_.log(permissionHintMessage());
     }
-    sink_.fileSettled(++tally.settled);
+    sink_.fileFinished(++state.finished);
 }
 
-QCoro::Task<> Propagator::settleWhenDone(QCoro::Task<FileOutcome> settling, Tally& tally)
+QCoro::Task<> Propagator::finishWhenPlaced(QCoro::Task<FileOutcome> placing, PlanState& state)
 {
     try {
-        settle(tally, co_await settling);
+        finish(state, co_await placing);
     } catch (...) {
-        if (!tally.failure)
-            tally.failure = std::current_exception();
+        if (!state.failure)
+            state.failure = std::current_exception();
     }
 }
 

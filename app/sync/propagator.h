@@ -36,11 +36,11 @@ struct FileOutcome {
     }
 };
 
-// What a file's transfer leaves: the file's outcome, or the rest of its step (writing it to the
-// disk, say), already running, whose outcome follows while the next files transfer.
-struct Transferred {
+// What a file's transfer leaves: the file's outcome, or its placement (writing it to the disk,
+// say), already running, whose outcome follows while the next files transfer.
+struct TransferResult {
     FileOutcome outcome;
-    std::optional<QCoro::Task<FileOutcome>> settling;
+    std::optional<QCoro::Task<FileOutcome>> placing;
 };
 
 // Where a plan's course is reported: the activity log, and how far the plan has come.
@@ -62,31 +62,32 @@ public:
     }
     // The file in progress has moved this many of its bytes so far.
     virtual void fileBytesMoved(qint64 bytes) { Q_UNUSED(bytes); }
-    // The file in progress has moved what it will; it may still be settling.
+    // The file in progress has moved what it will; its placement may still be running.
     virtual void fileTransferred() {}
-    // A file is behind, done or not: how many of the plan's files are.
-    virtual void fileSettled(qsizetype count) { Q_UNUSED(count); }
+    // A file is finished, its placement too, whatever its outcome: how many of the plan's files are.
+    virtual void fileFinished(qsizetype count) { Q_UNUSED(count); }
 };
 
 // Carries out a plan file by file under one failure policy: a file refused (by the service,
 // the disk or a path rule) is logged with its reason, with the permission hint when the system
 // refused access, and the next file follows; a stop, or any failure a step does not turn into
-// a refusal, ends the plan and reaches the caller, keeping what was done before it.
+// a refusal (see fileRefusalFor), ends the plan and reaches the caller, keeping what was done
+// before it.
 //
 // An item of a plan says what it is through plannedPath(item) and plannedBytes(item), found
 // beside its type.
 class Propagator {
 public:
-    // At most this many files settle while the next ones transfer: enough for the disk to take
-    // their flushes together rather than one after another.
-    static constexpr std::size_t settlingLimit = 16;
+    // At most this many files are being placed while the next ones transfer: enough for the disk
+    // to take their flushes together rather than one after another.
+    static constexpr std::size_t placingLimit = 16;
 
     explicit Propagator(PropagationSink& sink) : sink_(sink) {}
 
     // step(item, progress) is awaited for each item in order, progress told of the bytes its
-    // transfer moves; the number of files done. A step that gives a Transferred may leave its
-    // file settling; every settling file ends before the plan does, also when a failure ends
-    // it, and a failure while settling ends the plan as well.
+    // transfer moves; the number of files done. A step that gives a TransferResult may leave its
+    // file's placement running; every placement ends before the plan does, also when a failure
+    // ends it, and a failed placement ends the plan as well.
     template <class Item, class Step>
     QCoro::Task<int> run(const std::vector<Item>& plan, Step step)
     {
@@ -95,51 +96,53 @@ public:
             bytes += plannedBytes(item);
         sink_.planStarted(qsizetype(plan.size()), bytes);
         const TransferProgress progress = [sink = &sink_](qint64 moved) { sink->fileBytesMoved(moved); };
-        Tally tally;
-        std::deque<QCoro::Task<>> settling;
+        PlanState state;
+        std::deque<QCoro::Task<>> placing;
         for (const Item& item : plan) {
             try {
-                while (!settling.empty() && (settling.front().isReady() || settling.size() >= settlingLimit)) {
-                    co_await settling.front();
-                    settling.pop_front();
+                while (!placing.empty() && (placing.front().isReady() || placing.size() >= placingLimit)) {
+                    co_await placing.front();
+                    placing.pop_front();
                 }
-                // A file that failed to settle ends the plan as a failed transfer would.
-                if (tally.failure)
+                // A failed placement ends the plan as a failed transfer would.
+                if (state.failure)
                     break;
                 sink_.fileStarted(plannedPath(item), plannedBytes(item));
                 auto result = co_await step(item, progress);
                 sink_.fileTransferred();
-                if constexpr (std::is_same_v<decltype(result), Transferred>) {
-                    if (result.settling)
-                        settling.push_back(settleWhenDone(std::move(*result.settling), tally));
+                if constexpr (std::is_same_v<decltype(result), TransferResult>) {
+                    if (result.placing)
+                        placing.push_back(finishWhenPlaced(std::move(*result.placing), state));
                     else
-                        settle(tally, result.outcome);
+                        finish(state, result.outcome);
                 } else {
-                    settle(tally, result);
+                    finish(state, result);
                 }
             } catch (...) {
-                if (!tally.failure)
-                    tally.failure = std::current_exception();
+                if (!state.failure)
+                    state.failure = std::current_exception();
                 break;
             }
         }
-        for (; !settling.empty(); settling.pop_front())
-            co_await settling.front();
-        if (tally.failure)
-            std::rethrow_exception(tally.failure);
-        co_return tally.done;
+        for (; !placing.empty(); placing.pop_front())
+            co_await placing.front();
+        if (state.failure)
+            std::rethrow_exception(state.failure);
+        co_return state.done;
     }
 
 private:
-    struct Tally {
+    // How far a running plan has come: the files done, the files finished whatever their
+    // outcome, and the first failure that ends the plan.
+    struct PlanState {
         int done = 0;
-        qsizetype settled = 0;
-        // The first failure that ends the plan.
+        qsizetype finished = 0;
         std::exception_ptr failure;
     };
-    void settle(Tally& tally, const FileOutcome& outcome);
-    // Reports the file as soon as it has settled, not when the plan comes to it.
-    QCoro::Task<> settleWhenDone(QCoro::Task<FileOutcome> settling, Tally& tally);
+    // Logs the file's outcome and counts it as finished.
+    void finish(PlanState& state, const FileOutcome& outcome);
+    // Finishes the file as soon as its placement ends, not when the plan comes to it.
+    QCoro::Task<> finishWhenPlaced(QCoro::Task<FileOutcome> placing, PlanState& state);
 
     PropagationSink& sink_;
 };

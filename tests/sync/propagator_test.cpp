@@ -30,7 +30,7 @@ struct RecordingSink : PropagationSink {
     }
     void fileBytesMoved(qint64 bytes) override { events << QStringLiteral("moved %1").arg(bytes); }
     void fileTransferred() override { events << QStringLiteral("transferred"); }
-    void fileSettled(qsizetype count) override { events << QStringLiteral("settled %1").arg(count); }
+    void fileFinished(qsizetype count) override { events << QStringLiteral("finished %1").arg(count); }
     QStringList lines;
     QStringList events;
 };
@@ -84,8 +84,8 @@ TEST(Propagator, RefusedFilesAreLoggedAndTheNextFollows)
     EXPECT_EQ(sink.lines, (QStringList{QStringLiteral("파일 업로드 실패: b.txt HTTP 500"),
                                        QStringLiteral("파일 읽기 실패: d.txt denied"), permissionHintMessage()}));
     EXPECT_EQ(sink.events.first(), QStringLiteral("plan 5 files 40 bytes"));
-    EXPECT_EQ(sink.events.mid(1, 4), (QStringList{"start a.txt 10", "moved 5", "transferred", "settled 1"}));
-    EXPECT_EQ(sink.events.last(), QStringLiteral("settled 5"));
+    EXPECT_EQ(sink.events.mid(1, 4), (QStringList{"start a.txt 10", "moved 5", "transferred", "finished 1"}));
+    EXPECT_EQ(sink.events.last(), QStringLiteral("finished 5"));
 }
 
 TEST(Propagator, AFailureOfThePlanEndsItAfterWhatWasDone)
@@ -96,10 +96,10 @@ TEST(Propagator, AFailureOfThePlanEndsItAfterWhatWasDone)
     EXPECT_THROW(runTask(run(Propagator(sink), plan)), NetworkError);
     EXPECT_TRUE(sink.lines.isEmpty());
     EXPECT_FALSE(sink.events.contains(QStringLiteral("start c.txt 2")));
-    EXPECT_EQ(sink.events.filter(QStringLiteral("settled")), QStringList{"settled 1"});
+    EXPECT_EQ(sink.events.filter(QStringLiteral("finished")), QStringList{"finished 1"});
 }
 
-// Holds a settling file until the test lets it go with its outcome.
+// Holds a file's placement until the test lets it go with its outcome.
 struct Gate {
     std::optional<FileOutcome> outcome;
     std::coroutine_handle<> waiter;
@@ -109,17 +109,17 @@ struct Gate {
     FileOutcome await_resume() const { return *outcome; }
 };
 
-// Steps whose files settle while the next ones transfer, each behind a gate.
-struct Settler {
+// Steps whose files are placed while the next ones transfer, each placement behind a gate.
+struct PlacingSteps {
     std::vector<std::shared_ptr<Gate>> pending;
 
-    static QCoro::Task<FileOutcome> settle(std::shared_ptr<Gate> gate) { co_return co_await *gate; }
-    QCoro::Task<Transferred> step(const Item& item)
+    static QCoro::Task<FileOutcome> place(std::shared_ptr<Gate> gate) { co_return co_await *gate; }
+    QCoro::Task<TransferResult> step(const Item& item)
     {
         if (!item.outcome)
             throw NetworkError(QStringLiteral("connection lost"));
         pending.push_back(std::make_shared<Gate>());
-        co_return Transferred{{}, settle(pending.back())};
+        co_return TransferResult{{}, place(pending.back())};
     }
     void let(std::size_t index, const FileOutcome& outcome)
     {
@@ -130,30 +130,30 @@ struct Settler {
     }
 };
 
-// Files settle while the next ones transfer; each is counted when it settles, whatever the
-// order, and every one settles before the plan ends, also when a later transfer fails and so
-// ends the plan.
-TEST(Propagator, SettlingFilesAreCountedAsTheySettleAndAllEndBeforeThePlan)
+// Files are placed while the next ones transfer; each is counted when its placement ends,
+// whatever the order, and every placement ends before the plan does, also when a later transfer
+// fails and so ends the plan.
+TEST(Propagator, PlacedFilesAreCountedAsTheirPlacementEndsAndAllEndBeforeThePlan)
 {
     const FileOutcome refused =
         FileOutcome::refused(QStringLiteral("서버 파일 내려받기 실패: "), QStringLiteral("b.txt"), QStringLiteral("full"));
     RecordingSink sink;
-    Settler settler;
-    const auto step = [&settler](const Item& item, const TransferProgress&) { return settler.step(item); };
+    PlacingSteps placing;
+    const auto step = [&placing](const Item& item, const TransferProgress&) { return placing.step(item); };
     const std::vector<Item> plan{{"a.txt", 1, FileOutcome::done()}, {"b.txt", 1, FileOutcome::done()}};
     Propagator propagator(sink);
     QCoro::Task<int> running = propagator.run(plan, step);
-    ASSERT_EQ(settler.pending.size(), 2u);
-    settler.let(1, refused);
-    EXPECT_TRUE(sink.events.contains(QStringLiteral("settled 1")));
+    ASSERT_EQ(placing.pending.size(), 2u);
+    placing.let(1, refused);
+    EXPECT_TRUE(sink.events.contains(QStringLiteral("finished 1")));
     EXPECT_EQ(sink.lines, QStringList{QStringLiteral("서버 파일 내려받기 실패: b.txt full")});
     EXPECT_FALSE(running.isReady());
-    settler.let(0, FileOutcome::done());
+    placing.let(0, FileOutcome::done());
     EXPECT_EQ(runTask(std::move(running)), 1);
-    EXPECT_EQ(sink.events.filter(QStringLiteral("settled")), (QStringList{"settled 1", "settled 2"}));
+    EXPECT_EQ(sink.events.filter(QStringLiteral("finished")), (QStringList{"finished 1", "finished 2"}));
 
     RecordingSink failing;
-    Settler held;
+    PlacingSteps held;
     const auto heldStep = [&held](const Item& item, const TransferProgress&) { return held.step(item); };
     const std::vector<Item> broken{{"a.txt", 1, FileOutcome::done()}, {"b.txt", 1, std::nullopt}};
     Propagator ends(failing);
@@ -161,7 +161,7 @@ TEST(Propagator, SettlingFilesAreCountedAsTheySettleAndAllEndBeforeThePlan)
     EXPECT_FALSE(ending.isReady());
     held.let(0, FileOutcome::done());
     EXPECT_THROW(runTask(std::move(ending)), NetworkError);
-    EXPECT_EQ(failing.events.filter(QStringLiteral("settled")), QStringList{"settled 1"});
+    EXPECT_EQ(failing.events.filter(QStringLiteral("finished")), QStringList{"finished 1"});
 }
 
 }

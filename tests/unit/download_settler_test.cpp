@@ -39,17 +39,17 @@ protected:
             content->append(bytes);
         return content;
     }
-    // Settling starts at once; by default local files have no record of the last sync.
-    StartedTask<Placement> settle(const QString& relative, const QByteArray& bytes,
-                                  std::optional<QString> recorded = std::nullopt,
-                                  const Cancellation* cancellation = nullptr)
+    // Placing starts at once; by default local files have no record of the last sync.
+    StartedTask<Placement> place(const QString& relative, const QByteArray& bytes,
+                                 std::optional<QString> recorded = std::nullopt,
+                                 const Cancellation* cancellation = nullptr)
     {
         const QString target = QDir::toNativeSeparators(path(relative));
         const QDateTime time(QDate(2026, 3, 4), QTime(9, 5, 6));
         return StartedTask<Placement>(
-            settler->settle({fetched(bytes), QString(relative).replace(u'/', u'\\'), dir.path(), target,
-                             std::move(recorded), QStringLiteral("conflict copy"), time},
-                            cancellation));
+            settler->place({fetched(bytes), QString(relative).replace(u'/', u'\\'), dir.path(), target,
+                            std::move(recorded), QStringLiteral("conflict copy"), time},
+                           cancellation));
     }
     // The contents of the files in a directory of the folder, sorted.
     QByteArrayList contents(const QString& relative) const
@@ -70,9 +70,9 @@ protected:
     std::shared_ptr<DownloadSettler> settler = DownloadSettler::create();
 };
 
-// Files that settle at the same time share batches, yet each one's placement is its own: a file
+// Files placed at the same time share batches, yet each one's placement is its own: a file
 // that cannot be written is refused alone, and the rest land whole.
-TEST_F(DownloadSettling, FilesSettlingTogetherArePlacedOrFailEachOnItsOwn)
+TEST_F(DownloadSettling, FilesPlacedTogetherAreRefusedOrLandEachOnItsOwn)
 {
     writeFile(path(QStringLiteral("blocked")), "a file where a directory is needed");
     writeFile(path(QStringLiteral("same.txt")), "same", QDateTime(QDate(2025, 1, 2), QTime(3, 4)));
@@ -81,11 +81,11 @@ TEST_F(DownloadSettling, FilesSettlingTogetherArePlacedOrFailEachOnItsOwn)
 
     std::vector<StartedTask<Placement>> fresh;
     for (int i = 0; i < 40; ++i)
-        fresh.push_back(settle(QStringLiteral("docs/new-%1.txt").arg(i), QByteArray::number(i)));
-    StartedTask<Placement> blocked = settle(QStringLiteral("blocked/x.txt"), "x");
-    StartedTask<Placement> same = settle(QStringLiteral("same.txt"), "same");
-    StartedTask<Placement> edited = settle(QStringLiteral("edited.txt"), "server");
-    StartedTask<Placement> onDisk = settle(QStringLiteral("large.bin"), large);
+        fresh.push_back(place(QStringLiteral("docs/new-%1.txt").arg(i), QByteArray::number(i)));
+    StartedTask<Placement> blocked = place(QStringLiteral("blocked/x.txt"), "x");
+    StartedTask<Placement> same = place(QStringLiteral("same.txt"), "same");
+    StartedTask<Placement> edited = place(QStringLiteral("edited.txt"), "server");
+    StartedTask<Placement> onDisk = place(QStringLiteral("large.bin"), large);
 
     for (int i = 0; i < 40; ++i) {
         const Placement placement = fresh[i].result();
@@ -141,7 +141,7 @@ TEST_F(DownloadSettling, SaveBetweenTheEditCheckAndTheMoveIsKept)
         }
         if (c.save)
             saves[QDir::toNativeSeparators(path(relative))] = *c.save;
-        const Placement placement = settle(relative, "server", recorded).result();
+        const Placement placement = place(relative, "server", recorded).result();
         EXPECT_EQ(readFile(path(relative)), "server") << c.name;
         EXPECT_EQ(contents(QStringLiteral("case-%1").arg(i)), c.files) << c.name;
         EXPECT_EQ(placement.keptCopy.has_value(), c.files.size() > 1) << c.name;
@@ -163,17 +163,17 @@ TEST_F(DownloadSettling, StopEndsTheWaitForAHeldBatch)
         proceed->acquire();
     });
     Cancellation cancellation;
-    StartedTask<Placement> settling = settle(QStringLiteral("own.txt"), "server", std::nullopt, &cancellation);
+    StartedTask<Placement> placing = place(QStringLiteral("own.txt"), "server", std::nullopt, &cancellation);
     ASSERT_TRUE(waitUntil([&] { return entered->available() > 0; }));
 
     cancellation.cancel(QStringLiteral("stopped"));
-    const bool ended = waitUntil([&] { return settling.done(); });
+    const bool ended = waitUntil([&] { return placing.done(); });
     proceed->release();
     // The batch is done once it no longer holds the settler.
     const bool batchDone = waitUntil([&] { return settler.use_count() == 1; });
     setBeforePlacingHookForTests({});
     ASSERT_TRUE(ended && batchDone);
-    EXPECT_THROW(settling.result(), OperationCancelled);
+    EXPECT_THROW(placing.result(), OperationCancelled);
     EXPECT_EQ(contents(QStringLiteral(".")), QByteArrayList{"the member's own"});
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
