@@ -310,16 +310,30 @@ TEST(TwoMemberSequence, AFileDeletedFromTheServerIsKeptWhenAnotherArrivesUnderIt
     EXPECT_TRUE(std::any_of(kimFiles.begin(), kimFiles.end(), [&](const auto& file) { return file.second == mine; }));
 }
 
+// The server's files by path.
+std::map<QString, ServerFile> filesByPath(const TwoMemberGroup& group)
+{
+    std::map<QString, ServerFile> byPath;
+    for (const auto& [id, file] : group.serverFiles())
+        byPath[file.path] = file;
+    return byPath;
+}
+
 // An edit of a file that another member has uploaded since the editor's last sync goes up under a
 // conflict copy's name: the other member's upload stays the server's file, and the editor's next
-// download brings it beside the copy.
-TEST(TwoMemberSequence, SyncNowNeverReplacesAnotherMembersNewerUpload)
+// download brings it beside the copy. So too when the record of the editor's own upload was lost
+// (a kill before it was saved, or the record deleted): the upload is known by its listed version.
+void syncNowKeepsAnotherMembersNewerUpload(bool recordLost)
 {
     TwoMemberGroup group;
     const QString notes = QStringLiteral("notes.txt");
     const QString sync = QStringLiteral("Sync now");
     group.write(0, notes, group.newContent(0, 40));
     group.runOperation(0, sync, {});
+    if (recordLost) {
+        ASSERT_TRUE(QFile::remove(group.member(0).folder + QStringLiteral("/.dovetrail/manifest.json")));
+        group.runOperation(0, sync, {});
+    }
     group.runOperation(1, QStringLiteral("Download"), {});
     const QByteArray theirs = group.newContent(1, 70);
     group.write(1, notes, theirs);
@@ -334,9 +348,7 @@ TEST(TwoMemberSequence, SyncNowNeverReplacesAnotherMembersNewerUpload)
     group.write(0, notes, again);
     group.runOperation(0, sync, {});
 
-    std::map<QString, ServerFile> onServer;
-    for (const auto& [id, file] : group.serverFiles())
-        onServer[file.path] = file;
+    std::map<QString, ServerFile> onServer = filesByPath(group);
     ASSERT_EQ(onServer.size(), 3u);
     EXPECT_EQ(onServer[notes].bytes, theirs);
     EXPECT_EQ(onServer[notes].uploaderId, group.member(1).id);
@@ -353,6 +365,14 @@ TEST(TwoMemberSequence, SyncNowNeverReplacesAnotherMembersNewerUpload)
     const FolderFiles kimFiles = group.folderFiles(0);
     ASSERT_EQ(kimFiles.size(), 3u);
     EXPECT_EQ(kimFiles.at(notes), theirs);
+}
+
+TEST(TwoMemberSequence, SyncNowNeverReplacesAnotherMembersNewerUpload)
+{
+    for (const bool recordLost : {false, true}) {
+        SCOPED_TRACE(recordLost ? "the record of the first upload lost" : "as recorded");
+        syncNowKeepsAnotherMembersNewerUpload(recordLost);
+    }
 }
 
 // A file another member puts where a deleted upload was is another file, even by the same
@@ -398,9 +418,7 @@ TEST(TwoMemberSequence, AFileInTheServersPlaceOfADeletedUploadIsAnotherFile)
         group.write(1, notes, edit);
         group.runOperation(1, sync, {});
 
-        std::map<QString, ServerFile> onServer;
-        for (const auto& [id, file] : group.serverFiles())
-            onServer[file.path] = file;
+        std::map<QString, ServerFile> onServer = filesByPath(group);
         ASSERT_EQ(onServer.size(), 2u);
         EXPECT_EQ(onServer[notes].bytes, renewed);
         EXPECT_EQ(onServer[notes].uploaderId, group.member(0).id);
@@ -408,36 +426,6 @@ TEST(TwoMemberSequence, AFileInTheServersPlaceOfADeletedUploadIsAnotherFile)
             return file.second.bytes == edit && file.second.uploaderId == group.member(1).id;
         }));
     }
-}
-
-// A member's upload is known by its version even when the record of it was lost (a kill before
-// the record was saved, or the record deleted): another member's later upload of the file is
-// then unseen, and the member's next edit goes up beside it as a conflict copy.
-TEST(TwoMemberSequence, AnUploadWhoseRecordWasLostIsKnownByItsVersion)
-{
-    TwoMemberGroup group;
-    const QString notes = QStringLiteral("notes.txt");
-    const QString sync = QStringLiteral("Sync now");
-    group.write(0, notes, group.newContent(0, 40));
-    group.runOperation(0, sync, {});
-    ASSERT_TRUE(QFile::remove(group.member(0).folder + QStringLiteral("/.dovetrail/manifest.json")));
-    group.runOperation(0, sync, {});
-    group.runOperation(1, QStringLiteral("Download"), {});
-    const QByteArray theirs = group.newContent(1, 70);
-    group.write(1, notes, theirs);
-    group.runOperation(1, sync, {});
-    const QByteArray mine = group.newContent(0, 90);
-    group.write(0, notes, mine);
-    group.runOperation(0, sync, {});
-
-    std::map<QString, ServerFile> onServer;
-    for (const auto& [id, file] : group.serverFiles())
-        onServer[file.path] = file;
-    ASSERT_EQ(onServer.size(), 2u);
-    EXPECT_EQ(onServer[notes].bytes, theirs);
-    EXPECT_TRUE(std::any_of(onServer.begin(), onServer.end(), [&](const auto& file) {
-        return file.second.bytes == mine && file.second.uploaderId == group.member(0).id;
-    }));
 }
 
 // A file a download placed under a safe name goes up under its server path, but not once the
