@@ -78,14 +78,7 @@ bool isPermissionCode(ErrorCode code)
 
 QString userErrorMessage(const std::exception_ptr& error)
 {
-    QString text = textForm(error);
-    if (isKind<UserError>(error))
-        return text;
-    for (const QString& prefix : {QStringLiteral("Bad state: "), QStringLiteral("Exception: ")}) {
-        if (text.startsWith(prefix))
-            return text.mid(prefix.size());
-    }
-    return text;
+    return textForm(error);
 }
 
 QString diagnosticErrorMessage(const std::exception_ptr& error)

@@ -7,8 +7,8 @@
 
 namespace dovetrail {
 
-// The text of an error for the user: the application's own messages as they stand, any
-// other error's text form without a leading "Bad state: " or "Exception: ".
+// The text of an error for the user: the application's own messages and any other error's text
+// form, as they stand.
 QString userErrorMessage(const std::exception_ptr& error);
 // The user's text with a category prefix, for failures of file operations.
 QString diagnosticErrorMessage(const std::exception_ptr& error);

@@ -54,8 +54,8 @@ TEST(Controller, FailedBusyActionShowsNoticeAsAMarkedLineLeavingTheStatus)
     };
     const Case cases[] = {
         {std::make_exception_ptr(UserError(QStringLiteral("Exception: 그대로"))), QStringLiteral("Exception: 그대로")},
-        {std::make_exception_ptr(std::runtime_error("Bad state: broken")), QStringLiteral("broken")},
-        {std::make_exception_ptr(TimeoutError(QStringLiteral("Exception: slow"))), QStringLiteral("slow")},
+        {std::make_exception_ptr(std::runtime_error("Bad state: broken")), QStringLiteral("Bad state: broken")},
+        {std::make_exception_ptr(TimeoutError(QStringLiteral("Exception: slow"))), QStringLiteral("Exception: slow")},
     };
     for (const auto& c : cases) {
         TestHome t;
