@@ -32,15 +32,8 @@ QCoro::Task<> DesktopHomeState::syncNow()
     enterPhase(OperationProgress::Phase::listing);
     const QHash<QString, QString> versions = co_await std::move(listing);
     enterPhase(OperationProgress::Phase::comparing);
-    // The folder as scanned, with the server paths and versions known of its files.
-    const auto recorded = [&](const std::vector<LocalFileEntry>& files) {
-        LocalSyncManifest manifest = buildLocalSyncManifest(files);
-        manifest.adoptServerRecords(*stored);
-        if (context.memberId)
-            manifest.adoptOwnListedVersions(versions, *context.memberId);
-        return manifest;
-    };
-    const auto current = std::make_shared<LocalSyncManifest>(recorded(local));
+    const auto current = std::make_shared<LocalSyncManifest>(buildLocalSyncManifest(local));
+    current->adoptServerRecords(*stored);
     const QSet<QString> onServer =
         listedUnderLocalNames(QSet<QString>(versions.keyBegin(), versions.keyEnd()), *current);
     std::vector<LocalFileEntry> changed = changedEntries(local, *stored, *current, onServer);
@@ -65,12 +58,16 @@ QCoro::Task<> DesktopHomeState::syncNow()
                 std::vector<LocalFileEntry> now = local;
                 for (LocalFileEntry& entry : now)
                     entry.relPath = copyOf.value(entry.relPath, entry.relPath);
-                *current = recorded(now);
+                *current = buildLocalSyncManifest(now);
+                current->adoptServerRecords(*stored);
                 for (const QString& copy : copyOf)
                     missing.insert(copy);
             }
             changed = std::move(kept.changed);
         }
+        // Only a candidate can be a file the last sync did not record.
+        if (context.memberId)
+            current->adoptOwnListedVersions(changed, versions, *context.memberId);
         enterPhase(OperationProgress::Phase::uploading);
         uploaded = co_await uploadChangedFiles(context, std::move(changed), std::move(missing), current);
         co_await saveLocalSyncManifest(folder, *current);

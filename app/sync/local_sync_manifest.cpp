@@ -92,16 +92,15 @@ void LocalSyncManifest::learnFileIds(const QHash<QString, QString>& listed)
     }
 }
 
-void LocalSyncManifest::adoptOwnListedVersions(const QHash<QString, QString>& listed, qint64 memberId)
+void LocalSyncManifest::adoptOwnListedVersions(const std::vector<LocalFileEntry>& files,
+                                               const QHash<QString, QString>& listed, qint64 memberId)
 {
-    if (serverVersions_.size() == qsizetype(entries_.size()))
-        return;
-    for (const auto& [path, signature] : entries_) {
-        if (serverVersions_.contains(path))
+    for (const LocalFileEntry& file : files) {
+        if (!find(file.relPath) || serverVersion(file.relPath))
             continue;
-        const auto found = listed.constFind(serverPathOf(path));
+        const auto found = listed.constFind(serverPathOf(file.relPath));
         if (found != listed.cend() && versionUploader(*found) == memberId)
-            serverVersions_.insert(path, *found);
+            setServerVersion(file.relPath, *found);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/local_file_entry.h"
 #include "sync/path_rules.h"
 
 #include <QByteArray>
@@ -49,10 +50,11 @@ public:
     // (listed: the listing's versions by server path; see sameServerVersion).
     void learnFileIds(const QHash<QString, QString>& listed);
 
-    // Gives each file recorded without a version the listed one (listed: the listing's versions
-    // by server path) when it names this member as the uploader: an upload whose run ended
-    // before it saved its record (a kill, say) is then known by its version too.
-    void adoptOwnListedVersions(const QHash<QString, QString>& listed, qint64 memberId);
+    // Gives each of these files that is recorded without a version the listed one (listed: the
+    // listing's versions by server path) when it names this member as the uploader: an upload
+    // whose run ended before it saved its record (a kill, say) is then known by its version too.
+    void adoptOwnListedVersions(const std::vector<LocalFileEntry>& files, const QHash<QString, QString>& listed,
+                                qint64 memberId);
 
     // Takes the other manifest's server paths and versions of the files this one lists and has
     // none for.
