@@ -1,10 +1,9 @@
 #include "sync/local_sync_manifest.h"
 
-#include "sync/server_version.h"
-
 #include "core/app_error.h"
 #include "service/json_quick_scan.h"
 #include "service/json_readers.h"
+#include "sync/server_version.h"
 
 #include <nlohmann/json.hpp>
 

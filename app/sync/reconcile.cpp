@@ -62,10 +62,10 @@ std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& change
 std::vector<PlannedUpload> takeUploadsToHeldPaths(std::vector<PlannedUpload>& plan, const LocalSyncManifest& names)
 {
     std::vector<PlannedUpload> taken;
-    std::erase_if(plan, [&](PlannedUpload& planned) {
+    std::erase_if(plan, [&](const PlannedUpload& planned) {
         if (planned.serverPath == planned.entry.relPath || !names.find(planned.serverPath))
             return false;
-        taken.push_back(std::move(planned));
+        taken.push_back(planned);
         return true;
     });
     return taken;
