@@ -17,7 +17,7 @@ struct DownloadSummary {
 };
 
 // Downloads the files the context's server folder lists into its local folder, both ensured
-// already: local files changed since the last sync are kept as conflict copies first, the
+// already, for the signed-in member: local files changed since the last sync are kept as conflict copies first, the
 // manifest then records what the download left. Its lines, from its first to its closing or
 // failure line, go to the sink.
 QCoro::Task<DownloadSummary> runDownload(SyncRunSetup setup, SyncRunSink& sink);
