@@ -19,6 +19,7 @@
 #include "sync/propagator.h"
 #include "sync/remote_file_entry.h"
 #include "sync/sync_context.h"
+#include "sync/sync_engine.h"
 
 #include <QHash>
 #include <QObject>
@@ -66,10 +67,12 @@ struct HomeServices {
 // Each operation is defined in the source file of its capability. An operation takes its
 // context (SyncContext, ServiceClient) once when it starts and works on that copy, hands the
 // work to the objects behind it (the service client, the sync's plans and their Propagator, the
-// manifest and session stores) and applies what they return. Every coroutine of the
-// controller holds tasks_ while it runs, so the controller outlives them all. It is also the
-// sink of the plans it runs: their lines go to the activity log.
-class DesktopHomeState : public QObject, public PropagationSink {
+// manifest and session stores) and applies what they return. A folder operation guards its start,
+// takes its context, hands it to its run in the sync engine (sync_engine.h) and applies the
+// summary. Every coroutine of the controller holds tasks_ while it runs, so the controller
+// outlives them all. It is also the sink of the runs and plans it starts: their lines go to the
+// activity log, their progress and outcomes to the fields the screens show.
+class DesktopHomeState : public QObject, public SyncRunSink {
     Q_OBJECT
 public:
     explicit DesktopHomeState(HomeServices services, QObject* parent = nullptr);
@@ -375,8 +378,18 @@ private:
     // The local files and storage figures after the member stopped an operation that had finished
     // files, which nobody awaits.
     QCoro::Task<> showWhatTheStopLeft();
+    // What a run of the sync engine takes with the context: the stores, the clock and the
+    // language in effect as they are now (operation_progress.cpp).
+    SyncRunSetup runSetup(SyncContext context) const;
     // The running stoppable operation moves on to its next phase; nothing when none runs.
-    void enterPhase(OperationProgress::Phase phase);
+    void enterPhase(OperationProgress::Phase phase) override;
+    // The run's outcomes, shown with the controller's own steps.
+    void runFailed(const QString& line) override;
+    QCoro::Task<QString> folderForRun(SyncContext context) override;
+    QCoro::Task<ScannedFolder> scanForRun(QString folder) override;
+    QCoro::Task<> showListing(SyncContext context, bool logErrors) override;
+    QCoro::Task<> showListingAfterUploads(SyncContext context, std::shared_ptr<LocalSyncManifest> uploaded) override;
+    QCoro::Task<> showStorageUsage(SyncContext context) override;
     void planStarted(qsizetype files, qint64 bytes) override;
     void fileStarted(const QString& relPath, qint64 bytes) override;
     void fileBytesMoved(qint64 bytes) override;

@@ -1,3 +1,4 @@
+#include "core/app_locale.h"
 #include "core/app_strings.h"
 #include "core/cancellation.h"
 #include "home/desktop_home_state.h"
@@ -54,6 +55,48 @@ QCoro::Task<> DesktopHomeState::showWhatTheStopLeft()
     // server changed by the files it finished: those downloaded, uploaded or deleted.
     co_await scanLocalFolder(localFolderPath.value_or(QString()), true);
     co_await refreshStorageUsage();
+}
+
+SyncRunSetup DesktopHomeState::runSetup(SyncContext context) const
+{
+    return {std::move(context), sessionStore_, services_.clock, currentAppStrings().conflictCopy()};
+}
+
+void DesktopHomeState::runFailed(const QString& line)
+{
+    logFailure(line);
+}
+
+QCoro::Task<QString> DesktopHomeState::folderForRun(SyncContext context)
+{
+    const auto hold = holdTask();
+    co_return co_await ensureSharedFolder(std::move(context));
+}
+
+QCoro::Task<ScannedFolder> DesktopHomeState::scanForRun(QString folder)
+{
+    const auto hold = holdTask();
+    FolderScan scan = co_await scanLocalFolder(std::move(folder));
+    co_return ScannedFolder{std::move(scan.entries), scan.wholeFolderRead};
+}
+
+QCoro::Task<> DesktopHomeState::showListing(SyncContext context, bool logErrors)
+{
+    const auto hold = holdTask();
+    co_await refreshRemoteFiles(std::move(context), logErrors);
+}
+
+QCoro::Task<> DesktopHomeState::showListingAfterUploads(SyncContext context,
+                                                        std::shared_ptr<LocalSyncManifest> uploaded)
+{
+    const auto hold = holdTask();
+    co_await refreshRemoteFilesAfterUploads(std::move(context), std::move(uploaded));
+}
+
+QCoro::Task<> DesktopHomeState::showStorageUsage(SyncContext context)
+{
+    const auto hold = holdTask();
+    co_await refreshStorageUsage(std::move(context));
 }
 
 void DesktopHomeState::enterPhase(OperationProgress::Phase phase)

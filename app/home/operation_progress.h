@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/member_operation.h"
+#include "sync/sync_engine.h"
 
 #include <QString>
 
@@ -11,9 +12,8 @@ namespace dovetrail {
 // How far a long operation of the member's (Sync now, the download, the clean-up, a selective
 // delete) has come.
 struct OperationProgress {
-    // What the operation waits for: the service's first answers (contacting), its file list
-    // (listing), the local folder (scanning), its own work (comparing) or the files' transfers.
-    enum class Phase { contacting, listing, scanning, comparing, uploading, downloading, deleting };
+    // What the operation waits for: the phase its run is in.
+    using Phase = SyncPhase;
     Phase phase = Phase::contacting;
     // The files of the phase's plan; none before a plan starts.
     qsizetype filesDone = 0;

@@ -3,6 +3,7 @@
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
 #include "sync/listing_readers.h"
+#include "sync/sync_engine.h"
 
 namespace dovetrail {
 
@@ -69,17 +70,7 @@ QCoro::Task<std::vector<RemoteFileEntry>> DesktopHomeState::fetchRemoteFileEntri
 QCoro::Task<QHash<QString, QString>> DesktopHomeState::fetchRemoteRelativePaths(SyncContext context)
 {
     const auto hold = holdTask();
-    if (!context.memberId || !context.folderId)
-        co_return {};
-    try {
-        co_return listedVersions(co_await context.service.listFiles(*context.memberId, context.folderId));
-    } catch (...) {
-        rethrowIfStopped(std::current_exception());
-        log(QStringLiteral("서버 파일 목록 조회 실패: ") + diagnosticErrorMessage(std::current_exception()));
-        // Out of reach, the service can take no upload either: the operation ends here.
-        rethrowIfUnreachable(std::current_exception());
-    }
-    co_return {};
+    co_return co_await dovetrail::fetchRemoteRelativePaths(std::move(context), *this);
 }
 
 QCoro::Task<> DesktopHomeState::refreshRemoteFiles(bool logErrors)

@@ -1,9 +1,6 @@
 #include "home/desktop_home_state.h"
 #include "home/home_view.h"
-#include "sync/closing_manifest.h"
-#include "sync/file_steps.h"
-#include "sync/manifest_store.h"
-#include "sync/propagator.h"
+#include "sync/selective_delete_run.h"
 
 namespace dovetrail {
 
@@ -61,28 +58,7 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
     }
 
     StoppableOperation operation(*this, MemberOperation::selectedDelete, context);
-    enterPhase(OperationProgress::Phase::deleting);
-    context = operation.stoppable(std::move(context));
-    // Each chosen file is tried on its own, a connection lost on one tried again on the next.
-    context.service.unreachable.reset();
-    const auto remove = [&](const ListedFile& file, const TransferProgress&) {
-        return deleteStep(context.service, member, file, ConnectionLoss::refusesFile);
-    };
-    const int count = co_await Propagator(*this).run(deletable, remove);
-
-    const QString folder = co_await ensureSharedFolder(context);
-    std::vector<LocalFileEntry> scanned = co_await scanFolder(folder);
-    // A local file whose server copy was deleted is no synced copy of any server file: unrecorded,
-    // it is kept as a conflict copy should another member's file later arrive under its name.
-    QSet<QString> deletedPaths;
-    for (const ListedFile& file : deletable)
-        deletedPaths.insert(file.relPath);
-    std::erase_if(scanned, [&](const LocalFileEntry& entry) {
-        return deletedPaths.contains(names.serverPathOf(entry.relPath));
-    });
-    co_await saveLocalSyncManifest(folder, closingManifest(scanned, names));
-    co_await refreshRemoteFiles(context, true);
-    co_await refreshStorageUsage(context);
+    const int count = co_await runSelectiveDelete(runSetup(operation.stoppable(context)), deletable, names, *this);
     if (showsGroupOf(context))
         redraw([this] { selectedSyncedPaths.clear(); });
     log(QStringLiteral("선택 파일 서버 삭제 완료: %1개, 로컬 파일 유지").arg(count));

@@ -1,6 +1,6 @@
 #include "home/desktop_home_state.h"
-#include "service/error_text.h"
 #include "sync/manifest_store.h"
+#include "sync/sync_engine.h"
 
 namespace dovetrail {
 
@@ -13,12 +13,7 @@ QCoro::Task<> DesktopHomeState::saveLocalSyncManifest(QString folder, LocalSyncM
 QCoro::Task<LocalSyncManifest> DesktopHomeState::loadLocalSyncManifest(QString folder)
 {
     const auto hold = holdTask();
-    try {
-        co_return co_await ManifestStore(folder, services_.clock).load();
-    } catch (...) {
-        log(QStringLiteral("로컬 동기화 기록 읽기 실패: ") + diagnosticErrorMessage(std::current_exception()));
-    }
-    co_return LocalSyncManifest();
+    co_return co_await loadStoredManifest(std::move(folder), services_.clock, *this);
 }
 
 }

@@ -1,0 +1,117 @@
+#include "sync/sync_now_run.h"
+
+#include "core/session_store.h"
+#include "core/worker.h"
+#include "sync/file_steps.h"
+#include "sync/manifest_store.h"
+#include "sync/path_rules.h"
+#include "sync/propagator.h"
+#include "sync/reconcile.h"
+#include "sync/replaced_file_edits.h"
+
+namespace dovetrail {
+
+QCoro::Task<SyncNowSummary> runSyncNow(SyncRunSetup setup, SyncRunSink& sink)
+{
+    const SyncContext& context = setup.context;
+    const QString& folder = context.localFolder;
+    sink.log(QStringLiteral("지금 동기화 시작: ") + folder);
+    // The service lists its files while the folder is scanned.
+    sink.enterPhase(SyncPhase::scanning);
+    QCoro::Task<QHash<QString, QString>> listing = fetchRemoteRelativePaths(context, sink);
+    const std::vector<LocalFileEntry> local = (co_await sink.scanForRun(folder)).entries;
+    const auto stored =
+        std::make_shared<const LocalSyncManifest>(co_await loadStoredManifest(folder, setup.clock, sink));
+    sink.enterPhase(SyncPhase::listing);
+    const QHash<QString, QString> versions = co_await std::move(listing);
+    sink.enterPhase(SyncPhase::comparing);
+    const auto current = std::make_shared<LocalSyncManifest>(buildLocalSyncManifest(local));
+    current->adoptServerRecords(*stored);
+    const QSet<QString> onServer =
+        listedUnderLocalNames(QSet<QString>(versions.keyBegin(), versions.keyEnd()), *current);
+    std::vector<LocalFileEntry> changed = changedEntries(local, *stored, *current, onServer);
+    SyncNowSummary summary{.localFiles = local.size(), .changedFiles = changed.size()};
+
+    if (context.folderId) {
+        QSet<QString> missing = missingPaths(local, onServer);
+        if (context.memberId) {
+            KeptAsideEdits kept = co_await onWorker([changed = std::move(changed), stored, versions,
+                                                     member = *context.memberId, label = setup.conflictCopyLabel,
+                                                     time = setup.clock()]() mutable {
+                return keepEditsOfReplacedFiles(std::move(changed), *stored, versions, member, label, time);
+            });
+            for (const QString& line : std::as_const(kept.lines))
+                sink.log(line);
+            if (!kept.renamed.empty()) {
+                // The manifest lists the copies, and nothing at the paths they left: a file put
+                // there later is new to it, so it too waits for the other member's upload.
+                const QHash<QString, QString> copyOf(kept.renamed.cbegin(), kept.renamed.cend());
+                std::vector<LocalFileEntry> now = local;
+                for (LocalFileEntry& entry : now)
+                    entry.relPath = copyOf.value(entry.relPath, entry.relPath);
+                *current = buildLocalSyncManifest(now);
+                current->adoptServerRecords(*stored);
+                for (const QString& copy : copyOf)
+                    missing.insert(copy);
+            }
+            changed = std::move(kept.changed);
+        }
+        // Only a candidate can be a file the last sync did not record.
+        if (context.memberId)
+            current->adoptOwnListedVersions(changed, versions, *context.memberId);
+        sink.enterPhase(SyncPhase::uploading);
+        summary.uploaded = co_await uploadChangedFiles(setup, std::move(changed), std::move(missing), current, sink);
+        co_await ManifestStore(folder, setup.clock).save(*current);
+        sink.enterPhase(SyncPhase::listing);
+        // The closing scan runs while the service lists its files again.
+        QCoro::Task<ScannedFolder> closingScan = sink.scanForRun(folder);
+        co_await sink.showListing(context, true);
+        co_await std::move(closingScan);
+    } else {
+        co_await sink.scanForRun(folder);
+    }
+    const QString outcome = summary.uploaded ? QStringLiteral("업로드 %1개").arg(*summary.uploaded)
+                                             : QStringLiteral("서버 업로드는 폴더 등록 실패로 건너뜀");
+    sink.log(QStringLiteral("지금 동기화 완료: 로컬 파일 %1개, 변경 %2개, ").arg(summary.localFiles).arg(summary.changedFiles)
+             + outcome);
+    co_return summary;
+}
+
+QCoro::Task<int> uploadChangedFiles(SyncRunSetup setup, std::vector<LocalFileEntry> changed, QSet<QString> missing,
+                                    std::shared_ptr<LocalSyncManifest> names, SyncRunSink& sink)
+{
+    const SyncContext& context = setup.context;
+    if (!context.memberId || !context.folderId) {
+        sink.log(QStringLiteral("업로드 불가: 로그인 또는 그룹 공유폴더 ID가 없습니다."));
+        co_return 0;
+    }
+    if (context.localFolder.isEmpty()) {
+        sink.log(QStringLiteral("업로드 불가: 로컬 폴더가 지정되지 않았습니다."));
+        co_return 0;
+    }
+    const qint64 member = *context.memberId;
+    const qint64 folderId = *context.folderId;
+    // Read with one query, and only when a file is to be checked against them: a large folder
+    // holds a hundred thousand records.
+    const QHash<QString, QString> records =
+        changed.empty() ? QHash<QString, QString>() : setup.sessionStore->uploadRecords(folderId);
+    std::vector<PlannedUpload> plan = planUploads(changed, missing, records, names ? *names : LocalSyncManifest());
+    if (names) {
+        for (const PlannedUpload& left : takeUploadsToHeldPaths(plan, *names))
+            sink.log(QStringLiteral("같은 서버 파일로 올라가는 다른 로컬 파일이 있어 건너뛰었습니다: ")
+                     + loggedPath(left.entry.relPath) + QStringLiteral(" -> ") + loggedPath(left.serverPath));
+    }
+    const auto upload = [&](const PlannedUpload& planned, const TransferProgress& progress) {
+        return uploadStep(context.service, setup.sessionStore, member, folderId, planned, names, progress);
+    };
+    const int count = co_await Propagator(sink).run(plan, upload);
+    if (count > 0) {
+        sink.log(QStringLiteral("비동기 업로드 완료: %1개").arg(count));
+        // Only an upload changes the server's list; Sync now lists it again when it ends anyway.
+        co_await sink.showListingAfterUploads(context, names);
+    }
+    co_await sink.showStorageUsage(context);
+    co_return count;
+}
+
+}
