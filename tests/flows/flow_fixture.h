@@ -142,7 +142,7 @@ protected:
     QStringList activity()
     {
         QStringList messages;
-        for (const QString& line : state().activityLog)
+        for (const QString& line : activityLines(state()))
             messages << line.mid(7);
         return messages;
     }

@@ -60,7 +60,7 @@ TEST(Authentication, SignInSendsTheBodyAndLoadsTheGroups)
     EXPECT_TRUE(home.loggedIn);
     EXPECT_FALSE(home.busy);
     EXPECT_EQ(home.groups.size(), 1u);
-    EXPECT_EQ(home.activityLog.first(), QStringLiteral("09:05  로그인 완료: Kim"));
+    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  로그인 완료: Kim"));
     EXPECT_TRUE(t.view.events.isEmpty());
     EXPECT_EQ(t.temp.store->getString(QStringLiteral("member_id")), QString::number(kim));
     EXPECT_EQ(t.temp.store->getCredential(QStringLiteral("api_token")), token);
@@ -117,8 +117,8 @@ TEST(Authentication, InputChecksShowANoticeWithoutRequest)
         t.home->emailInput.setText(c.email);
         runTask(t.home->login());
         EXPECT_EQ(t.view.events, QStringList{notice(c.message)}) << c.loginId.toStdString();
-        EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  ") + c.message});
-        EXPECT_EQ(t.home->activityLogNotices, QList<bool>{true});
+        EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + c.message});
+        EXPECT_EQ(noticeFlags(*t.home), QList<bool>{true});
     }
     EXPECT_TRUE(service.requests().empty());
 }
@@ -184,8 +184,8 @@ TEST(Authentication, RejectedSignInShowsTheRightMessage)
         EXPECT_FALSE(t.home->loggedIn);
         EXPECT_FALSE(t.home->busy);
         EXPECT_FALSE(t.home->memberId);
-        EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  ") + c.message});
-        EXPECT_EQ(t.home->activityLogNotices, QList<bool>{true});
+        EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + c.message});
+        EXPECT_EQ(noticeFlags(*t.home), QList<bool>{true});
     }
 }
 
@@ -274,7 +274,7 @@ TEST(PasswordReset, TriesThePathsUntilOneIsOffered)
     }
     const QString done = QStringLiteral("비밀번호 재설정 안내를 요청했습니다.");
     EXPECT_EQ(t.view.events, QStringList{notice(done)});
-    EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  ") + done});
+    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + done});
     EXPECT_FALSE(t.home->busy);
 }
 
@@ -396,7 +396,7 @@ TEST(Authentication, PasswordAndTokenStayOutOfLogsNoticesAndStandardError)
     EXPECT_GE(t.home->activityLog.size(), 3);
     EXPECT_FALSE(t.view.events.isEmpty());
     for (const QString& secret : {password, token}) {
-        const QStringList seen = t.home->activityLog + t.view.events + QStringList{t.home->folderStatusMessage, errors};
+        const QStringList seen = activityLines(*t.home) + t.view.events + QStringList{t.home->folderStatusMessage, errors};
         for (const QString& line : seen)
             EXPECT_FALSE(line.contains(secret)) << line.toStdString();
     }

@@ -85,7 +85,7 @@ TEST(Groups, EveryListingShapeGivesTheSameGroupsAndMembers)
             EXPECT_EQ(home.groupMembers[1].role, QStringLiteral("member"));
             EXPECT_TRUE(home.canCleanRemoteFiles());
             // The selected group's folder is prepared, scanned and watched on the way.
-            EXPECT_EQ(home.activityLog,
+            EXPECT_EQ(activityLines(home),
                       (QStringList{QStringLiteral("09:05  비동기 동기화 감시 시작: ") + *home.localFolderPath,
                                    QStringLiteral("09:05  폴더 스캔 완료: 0개 파일")}));
 
@@ -171,7 +171,7 @@ TEST(Groups, FailedListingKeepsTheGroupsAndLogsOneLine)
         runTask(t.home->refreshGroups());
 
         ASSERT_EQ(t.home->activityLog.size(), 1) << fault.body.constData();
-        EXPECT_TRUE(t.home->activityLog[0].startsWith(QStringLiteral("09:05  ") + groupsFailed + message));
+        EXPECT_TRUE(activityLines(*t.home)[0].startsWith(QStringLiteral("09:05  ") + groupsFailed + message));
         EXPECT_EQ(ids(t.home->groups), std::vector<qint64>{3});
         EXPECT_EQ(t.home->selectedGroupId, 3);
         EXPECT_EQ(t.home->selectedGroupName, QStringLiteral("Old"));
@@ -192,7 +192,7 @@ TEST(Groups, FailedMemberListingKeepsTheEarlierMembers)
 
     runTask(t.home->refreshGroupDetails());
 
-    EXPECT_EQ(t.home->activityLog,
+    EXPECT_EQ(activityLines(*t.home),
               QStringList{QStringLiteral("09:05  그룹 상세 불러오기 실패: You are not a member of this group")});
     ASSERT_EQ(t.home->groupMembers.size(), 1u);
     EXPECT_EQ(t.home->groupMembers[0].role, QStringLiteral("owner"));

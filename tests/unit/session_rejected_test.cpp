@@ -67,12 +67,12 @@ struct SignedInMember {
             count += waiting == expiredNotice ? 1 : 0;
         return count;
     }
-    QString log() const { return t.home->activityLog.join(u'\n'); }
+    QString log() const { return activityLines(*t.home).join(u'\n'); }
     // Signed out on screen and in the store, with the login ID kept for signing in again.
     void expectSignedOutOnce()
     {
         EXPECT_EQ(expiredNotices(), 1);
-        EXPECT_EQ(state().activityLog.filter(expiredNotice).size(), 1) << log().toStdString();
+        EXPECT_EQ(activityLines(state()).filter(expiredNotice).size(), 1) << log().toStdString();
         EXPECT_FALSE(state().loggedIn);
         EXPECT_FALSE(state().apiToken.has_value());
         EXPECT_FALSE(state().memberId.has_value());

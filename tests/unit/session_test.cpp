@@ -95,7 +95,7 @@ TEST(Session, SaveSignOutAndRestart)
     runTask(home.logout());
     EXPECT_FALSE(home.loggedIn || home.memberId || home.selectedGroupId || home.apiToken || home.userLabel);
     EXPECT_TRUE(home.remoteFiles.empty() && home.selectedSyncedPaths.isEmpty());
-    EXPECT_EQ(home.activityLog, QStringList{QStringLiteral("09:05  로그아웃 완료")});
+    EXPECT_EQ(activityLines(home), QStringList{QStringLiteral("09:05  로그아웃 완료")});
     EXPECT_EQ(home.localFolderPath, QStringLiteral("/data/shared"));
 
     t.temp.store = t.temp.reopen();

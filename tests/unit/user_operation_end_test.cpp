@@ -139,7 +139,7 @@ TEST(FailedOperation, EndsWithANoticeAndNeverSaysItCompleted)
         service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), {Fault::Kind::DropConnection});
 
         runTask(home.runBusy([&home, &c] { return c.action(home); }));
-        const QString log = home.activityLog.join(u'\n');
+        const QString log = activityLines(home).join(u'\n');
         EXPECT_TRUE(log.contains(c.line)) << log.toStdString();
         EXPECT_FALSE(log.contains(c.completed)) << log.toStdString();
         ASSERT_EQ(ends.size(), 1u);
