@@ -1,6 +1,7 @@
 #include "home/desktop_home_state.h"
 
 #include "build_config.h"
+#include "core/app_strings.h"
 #include "core/operation_stop.h"
 #include "core/session_store.h"
 #include "home/home_view.h"
@@ -16,18 +17,11 @@
 
 namespace dovetrail {
 
-namespace {
-
-// Tells a notice apart from an activity line in the log file.
-const QString noticeMark = QStringLiteral("[알림] ");
-
-}
-
 DesktopHomeState::DesktopHomeState(HomeServices services, QObject* parent)
     : QObject(parent),
       apiBaseUrlInput(QString::fromUtf8(buildConfig::defaultApiBaseUrl)),
       apiKeyInput(QString::fromUtf8(buildConfig::builtinApiKey)),
-      folderStatusMessage(QStringLiteral("그룹을 선택하면 로컬 폴더 파일을 표시합니다.")),
+      folderStatusMessage(fixedTexts::chooseGroupForFiles),
       services_(std::move(services)),
       sessionStore_(std::make_shared<SessionStore>(services_.preferences)),
       folderWatch_(services_.folderWatch)
@@ -49,8 +43,8 @@ DesktopHomeState::~DesktopHomeState()
 
 void DesktopHomeState::initState()
 {
-    spawn(loadPackageInfo(), QStringLiteral("버전 정보 읽기 실패: "));
-    spawn(load(), QStringLiteral("설정 불러오기 실패: "));
+    spawn(loadPackageInfo(), fixedTexts::packageInfoFailed);
+    spawn(load(), fixedTexts::settingsLoadFailed);
 }
 
 void DesktopHomeState::dispose()
@@ -158,7 +152,7 @@ void DesktopHomeState::postNotice(const QString& message, NoticeLine line, bool 
         return;
     const QDateTime now = services_.clock();
     if (logFile_)
-        logFile_->append(now, noticeMark + message);
+        logFile_->append(now, fixedTexts::noticeMark + message);
     if (line == NoticeLine::marksLogged)
         markLoggedLineAsNotice(message);
     else
