@@ -208,8 +208,9 @@ void DesktopHomeState::showActivityLine(const QDateTime& at, const QString& mess
 
 std::optional<quint64> DesktopHomeState::newestOrdinaryLine() const
 {
-    const auto ordinary = std::find_if(activityLog.cbegin(), activityLog.cend(),
-                                       [](const ActivityLine& line) { return line.kind == ActivityLine::Kind::ordinary; });
+    const auto ordinary = std::find_if(activityLog.cbegin(), activityLog.cend(), [](const ActivityLine& line) {
+        return line.kind == ActivityLine::Kind::ordinary;
+    });
     if (ordinary == activityLog.cend())
         return std::nullopt;
     return ordinary->id;

@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/app_strings.h"
 #include "core/operation_stop.h"
 #include "fakeservice/fake_service.h"
 #include "service/api_request.h"
@@ -133,7 +134,7 @@ TEST(ApiRequest, CertificateTheTestCaDidNotSignFailsEveryRequest)
     ASSERT_EQ(t.view.events.size(), 1);
     EXPECT_TRUE(t.view.events[0].startsWith(QStringLiteral("present:") + refused)) << t.view.events[0].toStdString();
     ASSERT_EQ(t.home->activityLog.size(), 2);
-    EXPECT_TRUE(activityLines(*t.home)[0].startsWith(QStringLiteral("09:05  그룹 목록 불러오기 실패: ") + refused));
+    EXPECT_TRUE(activityLines(*t.home)[0].startsWith(QStringLiteral("09:05  ") + fixedTexts::groupsFailed + refused));
     EXPECT_TRUE(activityLines(*t.home)[1].startsWith(QStringLiteral("09:05  ") + refused));
     EXPECT_EQ(noticeFlags(*t.home), (QList<bool>{false, true}));
     EXPECT_FALSE(t.home->loggedIn);

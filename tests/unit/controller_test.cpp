@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/app_strings.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -64,7 +65,7 @@ TEST(Controller, FailedBusyActionShowsNoticeAsAMarkedLineLeavingTheStatus)
         EXPECT_EQ(t.view.events, QStringList{QStringLiteral("present:") + c.notice});
         EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + c.notice});
         EXPECT_EQ(noticeFlags(*t.home), QList<bool>{true});
-        EXPECT_EQ(t.home->folderStatusMessage, QStringLiteral("그룹을 선택하면 로컬 폴더 파일을 표시합니다."));
+        EXPECT_EQ(t.home->folderStatusMessage, fixedTexts::chooseGroupForFiles);
     }
 }
 
@@ -170,7 +171,7 @@ TEST(Controller, StartsWithTheDocumentedState)
     EXPECT_EQ(home.apiBaseUrlInput.text(), QStringLiteral("https://api.dovetrail.app"));
     EXPECT_EQ(home.apiKeyInput.text(), QStringLiteral("swap-this"));
     EXPECT_EQ(home.accountQuotaBytes, 1073741824);
-    EXPECT_EQ(home.folderStatusMessage, QStringLiteral("그룹을 선택하면 로컬 폴더 파일을 표시합니다."));
+    EXPECT_EQ(home.folderStatusMessage, fixedTexts::chooseGroupForFiles);
     EXPECT_EQ(home.selectedSection, 0);
     EXPECT_FALSE(home.loggedIn || home.busy || home.registerMode || home.draggingFiles || home.groupListLoading);
     EXPECT_FALSE(home.memberId || home.selectedGroupId || home.syncFolderId || home.apiToken || home.localFolderPath);

@@ -1,3 +1,4 @@
+#include "core/app_strings.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
@@ -16,7 +17,7 @@ namespace {
 
 using Query = std::vector<std::pair<QString, QString>>;
 
-const QString groupsFailed = QStringLiteral("그룹 목록 불러오기 실패: ");
+const QString groupsFailed = fixedTexts::groupsFailed;
 const QString unnamed = QStringLiteral("이름 없는 그룹");
 
 // Signs the member in without the sign-in request.

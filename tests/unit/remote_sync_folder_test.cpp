@@ -1,3 +1,4 @@
+#include "core/app_strings.h"
 #include "fakeservice/fake_service.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
@@ -29,7 +30,7 @@ protected:
     }
     int failureLines() const
     {
-        return int(activityLines(*t.home).filter(QStringLiteral("서버 파일 목록 조회 실패: ")).size());
+        return int(activityLines(*t.home).filter(fixedTexts::listingFailed).size());
     }
 
     FakeService service;

@@ -1,3 +1,4 @@
+#include "core/app_strings.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
@@ -141,7 +142,7 @@ TEST_F(SessionRejected, BackgroundRefreshEndsTheSessionAndSigningInAgainWorks)
     // A wrong password is still the sign-in's own refusal, not an ended session.
     state().passwordInput.setText(QStringLiteral("wrong"));
     runTask(state().login());
-    EXPECT_EQ(state().notices().waiting().back(), QStringLiteral("아이디 또는 비밀번호가 올바르지 않습니다."));
+    EXPECT_EQ(state().notices().waiting().back(), fixedTexts::wrongCredentials);
     EXPECT_EQ(expiredNotices(), 1);
     EXPECT_FALSE(state().loggedIn);
 
