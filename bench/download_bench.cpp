@@ -89,7 +89,7 @@ void largeDownloadFigure()
         clientCpu.push_back(processCpuSeconds() - cpuBefore);
         added.push_back(double(peakResidentBytes() - before) / 1048576.0);
         check(QFileInfo(target).size() == largeFileBytes,
-              "the client did not fetch the whole file: " + home.activityLog.first().toStdString());
+              "the client did not fetch the whole file: " + test::activityLines(home).first().toStdString());
         QFile::remove(target);
         service.clearRequests();
         ratios.push_back(clients.back() / curls.back());
@@ -172,8 +172,8 @@ void batchDownloadFigures()
         const double clientTime = seconds(timer.nsecsElapsed());
         const int fetched = service.requestCount(QStringLiteral("GET"), downloads);
         service.clearRequests();
-        const QString lastLine = home.activityLog.value(0);
-        check(home.activityLog.filter(QStringLiteral("실패")).isEmpty()
+        const QString lastLine = test::activityLines(home).value(0);
+        check(test::activityLines(home).filter(QStringLiteral("실패")).isEmpty()
                   && lastLine.contains(QStringLiteral("서버 기준 내려받기 완료")),
               "the client's download failed: " + lastLine.toStdString());
         for (int i = 0; i < batchFiles; ++i)

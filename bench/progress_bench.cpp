@@ -37,7 +37,7 @@ double timeOperation(const ServiceProcess& service, const QString& folder, bool 
     timer.start();
     awaitTask(operation(*bench.home));
     const double elapsed = seconds(timer.nsecsElapsed());
-    const QString last = bench.home->activityLog.value(0);
+    const QString last = test::activityLines(*bench.home).value(0);
     if (!last.contains(QStringLiteral("완료")))
         throw std::runtime_error("the operation did not complete: " + last.toStdString());
     return elapsed;

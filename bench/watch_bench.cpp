@@ -49,7 +49,7 @@ int run()
     const QString scanLine = scanOutcomeLines(std::size_t(shape.fileCount()), {}).first();
     const auto rescans = [&] {
         int count = 0;
-        for (const QString& line : home.activityLog)
+        for (const QString& line : test::activityLines(home))
             count += line.endsWith(scanLine) ? 1 : 0;
         return count;
     };

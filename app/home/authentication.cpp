@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/app_strings.h"
 #include "home/desktop_home_state.h"
 #include "home/home_view.h"
 
@@ -9,15 +10,15 @@ namespace dovetrail {
 QCoro::Task<> DesktopHomeState::login()
 {
     if (loginIdInput.text().trimmed().isEmpty() || passwordInput.text().isEmpty()) {
-        showUserMessage(QStringLiteral("아이디와 비밀번호를 입력해주세요."));
+        showUserMessage(fixedTexts::missingCredentials);
         co_return;
     }
     if (registerMode && (nicknameInput.text().trimmed().isEmpty() || emailInput.text().trimmed().isEmpty())) {
-        showUserMessage(QStringLiteral("회원가입은 닉네임, 이메일이 필요합니다."));
+        showUserMessage(fixedTexts::signUpNeedsProfile);
         co_return;
     }
     if (registerMode && passwordInput.text() != passwordConfirmInput.text()) {
-        showUserMessage(QStringLiteral("비밀번호 확인이 일치하지 않습니다."));
+        showUserMessage(fixedTexts::passwordMismatch);
         co_return;
     }
     const auto hold = holdTask();
@@ -44,14 +45,14 @@ QCoro::Task<> DesktopHomeState::signIn()
     });
     co_await saveSession();
     co_await refreshGroups();
-    log(QStringLiteral("로그인 완료: ") + userLabel.value_or(QString()));
+    log(fixedTexts::signedIn + userLabel.value_or(QString()));
 }
 
 QString DesktopHomeState::authErrorMessage(const ApiResponse& response) const
 {
     const int status = response.status;
     if (!registerMode && (status == 400 || status == 401 || status == 403 || status == 404))
-        return QStringLiteral("아이디 또는 비밀번호가 올바르지 않습니다.");
+        return fixedTexts::wrongCredentials;
     return apiErrorMessage(response);
 }
 
@@ -75,7 +76,7 @@ QCoro::Task<> DesktopHomeState::requestPasswordReset(QString loginId, QString em
 {
     const auto hold = holdTask();
     if (loginId.isEmpty() || email.isEmpty()) {
-        showUserMessage(QStringLiteral("아이디와 이메일을 입력해주세요."));
+        showUserMessage(fixedTexts::missingResetFields);
         co_return;
     }
     co_await runBusy([this, loginId, email] { return sendPasswordReset(loginId, email); });
@@ -87,7 +88,7 @@ QCoro::Task<> DesktopHomeState::sendPasswordReset(QString loginId, QString email
     const ApiResponse answer = co_await serviceClient().requestPasswordReset(std::move(loginId), std::move(email));
     if (!answer.succeeded())
         throw UserError(apiErrorMessage(answer));
-    showUserMessage(QStringLiteral("비밀번호 재설정 안내를 요청했습니다."), true);
+    showUserMessage(fixedTexts::passwordResetRequested, true);
 }
 
 }

@@ -1,6 +1,7 @@
 #include "home/desktop_home_state.h"
 
 #include "build_config.h"
+#include "core/app_strings.h"
 #include "core/operation_stop.h"
 #include "core/session_store.h"
 #include "home/home_view.h"
@@ -16,18 +17,11 @@
 
 namespace dovetrail {
 
-namespace {
-
-// Tells a notice apart from an activity line in the log file.
-const QString noticeMark = QStringLiteral("[알림] ");
-
-}
-
 DesktopHomeState::DesktopHomeState(HomeServices services, QObject* parent)
     : QObject(parent),
       apiBaseUrlInput(QString::fromUtf8(buildConfig::defaultApiBaseUrl)),
       apiKeyInput(QString::fromUtf8(buildConfig::builtinApiKey)),
-      folderStatusMessage(QStringLiteral("그룹을 선택하면 로컬 폴더 파일을 표시합니다.")),
+      folderStatusMessage(fixedTexts::chooseGroupForFiles),
       services_(std::move(services)),
       sessionStore_(std::make_shared<SessionStore>(services_.preferences)),
       folderWatch_(services_.folderWatch)
@@ -49,8 +43,8 @@ DesktopHomeState::~DesktopHomeState()
 
 void DesktopHomeState::initState()
 {
-    spawn(loadPackageInfo(), QStringLiteral("버전 정보 읽기 실패: "));
-    spawn(load(), QStringLiteral("설정 불러오기 실패: "));
+    spawn(loadPackageInfo(), fixedTexts::packageInfoFailed);
+    spawn(load(), fixedTexts::settingsLoadFailed);
 }
 
 void DesktopHomeState::dispose()
@@ -111,9 +105,7 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
     operationFailure_.reset();
     userOperation_.reset();
     redraw([this] { busy = true; });
-    // Kept alive, so that lines are told apart by identity: a line written meanwhile is a string of
-    // its own even when it reads the same as this one (same text, same minute).
-    const QString lastLineBefore = newestOrdinaryLine();
+    const std::optional<quint64> lastLineBefore = newestOrdinaryLine();
     std::exception_ptr failure;
     try {
         co_await action();
@@ -126,8 +118,8 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
         end.text = *std::exchange(operationFailure_, std::nullopt);
         postNotice(end.text, NoticeLine::marksLogged, true);
     } else if (!failure) {
-        const QString lastLine = newestOrdinaryLine();
-        const bool wroteLine = !lastLine.isEmpty() && lastLine.constData() != lastLineBefore.constData();
+        const std::optional<quint64> lastLine = newestOrdinaryLine();
+        const bool wroteLine = lastLine && lastLine != lastLineBefore;
         // The line without its time, as log() keeps it.
         end.text = wroteLine ? folderStatusMessage : QString();
     } else if (logIfStopped(failure)) {
@@ -160,7 +152,7 @@ void DesktopHomeState::postNotice(const QString& message, NoticeLine line, bool 
         return;
     const QDateTime now = services_.clock();
     if (logFile_)
-        logFile_->append(now, noticeMark + message);
+        logFile_->append(now, fixedTexts::noticeMark + message);
     if (line == NoticeLine::marksLogged)
         markLoggedLineAsNotice(message);
     else
@@ -170,10 +162,9 @@ void DesktopHomeState::postNotice(const QString& message, NoticeLine line, bool 
 
 void DesktopHomeState::markLoggedLineAsNotice(const QString& message)
 {
-    const QString ending = QStringLiteral("  ") + message;
-    for (qsizetype i = 0; i < activityLog.size(); ++i) {
-        if (!activityLogNotices.value(i) && activityLog.at(i).endsWith(ending)) {
-            redraw([&] { activityLogNotices[i] = true; });
+    for (ActivityLine& line : activityLog) {
+        if (line.kind == ActivityLine::Kind::ordinary && line.text == message) {
+            redraw([&] { line.kind = ActivityLine::Kind::notice; });
             return;
         }
     }
@@ -203,23 +194,26 @@ void DesktopHomeState::writeActivityLine(const QString& message, bool aside)
 
 void DesktopHomeState::showActivityLine(const QDateTime& at, const QString& message, bool aside, bool notice)
 {
-    const QTime time = at.time();
     redraw([&] {
         if (!aside)
             folderStatusMessage = message;
-        activityLog.prepend(QString::asprintf("%02d:%02d  ", time.hour(), time.minute()) + message);
-        activityLogNotices.prepend(notice);
-        if (activityLog.size() > activityLogLimit) {
+        activityLog.prepend({.id = nextActivityLineId_++,
+                             .at = at,
+                             .kind = notice ? ActivityLine::Kind::notice : ActivityLine::Kind::ordinary,
+                             .text = message});
+        if (activityLog.size() > activityLogLimit)
             activityLog.removeLast();
-            activityLogNotices.removeLast();
-        }
     });
 }
 
-QString DesktopHomeState::newestOrdinaryLine() const
+std::optional<quint64> DesktopHomeState::newestOrdinaryLine() const
 {
-    const auto ordinary = std::find(activityLogNotices.cbegin(), activityLogNotices.cend(), false);
-    return activityLog.value(std::distance(activityLogNotices.cbegin(), ordinary));
+    const auto ordinary = std::find_if(activityLog.cbegin(), activityLog.cend(), [](const ActivityLine& line) {
+        return line.kind == ActivityLine::Kind::ordinary;
+    });
+    if (ordinary == activityLog.cend())
+        return std::nullopt;
+    return ordinary->id;
 }
 
 void DesktopHomeState::openLogFolder()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/activity_line.h"
 #include "core/activity_log_file.h"
 #include "core/cancellation.h"
 #include "core/clock.h"
@@ -261,10 +262,8 @@ public:
     TextInput nicknameInput;
     TextInput emailInput;
     QString selectedGroupName;
-    QStringList activityLog;
-    // Whether each line of activityLog is a notice, in the same order; the activity page marks
-    // those lines.
-    QList<bool> activityLogNotices;
+    // Newest first, at most activityLogLimit; the activity page marks the notices.
+    QList<ActivityLine> activityLog;
     std::vector<LocalFileEntry> localFiles;
     std::vector<RemoteFileEntry> remoteFiles;
     std::vector<SyncGroup> groups;
@@ -320,8 +319,8 @@ private:
     // Puts a line on the activity page, without the log file; it becomes the status line unless
     // it is an aside.
     void showActivityLine(const QDateTime& at, const QString& message, bool aside = false, bool notice = false);
-    // The newest line of the activity log that is not a notice; empty when there is none.
-    QString newestOrdinaryLine() const;
+    // The id of the newest line of the activity log that is not a notice; none when there is none.
+    std::optional<quint64> newestOrdinaryLine() const;
     // Where a notice's line goes on the activity page: a line of its own, a line that is also the
     // status line, or none, marking instead the line the failing operation has logged with the
     // same text (one line on the page, not the same text twice).
@@ -420,6 +419,8 @@ private:
     QStringList reportedUnnameable_;
     // None without a log folder.
     std::unique_ptr<ActivityLogFile> logFile_;
+    // The id the next activity line gets.
+    quint64 nextActivityLineId_ = 1;
     // The failure line of the user-started operation that runs (logFailure).
     std::optional<QString> operationFailure_;
     // The member's folder operation that the user-started operation ran, if it began one.

@@ -1,3 +1,4 @@
+#include "core/app_strings.h"
 #include "core/operation_stop.h"
 #include "core/worker.h"
 #include "home/desktop_home_state.h"
@@ -37,7 +38,7 @@ QCoro::Task<> DesktopHomeState::refreshGroups()
         }
     } catch (...) {
         rethrowIfStopped(std::current_exception());
-        log(QStringLiteral("그룹 목록 불러오기 실패: ") + userErrorMessage(std::current_exception()));
+        log(fixedTexts::groupsFailed + userErrorMessage(std::current_exception()));
     }
     redraw([this] { groupListLoading = false; });
 }
@@ -74,7 +75,7 @@ QCoro::Task<> DesktopHomeState::refreshGroupDetails()
             redraw([&] { groupMembers = std::move(members); });
     } catch (...) {
         rethrowIfStopped(std::current_exception());
-        log(QStringLiteral("그룹 상세 불러오기 실패: ") + userErrorMessage(std::current_exception()));
+        log(fixedTexts::groupDetailFailed + userErrorMessage(std::current_exception()));
     }
 }
 

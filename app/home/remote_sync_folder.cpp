@@ -1,3 +1,4 @@
+#include "core/app_strings.h"
 #include "core/operation_stop.h"
 #include "core/session_store.h"
 #include "home/desktop_home_state.h"
@@ -34,11 +35,11 @@ QCoro::Task<std::optional<qint64>> DesktopHomeState::ensureRemoteSyncFolder(Sync
         }
         context.folderId = folderId;
         co_await refreshStorageUsage(context);
-        log(QStringLiteral("서버 동기화 폴더 등록 완료"));
+        log(fixedTexts::registered);
         co_return folderId;
     } catch (...) {
         rethrowIfStopped(std::current_exception());
-        log(QStringLiteral("서버 동기화 폴더 등록 실패: ") + userErrorMessage(std::current_exception()));
+        log(fixedTexts::registrationFailed + userErrorMessage(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -55,7 +56,7 @@ QCoro::Task<Result> DesktopHomeState::readListing(SyncContext context, Result (*
     } catch (...) {
         rethrowIfStopped(std::current_exception());
         if (logErrors)
-            log(QStringLiteral("서버 파일 목록 조회 실패: ") + diagnosticErrorMessage(std::current_exception()));
+            log(fixedTexts::listingFailed + diagnosticErrorMessage(std::current_exception()));
     }
     co_return Result();
 }

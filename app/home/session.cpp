@@ -1,5 +1,6 @@
 #include "home/session.h"
 
+#include "core/app_strings.h"
 #include "core/session_store.h"
 #include "home/desktop_home_state.h"
 #include "service/api_base_url.h"
@@ -51,7 +52,7 @@ QCoro::Task<> DesktopHomeState::logout()
     endSession();
     if (!attached_)
         co_return;
-    log(QStringLiteral("로그아웃 완료"));
+    log(fixedTexts::signedOut);
 }
 
 void DesktopHomeState::endSession()

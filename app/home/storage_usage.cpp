@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/app_strings.h"
 #include "core/operation_stop.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
@@ -96,10 +97,10 @@ QCoro::Task<> DesktopHomeState::refreshAccountStorageUsageFromFileList(SyncConte
             accountQuotaBytes = defaultAccountQuotaBytes;
             accountFileCount = usage.files;
         });
-        log(QStringLiteral("내 계정 용량 조회 완료: 기존 파일 목록 기준"));
+        log(fixedTexts::accountUsageFromListing);
     } catch (...) {
         rethrowIfStopped(std::current_exception());
-        log(QStringLiteral("내 계정 용량 조회 실패: ") + userErrorMessage(std::current_exception()));
+        log(fixedTexts::accountUsageFailed + userErrorMessage(std::current_exception()));
     }
 }
 
@@ -139,10 +140,10 @@ QCoro::Task<> DesktopHomeState::refreshGroupStorageUsageFromFileList(SyncContext
             groupUsedBytes = usage.bytes;
             groupFileCount = usage.files;
         });
-        log(QStringLiteral("선택 그룹 용량 조회 완료: 기존 파일 목록 기준"));
+        log(fixedTexts::groupUsageFromListing);
     } catch (...) {
         rethrowIfStopped(std::current_exception());
-        log(QStringLiteral("선택 그룹 용량 조회 실패: ") + userErrorMessage(std::current_exception()));
+        log(fixedTexts::groupUsageFailed + userErrorMessage(std::current_exception()));
     }
 }
 

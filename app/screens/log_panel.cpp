@@ -1,5 +1,6 @@
 #include "screens/log_panel.h"
 
+#include "core/activity_line.h"
 #include "core/app_locale.h"
 #include "core/app_strings.h"
 #include "home/desktop_home_state.h"
@@ -87,12 +88,11 @@ int layOutLine(QTextLayout& layout, const QModelIndex& index, const QFont& font,
 }
 
 // The line as the page shows it: a notice's mark goes after the time.
-QString shownLine(const QString& line, bool notice, const QString& mark)
+QString shownLine(const ActivityLine& line, const QString& mark)
 {
-    if (!notice)
-        return line;
-    const qsizetype afterTime = line.indexOf(QStringLiteral("  ")) + 2;
-    return line.left(afterTime) + mark + QLatin1Char(' ') + line.mid(afterTime);
+    if (line.kind == ActivityLine::Kind::ordinary)
+        return activityPageLine(line);
+    return activityPageTime(line.at) + QStringLiteral("  ") + mark + QLatin1Char(' ') + line.text;
 }
 
 }
@@ -340,15 +340,15 @@ void LogPanel::refresh()
 {
     const QString mark = QLatin1Char('[') + currentAppStrings().logNoticeMark() + QLatin1Char(']');
     QStringList lines;
-    for (qsizetype i = 0; i < state_.activityLog.size(); ++i)
-        lines << shownLine(state_.activityLog.at(i), state_.activityLogNotices.value(i), mark);
+    for (const ActivityLine& line : state_.activityLog)
+        lines << shownLine(line, mark);
     if (lines != shownLines_) {
         shownLines_ = lines;
         model_.clear();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             auto* item = new QStandardItem(lines.at(i));
             item->setEditable(false);
-            if (state_.activityLogNotices.value(i))
+            if (state_.activityLog.at(i).kind == ActivityLine::Kind::notice)
                 item->setData(QPoint(static_cast<int>(lines.at(i).indexOf(mark)), static_cast<int>(mark.size())),
                               noticeMarkRole);
             model_.appendRow(item);

@@ -1,5 +1,6 @@
 #include "sync/sync_engine.h"
 
+#include "core/app_strings.h"
 #include "core/operation_stop.h"
 #include "service/error_text.h"
 #include "sync/listing_readers.h"
@@ -25,7 +26,7 @@ QCoro::Task<QHash<QString, QString>> fetchRemoteRelativePaths(SyncContext contex
         co_return listedVersions(co_await context.service.listFiles(*context.memberId, context.folderId));
     } catch (...) {
         rethrowIfStopped(std::current_exception());
-        sink.log(QStringLiteral("서버 파일 목록 조회 실패: ") + diagnosticErrorMessage(std::current_exception()));
+        sink.log(fixedTexts::listingFailed + diagnosticErrorMessage(std::current_exception()));
         // Out of reach, the service can take no upload either: the operation ends here.
         rethrowIfUnreachable(std::current_exception());
     }

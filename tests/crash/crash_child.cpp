@@ -115,9 +115,9 @@ int main(int argc, char** argv)
                 editLocally(folder, version);
             touchStore(*store, version);
             runTask(home.downloadRemoteFilesToLocal());
-            if (!home.activityLog.first().contains(QStringLiteral("서버 기준 내려받기 완료")))
+            if (!activityLines(home).first().contains(QStringLiteral("서버 기준 내려받기 완료")))
                 std::fprintf(stderr, "download %lld: %s\n", static_cast<long long>(version),
-                             home.activityLog.first().toUtf8().constData());
+                             activityLines(home).first().toUtf8().constData());
         });
     } else if (mode == u"manifest") {
         loop(first, [&](qint64 version) {

@@ -53,12 +53,12 @@ QByteArray SyncFixture::content(const QString& relative) const
 
 bool SyncFixture::logged(const QString& text) const
 {
-    return t.home->activityLog.contains(at + text);
+    return activityLines(*t.home).contains(at + text);
 }
 
 int SyncFixture::linesStartingWith(const QString& text) const
 {
-    const QStringList& lines = t.home->activityLog;
+    const QStringList lines = activityLines(*t.home);
     return int(std::count_if(lines.begin(), lines.end(),
                              [&](const QString& line) { return line.startsWith(at + text); }));
 }

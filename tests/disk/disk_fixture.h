@@ -54,7 +54,7 @@ protected:
     QString folder() const { return t.home->localFolderPath.value_or(QString()); }
     QString path(const QString& relative) const { return folder() + u'/' + relative; }
     QByteArray content(const QString& relative) const;
-    QString log() const { return t.home->activityLog.join(u'\n'); }
+    QString log() const { return activityLines(*t.home).join(u'\n'); }
     bool logged(const QString& text) const;
     // Lines that start with the text, after the time.
     int linesStartingWith(const QString& text) const;

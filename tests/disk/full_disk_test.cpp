@@ -49,8 +49,8 @@ TEST_F(FullDisk, DownloadKeepsTheOldFilesAndReportsTheFailure)
     ASSERT_EQ(manifest.size(), 1u);
     EXPECT_EQ(*manifest.find(QStringLiteral("a.txt")), fileSignatureOnDisk(path(QStringLiteral("a.txt"))).value());
     ASSERT_EQ(linesStartingWith(downloadFailed), 1) << log().toStdString();
-    EXPECT_TRUE(state().activityLog.first().startsWith(at + downloadFailed + fileSystemError)) << log().toStdString();
-    EXPECT_TRUE(state().activityLog.first().contains(QStringLiteral("errno = 28"))) << log().toStdString();
+    EXPECT_TRUE(activityLines(state()).first().startsWith(at + downloadFailed + fileSystemError)) << log().toStdString();
+    EXPECT_TRUE(activityLines(state()).first().contains(QStringLiteral("errno = 28"))) << log().toStdString();
     EXPECT_EQ(linesStartingWith(downloadDone), 0);
     EXPECT_FALSE(logged(permissionHintMessage()));
 }
@@ -110,8 +110,8 @@ TEST_F(FullDisk, ReadOnlyDiskFailsTheDownloadWithoutThePermissionHint)
     runTask(state().downloadRemoteFilesToLocal());
 
     EXPECT_EQ(content(QStringLiteral("a.txt")), "old a");
-    EXPECT_TRUE(state().activityLog.first().startsWith(at + downloadFailed + fileSystemError)) << log().toStdString();
-    EXPECT_TRUE(state().activityLog.first().contains(QStringLiteral("errno = 30"))) << log().toStdString();
+    EXPECT_TRUE(activityLines(state()).first().startsWith(at + downloadFailed + fileSystemError)) << log().toStdString();
+    EXPECT_TRUE(activityLines(state()).first().contains(QStringLiteral("errno = 30"))) << log().toStdString();
     EXPECT_FALSE(logged(permissionHintMessage()));
     EXPECT_EQ(linesStartingWith(downloadDone), 0);
 }

@@ -35,8 +35,8 @@ TEST_F(ReadOnlyFolder, DownloadFailsWithThePermissionHint)
     }
     EXPECT_EQ(content(QStringLiteral("a.txt")), "old a");
     ASSERT_GE(state().activityLog.size(), 2);
-    EXPECT_EQ(state().activityLog[0], at + permissionHintMessage());
-    EXPECT_TRUE(state().activityLog[1].startsWith(at + QStringLiteral("서버 기준 내려받기 실패: 권한 오류: ")))
+    EXPECT_EQ(activityLines(state())[0], at + permissionHintMessage());
+    EXPECT_TRUE(activityLines(state())[1].startsWith(at + QStringLiteral("서버 기준 내려받기 실패: 권한 오류: ")))
         << log().toStdString();
     EXPECT_EQ(linesStartingWith(QStringLiteral("서버 기준 내려받기 완료: ")), 0);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral(".dovetrail"))));

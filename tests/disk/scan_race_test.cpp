@@ -51,7 +51,7 @@ TEST_F(ScanRace, FileDeletedOrChangedBetweenScanAndUpload)
     EXPECT_EQ(remoteBytes(QStringLiteral("b.txt")), "<not on the server>");
     EXPECT_EQ(remoteBytes(QStringLiteral("c.txt")), "charlie, longer now");
     EXPECT_EQ(linesStartingWith(QStringLiteral("파일 읽기 실패: ")), 0) << log().toStdString();
-    EXPECT_EQ(state().activityLog.first(), at + QStringLiteral("지금 동기화 완료: 로컬 파일 3개, 변경 3개, 업로드 2개"));
+    EXPECT_EQ(activityLines(state()).first(), at + QStringLiteral("지금 동기화 완료: 로컬 파일 3개, 변경 3개, 업로드 2개"));
     EXPECT_EQ(content(QStringLiteral("c.txt")), "charlie, longer now");
 
     // What was recorded is the scan's view of the changed file, so the next sync sends it again
@@ -130,7 +130,7 @@ TEST_F(ScanRace, EntryRenamedBetweenListingAndReading)
         EXPECT_TRUE(moved == 0 || moved == c.moved) << moved;
 
         // The outcome is logged in the product's words, naming what could not be read.
-        const QStringList lines = state().activityLog.mid(0, state().activityLog.size() - logged);
+        const QStringList lines = activityLines(state()).mid(0, state().activityLog.size() - logged);
         const QString summary = at + QStringLiteral("폴더 스캔 완료: %1개 파일").arg(found.size());
         if (c.failure) {
             ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();

@@ -58,7 +58,7 @@ TEST(FaultMatrix, SignIn)
         EXPECT_TRUE(hasLineStarting(bench.notices(), row.error));
         // The refusal's one line on the activity page is the notice, marked as one.
         EXPECT_EQ(bench.activity(), bench.notices());
-        EXPECT_EQ(home.activityLogNotices, QList<bool>{true});
+        EXPECT_EQ(noticeFlags(home), QList<bool>{true});
         EXPECT_FALSE(home.loggedIn);
         EXPECT_FALSE(home.memberId);
         EXPECT_FALSE(home.apiToken);

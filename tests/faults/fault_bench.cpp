@@ -180,7 +180,7 @@ void FaultBench::runGuarded(std::function<QCoro::Task<>()> operation)
 QStringList FaultBench::activity() const
 {
     QStringList lines;
-    for (const QString& line : t.home->activityLog)
+    for (const QString& line : activityLines(*t.home))
         lines << line.mid(line.indexOf(QStringLiteral("  ")) + 2);
     return lines;
 }

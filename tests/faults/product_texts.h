@@ -1,21 +1,24 @@
 #pragma once
 
+#include "core/app_strings.h"
+
 #include <QString>
 
-// The product's fixed activity and notice texts that the fault tests look for.
+// The product's fixed activity and notice texts that the fault tests look for: the catalogue's
+// where it holds them.
 namespace dovetrail::test::texts {
 
-inline const QString wrongCredentials = QStringLiteral("아이디 또는 비밀번호가 올바르지 않습니다.");
+inline const QString& wrongCredentials = fixedTexts::wrongCredentials;
 inline const QString apiErrorSuffix = QStringLiteral(" 오류가 발생했습니다.");
-inline const QString signedIn = QStringLiteral("로그인 완료: ");
-inline const QString signedOut = QStringLiteral("로그아웃 완료");
-inline const QString groupsFailed = QStringLiteral("그룹 목록 불러오기 실패: ");
-inline const QString accountUsageFailed = QStringLiteral("내 계정 용량 조회 실패: ");
-inline const QString groupUsageFailed = QStringLiteral("선택 그룹 용량 조회 실패: ");
-inline const QString registrationFailed = QStringLiteral("서버 동기화 폴더 등록 실패: ");
-inline const QString registered = QStringLiteral("서버 동기화 폴더 등록 완료");
+inline const QString& signedIn = fixedTexts::signedIn;
+inline const QString& signedOut = fixedTexts::signedOut;
+inline const QString& groupsFailed = fixedTexts::groupsFailed;
+inline const QString& accountUsageFailed = fixedTexts::accountUsageFailed;
+inline const QString& groupUsageFailed = fixedTexts::groupUsageFailed;
+inline const QString& registrationFailed = fixedTexts::registrationFailed;
+inline const QString& registered = fixedTexts::registered;
 inline const QString noFolderId = QStringLiteral("폴더 ID가 응답에 없습니다.");
-inline const QString listingFailed = QStringLiteral("서버 파일 목록 조회 실패: ");
+inline const QString& listingFailed = fixedTexts::listingFailed;
 inline const QString timeoutPrefix = QStringLiteral("시간 초과: ");
 inline const QString uploadFailed = QStringLiteral("파일 업로드 실패: ");
 inline const QString syncDone = QStringLiteral("지금 동기화 완료: 로컬 파일 ");

@@ -142,7 +142,7 @@ protected:
     QStringList activity()
     {
         QStringList messages;
-        for (const QString& line : state().activityLog)
+        for (const QString& line : activityLines(state()))
             messages << line.mid(7);
         return messages;
     }
@@ -245,8 +245,8 @@ protected:
     }
 
     // Activity lines and dialog titles of the product.
-    const QString signedInLine = QStringLiteral("로그인 완료: ");
-    const QString signedOutLine = QStringLiteral("로그아웃 완료");
+    const QString signedInLine = fixedTexts::signedIn;
+    const QString signedOutLine = fixedTexts::signedOut;
     const QString deleteTitle = QStringLiteral("선택 파일 삭제");
     const QString cleanTitle = QStringLiteral("서버 파일 정리");
     const QString deleteCancelled = QStringLiteral("선택 파일 삭제 취소");

@@ -110,7 +110,7 @@ TEST_F(UserFlow, SwitchingTheLanguageKeepsTypedTextListsAndSelection)
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("plan.txt"), true));
     ASSERT_EQ(folder().deleteSelectedButton()->text(), ja.selectedDelete(1));
     const QStringList rowsBefore = rows();
-    const QStringList logBefore = state().activityLog;
+    const QStringList logBefore = activityLines(state());
     const QString statusBefore = folder().statusLabel()->text();
 
     ASSERT_NO_FATAL_FAILURE(stepLanguage(Qt::Key_Down));
@@ -123,7 +123,7 @@ TEST_F(UserFlow, SwitchingTheLanguageKeepsTypedTextListsAndSelection)
     EXPECT_EQ(rowOf(QStringLiteral("plan.txt")).data(FileListModel::SubtitleRole).toString(),
               zh.syncedByMe(designFile(QStringLiteral("plan.txt"))));
     EXPECT_FALSE(hasTickBox(QStringLiteral("from-lee.txt")));
-    EXPECT_EQ(state().activityLog, logBefore);
+    EXPECT_EQ(activityLines(state()), logBefore);
     EXPECT_EQ(folder().statusLabel()->text(), statusBefore);
     EXPECT_EQ(rail().footer()->accountLabel()->text(), QStringLiteral("Kim"));
     ASSERT_NE(treeItem(QStringLiteral("Design")), nullptr);

@@ -4,6 +4,7 @@
 // be opened in Korean and in English (or the languages given) to PNG files, to look at them by eye:
 //     render_screens [output folder [language codes...]]   (default: /tmp/dovetrail-render ko en)
 #include "core/app_locale.h"
+#include "core/app_strings.h"
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
 #include "home/desktop_home_state.h"
@@ -72,10 +73,10 @@ void fillSignedInState(DesktopHomeState& state)
     }
     state.selectedSyncedPaths = {state.localFiles[0].relPath, state.localFiles[4].relPath};
     state.groupMembers = {SyncGroupMember{7, QStringLiteral("owner")}};
-    state.log(QStringLiteral("로그인 완료: ") + *state.userLabel);
+    state.log(fixedTexts::signedIn + *state.userLabel);
     state.log(QStringLiteral("폴더 스캔 완료: ") + QStringLiteral("40") +
               QStringLiteral("개 파일"));
-    state.log(QStringLiteral("그룹 목록 불러오기 실패: ") +
+    state.log(fixedTexts::groupsFailed +
               QStringLiteral("A very long failure message that goes on and on to show how a long line wraps "
                              "inside the activity list without being cut off at the edge of the panel"));
 }
@@ -144,7 +145,7 @@ void renderLanguage(const QString& code, const QString& folder, const std::share
     state.selectedSection = 1;
     emit state.changed();
     settle();
-    state.showFailureNotice(QStringLiteral("그룹 목록 불러오기 실패: ") + QStringLiteral("timeout"));
+    state.showFailureNotice(fixedTexts::groupsFailed + QStringLiteral("timeout"));
     settle(400);
     save(window, folder, QStringLiteral("activity-") + code);
     root->home().noticeBar()->dismiss();

@@ -1,4 +1,5 @@
 #include "core/app_locale.h"
+#include "core/app_strings.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "screens/busy_button.h"
@@ -171,7 +172,7 @@ TEST_F(HomeWindow, PasswordResetDialogHandsItsPairToTheRequest)
     // No e-mail: the request's own check answers, so the pair did reach it.
     QTest::mouseClick(dialog->requestButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return home().noticeBar()->isVisible(); }));
-    EXPECT_EQ(home().noticeBar()->message(), QStringLiteral("아이디와 이메일을 입력해주세요."));
+    EXPECT_EQ(home().noticeBar()->message(), fixedTexts::missingResetFields);
     EXPECT_EQ(state().loginIdInput.text(), QStringLiteral(" kim "));
 }
 

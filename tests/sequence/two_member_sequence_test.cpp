@@ -156,7 +156,7 @@ private:
 
     QString lastLines(int member)
     {
-        const QStringList& log = group_.member(member).controller->activityLog;
+        const QStringList log = activityLines(*group_.member(member).controller);
         return log.mid(0, 12).join(u'\n');
     }
 

@@ -6,6 +6,22 @@
 
 namespace dovetrail::test {
 
+QStringList activityLines(const DesktopHomeState& home)
+{
+    QStringList lines;
+    for (const ActivityLine& line : home.activityLog)
+        lines << activityPageLine(line);
+    return lines;
+}
+
+QList<bool> noticeFlags(const DesktopHomeState& home)
+{
+    QList<bool> flags;
+    for (const ActivityLine& line : home.activityLog)
+        flags << (line.kind == ActivityLine::Kind::notice);
+    return flags;
+}
+
 Environment fakeEnvironment(std::map<QString, QString> variables, QString currentDirectory)
 {
     return {

@@ -50,6 +50,12 @@ public:
     QStringList events;
 };
 
+// The activity page's lines, newest first, as the page shows them before any notice mark: the
+// time, two spaces, the text.
+QStringList activityLines(const DesktopHomeState& home);
+// Whether each of those lines is a notice, in the same order.
+QList<bool> noticeFlags(const DesktopHomeState& home);
+
 // An environment with exactly these variables and this current directory.
 Environment fakeEnvironment(std::map<QString, QString> variables, QString currentDirectory = QStringLiteral("/work"));
 

@@ -198,8 +198,8 @@ TEST(ActivityLogFile, ControllerWritesLinesAndMarkedNoticesOnceUntilDisposed)
     home.dispose();
     home.log(QStringLiteral("after dispose"));
     home.showUserMessage(QStringLiteral("notice after dispose"));
-    const QStringList page = home.activityLog;
-    const QList<bool> notices = home.activityLogNotices;
+    const QStringList page = activityLines(home);
+    const QList<bool> notices = noticeFlags(home);
     const QString status = home.folderStatusMessage;
     t.home.reset();
 
@@ -239,7 +239,7 @@ TEST(ActivityLogFile, HoldsNoPasswordTokenOrApiKey)
     home.passwordInput.setText(password);
 
     runTask(home.login());
-    ASSERT_EQ(home.apiToken, token) << home.activityLog.join(u'\n').toStdString();
+    ASSERT_EQ(home.apiToken, token) << activityLines(home).join(u'\n').toStdString();
     service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups"), {Fault::Kind::Status, 500});
     runTask(home.refreshGroups());
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/auth/login"), {Fault::Kind::DropConnection});

@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/app_strings.h"
 #include "core/operation_stop.h"
 #include "fakeservice/fake_service.h"
 #include "service/api_request.h"
@@ -113,7 +114,7 @@ TEST(ApiRequest, ListingTimeOutIsLoggedAsItsFailure)
     clock.start();
     runTask(t.home->refreshGroups());
     EXPECT_LT(clock.elapsed(), 30000);
-    EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  그룹 목록 불러오기 실패: 서비스가 0.3초 안에 응답을 "
+    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  그룹 목록 불러오기 실패: 서비스가 0.3초 안에 응답을 "
                                                               "끝내지 않았습니다.")});
     EXPECT_FALSE(t.home->groupListLoading);
 }
@@ -133,9 +134,9 @@ TEST(ApiRequest, CertificateTheTestCaDidNotSignFailsEveryRequest)
     ASSERT_EQ(t.view.events.size(), 1);
     EXPECT_TRUE(t.view.events[0].startsWith(QStringLiteral("present:") + refused)) << t.view.events[0].toStdString();
     ASSERT_EQ(t.home->activityLog.size(), 2);
-    EXPECT_TRUE(t.home->activityLog[0].startsWith(QStringLiteral("09:05  그룹 목록 불러오기 실패: ") + refused));
-    EXPECT_TRUE(t.home->activityLog[1].startsWith(QStringLiteral("09:05  ") + refused));
-    EXPECT_EQ(t.home->activityLogNotices, (QList<bool>{false, true}));
+    EXPECT_TRUE(activityLines(*t.home)[0].startsWith(QStringLiteral("09:05  ") + fixedTexts::groupsFailed + refused));
+    EXPECT_TRUE(activityLines(*t.home)[1].startsWith(QStringLiteral("09:05  ") + refused));
+    EXPECT_EQ(noticeFlags(*t.home), (QList<bool>{false, true}));
     EXPECT_FALSE(t.home->loggedIn);
     EXPECT_TRUE(service.requests().empty());
 }
@@ -149,9 +150,9 @@ TEST(ApiRequest, DroppedConnectionIsANetworkError)
     signIn(t, service, kim);
     runTask(t.home->refreshGroups());
     ASSERT_EQ(t.home->activityLog.size(), 1);
-    EXPECT_TRUE(t.home->activityLog[0].startsWith(
+    EXPECT_TRUE(activityLines(*t.home)[0].startsWith(
         QStringLiteral("09:05  그룹 목록 불러오기 실패: api.dovetrail.test 연결에 실패했습니다: ")))
-        << t.home->activityLog[0].toStdString();
+        << activityLines(*t.home)[0].toStdString();
 }
 
 TEST(ApiRequest, AnswerAfterDisposeChangesNothing)

@@ -1,3 +1,4 @@
+#include "core/app_strings.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
 #include "support/run_task.h"
@@ -15,7 +16,7 @@ namespace {
 
 using Query = std::vector<std::pair<QString, QString>>;
 
-const QString badCredentials = QStringLiteral("아이디 또는 비밀번호가 올바르지 않습니다.");
+const QString badCredentials = fixedTexts::wrongCredentials;
 
 QString notice(const QString& message)
 {
@@ -60,7 +61,7 @@ TEST(Authentication, SignInSendsTheBodyAndLoadsTheGroups)
     EXPECT_TRUE(home.loggedIn);
     EXPECT_FALSE(home.busy);
     EXPECT_EQ(home.groups.size(), 1u);
-    EXPECT_EQ(home.activityLog.first(), QStringLiteral("09:05  로그인 완료: Kim"));
+    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  로그인 완료: Kim"));
     EXPECT_TRUE(t.view.events.isEmpty());
     EXPECT_EQ(t.temp.store->getString(QStringLiteral("member_id")), QString::number(kim));
     EXPECT_EQ(t.temp.store->getCredential(QStringLiteral("api_token")), token);
@@ -97,9 +98,9 @@ TEST(Authentication, InputChecksShowANoticeWithoutRequest)
         QString loginId, password, confirm, nickname, email;
         QString message;
     };
-    const QString enter = QStringLiteral("아이디와 비밀번호를 입력해주세요.");
-    const QString needs = QStringLiteral("회원가입은 닉네임, 이메일이 필요합니다.");
-    const QString mismatch = QStringLiteral("비밀번호 확인이 일치하지 않습니다.");
+    const QString enter = fixedTexts::missingCredentials;
+    const QString needs = fixedTexts::signUpNeedsProfile;
+    const QString mismatch = fixedTexts::passwordMismatch;
     const Case cases[] = {
         {false, "   ", "pw", "", "", "", enter},
         {false, "kim", "", "", "", "", enter},
@@ -117,8 +118,8 @@ TEST(Authentication, InputChecksShowANoticeWithoutRequest)
         t.home->emailInput.setText(c.email);
         runTask(t.home->login());
         EXPECT_EQ(t.view.events, QStringList{notice(c.message)}) << c.loginId.toStdString();
-        EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  ") + c.message});
-        EXPECT_EQ(t.home->activityLogNotices, QList<bool>{true});
+        EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + c.message});
+        EXPECT_EQ(noticeFlags(*t.home), QList<bool>{true});
     }
     EXPECT_TRUE(service.requests().empty());
 }
@@ -184,8 +185,8 @@ TEST(Authentication, RejectedSignInShowsTheRightMessage)
         EXPECT_FALSE(t.home->loggedIn);
         EXPECT_FALSE(t.home->busy);
         EXPECT_FALSE(t.home->memberId);
-        EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  ") + c.message});
-        EXPECT_EQ(t.home->activityLogNotices, QList<bool>{true});
+        EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + c.message});
+        EXPECT_EQ(noticeFlags(*t.home), QList<bool>{true});
     }
 }
 
@@ -272,9 +273,9 @@ TEST(PasswordReset, TriesThePathsUntilOneIsOffered)
                                               R"("device_label":"Dovetrail Desktop"})");
         EXPECT_TRUE(request.header(QStringLiteral("X-API-Key")));
     }
-    const QString done = QStringLiteral("비밀번호 재설정 안내를 요청했습니다.");
+    const QString done = fixedTexts::passwordResetRequested;
     EXPECT_EQ(t.view.events, QStringList{notice(done)});
-    EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  ") + done});
+    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + done});
     EXPECT_FALSE(t.home->busy);
 }
 
@@ -290,7 +291,7 @@ TEST(PasswordReset, StopsAtAnAnswerOtherThan404Or405)
         {{QStringLiteral("/auth/forgot-password")}, Fault{Fault::Kind::Status, 500, R"({"detail": "Mailer down"})"}, 1,
          "Mailer down"},
         {{QStringLiteral("/auth/forgot-password")}, Fault{Fault::Kind::Status, 405, ""}, 2,
-         QStringLiteral("비밀번호 재설정 안내를 요청했습니다.")},
+         fixedTexts::passwordResetRequested},
         // No reset path at all: the last 404's message.
         {{}, std::nullopt, 4, "Not Found"},
     };
@@ -320,7 +321,7 @@ TEST(PasswordReset, DialogAnswerIsTrimmedAndChecked)
     t.view.passwordResetAnswer = std::make_pair(QStringLiteral(" kim "), QStringLiteral("  "));
     runTask(t.home->showForgotPasswordDialog());
     EXPECT_EQ(t.view.events, (QStringList{QStringLiteral("askPasswordReset:kim"),
-                                          notice(QStringLiteral("아이디와 이메일을 입력해주세요."))}));
+                                          notice(fixedTexts::missingResetFields)}));
     EXPECT_TRUE(service.requests().empty());
 
     t.view.passwordResetAnswer = std::make_pair(QStringLiteral(" kim "), QStringLiteral(" kim@example.com "));
@@ -396,7 +397,8 @@ TEST(Authentication, PasswordAndTokenStayOutOfLogsNoticesAndStandardError)
     EXPECT_GE(t.home->activityLog.size(), 3);
     EXPECT_FALSE(t.view.events.isEmpty());
     for (const QString& secret : {password, token}) {
-        const QStringList seen = t.home->activityLog + t.view.events + QStringList{t.home->folderStatusMessage, errors};
+        const QStringList seen
+            = activityLines(*t.home) + t.view.events + QStringList{t.home->folderStatusMessage, errors};
         for (const QString& line : seen)
             EXPECT_FALSE(line.contains(secret)) << line.toStdString();
     }

@@ -69,7 +69,7 @@ protected:
     }
 
     DesktopHomeState& state() { return *t.home; }
-    QString log() { return state().activityLog.join('\n'); }
+    QString log() { return activityLines(state()).join('\n'); }
     QString folder() const { return dir.path(); }
     QString path(const QString& relative) const { return dir.filePath(relative); }
     QByteArray content(const QString& relative) const { return readFile(path(relative)); }
@@ -107,7 +107,7 @@ protected:
 TEST_F(ConflictCopy, LocalEditsAreKeptAndUploadedByTheNextSync)
 {
     download();
-    ASSERT_EQ(state().activityLog.first(), at + done + QStringLiteral("3개"));
+    ASSERT_EQ(activityLines(state()).first(), at + done + QStringLiteral("3개"));
 
     edit(QStringLiteral("a.txt"), "my alpha");
     edit(QStringLiteral("README"), "my notes");
@@ -140,12 +140,12 @@ TEST_F(ConflictCopy, LocalEditsAreKeptAndUploadedByTheNextSync)
 
     for (const QString& line : {kept + QStringLiteral("a.txt -> ") + aCopy, kept + QStringLiteral("README -> ") + readmeCopy,
                                 kept + QStringLiteral("new.txt -> ") + newCopy})
-        EXPECT_TRUE(state().activityLog.contains(at + line)) << line.toStdString() << "\n" << log().toStdString();
-    EXPECT_EQ(state().activityLog.first(), at + done + QStringLiteral("5개, 충돌 사본 3개"));
+        EXPECT_TRUE(activityLines(state()).contains(at + line)) << line.toStdString() << "\n" << log().toStdString();
+    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("5개, 충돌 사본 3개"));
 
     // The copies are ordinary files now: the next download leaves them, and Sync now uploads them.
     download();
-    EXPECT_EQ(state().activityLog.first(), at + done + QStringLiteral("5개"));
+    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("5개"));
     runTask(state().syncNow());
     QStringList remote;
     for (const FakeFile& file : service.model().files)
@@ -189,8 +189,8 @@ TEST_F(ConflictCopy, CopyNamesAvoidTakenNamesAndTheLengthLimit)
         << longCopy.toStdString();
     EXPECT_EQ(content(longCopy), "my long");
     EXPECT_EQ(content(longName), "server long");
-    EXPECT_TRUE(state().activityLog.contains(at + kept + longName + QStringLiteral(" -> ") + longCopy));
-    EXPECT_EQ(state().activityLog.first(), at + done + QStringLiteral("4개, 충돌 사본 2개"));
+    EXPECT_TRUE(activityLines(state()).contains(at + kept + longName + QStringLiteral(" -> ") + longCopy));
+    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("4개, 충돌 사본 2개"));
 }
 
 // A read-only file is kept under its copy's name with its bytes; where the directory refuses
@@ -220,13 +220,13 @@ TEST_F(ConflictCopy, ReadOnlyFilesAndUnwritableDirectories)
 
     const QString refusal =
         at + fileFailed + QStringLiteral("docs\\b.txt 로컬 파일을 충돌 사본으로 보관하지 못해 그대로 두었습니다: 권한 오류: ");
-    const QStringList& lines = state().activityLog;
+    const QStringList lines = activityLines(state());
     const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& entry) { return entry.startsWith(refusal); });
     ASSERT_NE(line, lines.end()) << log().toStdString();
     ASSERT_NE(line, lines.begin());
     // Newest first: the permission hint follows the refusal.
     EXPECT_EQ(*(line - 1), at + permissionHintMessage());
-    EXPECT_EQ(state().activityLog.first(), at + done + QStringLiteral("2개, 충돌 사본 1개"));
+    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("2개, 충돌 사본 1개"));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 #endif
 }

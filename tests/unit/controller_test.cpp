@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/app_strings.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -62,9 +63,9 @@ TEST(Controller, FailedBusyActionShowsNoticeAsAMarkedLineLeavingTheStatus)
         runTask(t.home->runBusy([&] { return failWith(c.error); }));
         EXPECT_FALSE(t.home->busy);
         EXPECT_EQ(t.view.events, QStringList{QStringLiteral("present:") + c.notice});
-        EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  ") + c.notice});
-        EXPECT_EQ(t.home->activityLogNotices, QList<bool>{true});
-        EXPECT_EQ(t.home->folderStatusMessage, QStringLiteral("그룹을 선택하면 로컬 폴더 파일을 표시합니다."));
+        EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + c.notice});
+        EXPECT_EQ(noticeFlags(*t.home), QList<bool>{true});
+        EXPECT_EQ(t.home->folderStatusMessage, fixedTexts::chooseGroupForFiles);
     }
 }
 
@@ -74,7 +75,7 @@ TEST(Controller, LogKeepsEightyNewestLinesWithTimeAndStatus)
     t.now = QDateTime(QDate(2026, 5, 2), QTime(21, 7, 59));
     for (int i = 1; i <= 100; ++i)
         t.home->log(QStringLiteral("line %1").arg(i));
-    const QStringList& lines = t.home->activityLog;
+    const QStringList lines = activityLines(*t.home);
     ASSERT_EQ(lines.size(), 80);
     EXPECT_EQ(lines.first(), QStringLiteral("21:07  line 100"));
     EXPECT_EQ(lines.last(), QStringLiteral("21:07  line 21"));
@@ -82,7 +83,7 @@ TEST(Controller, LogKeepsEightyNewestLinesWithTimeAndStatus)
 
     t.now = QDateTime(QDate(2026, 5, 3), QTime(9, 5));
     t.home->log(QStringLiteral("two\nlines <b>as is</b>"));
-    EXPECT_EQ(lines.first(), QStringLiteral("09:05  two\nlines <b>as is</b>"));
+    EXPECT_EQ(activityLines(*t.home).first(), QStringLiteral("09:05  two\nlines <b>as is</b>"));
 }
 
 TEST(Controller, NoticesShowOneAtATimeInOrder)
@@ -99,9 +100,9 @@ TEST(Controller, NoticesShowOneAtATimeInOrder)
     t.home->notices().noticeClosed();
     EXPECT_EQ(t.view.events.last(), QStringLiteral("present:C"));
     // Each is a marked line at once; only C, logged to the activity, is the status line.
-    EXPECT_EQ(t.home->activityLog, (QStringList{QStringLiteral("09:05  C"), QStringLiteral("09:05  B"),
+    EXPECT_EQ(activityLines(*t.home), (QStringList{QStringLiteral("09:05  C"), QStringLiteral("09:05  B"),
                                                 QStringLiteral("09:05  A")}));
-    EXPECT_EQ(t.home->activityLogNotices, (QList<bool>{true, true, true}));
+    EXPECT_EQ(noticeFlags(*t.home), (QList<bool>{true, true, true}));
     EXPECT_EQ(t.home->folderStatusMessage, QStringLiteral("C"));
 }
 
@@ -170,7 +171,7 @@ TEST(Controller, StartsWithTheDocumentedState)
     EXPECT_EQ(home.apiBaseUrlInput.text(), QStringLiteral("https://api.dovetrail.app"));
     EXPECT_EQ(home.apiKeyInput.text(), QStringLiteral("swap-this"));
     EXPECT_EQ(home.accountQuotaBytes, 1073741824);
-    EXPECT_EQ(home.folderStatusMessage, QStringLiteral("그룹을 선택하면 로컬 폴더 파일을 표시합니다."));
+    EXPECT_EQ(home.folderStatusMessage, fixedTexts::chooseGroupForFiles);
     EXPECT_EQ(home.selectedSection, 0);
     EXPECT_FALSE(home.loggedIn || home.busy || home.registerMode || home.draggingFiles || home.groupListLoading);
     EXPECT_FALSE(home.memberId || home.selectedGroupId || home.syncFolderId || home.apiToken || home.localFolderPath);

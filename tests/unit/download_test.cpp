@@ -77,10 +77,11 @@ protected:
     }
 
     DesktopHomeState& state() { return *t->home; }
-    QString log() { return state().activityLog.join('\n'); }
+    QString log() { return activityLines(state()).join('\n'); }
     int linesStartingWith(const QString& prefix)
     {
-        return int(std::count_if(state().activityLog.begin(), state().activityLog.end(),
+        const QStringList lines = activityLines(state());
+        return int(std::count_if(lines.begin(), lines.end(),
                                  [&](const QString& line) { return line.startsWith(at + prefix); }));
     }
     QString folder() const { return dir.path(); }
@@ -166,8 +167,8 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
     EXPECT_EQ(first->query, (std::vector<std::pair<QString, QString>>{{"member_id", QString::number(kim)}}));
     EXPECT_EQ(first->header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
 
-    EXPECT_TRUE(state().activityLog.contains(at + started + folder()));
-    EXPECT_EQ(state().activityLog.first(), doneLine(3) + QStringLiteral(", 충돌 사본 1개"));
+    EXPECT_TRUE(activityLines(state()).contains(at + started + folder()));
+    EXPECT_EQ(activityLines(state()).first(), doneLine(3) + QStringLiteral(", 충돌 사본 1개"));
     EXPECT_EQ(state().remoteFiles.size(), 3u);
     ASSERT_EQ(state().localFiles.size(), 5u);
     // The manifest records the downloaded files as they are now, with the server path of the one
@@ -199,7 +200,7 @@ TEST_F(Download, ListingItemsAreReadTolerantly)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, downloadPath(12));
     EXPECT_EQ(content(QStringLiteral("twelve.txt")), "12!");
-    EXPECT_EQ(state().activityLog.first(), doneLine(1));
+    EXPECT_EQ(activityLines(state()).first(), doneLine(1));
 }
 
 TEST_F(Download, RefusedFileIsLoggedAndTheRestGoesOn)
@@ -208,12 +209,12 @@ TEST_F(Download, RefusedFileIsLoggedAndTheRestGoesOn)
     service.injectFault(QStringLiteral("GET"), downloadPath(b),
                         {Fault::Kind::Status, 404, R"({"detail": "File not found"})"});
     download();
-    EXPECT_TRUE(state().activityLog.contains(at + fileFailed + QStringLiteral("docs\\b.txt File not found")))
+    EXPECT_TRUE(activityLines(state()).contains(at + fileFailed + QStringLiteral("docs\\b.txt File not found")))
         << log().toStdString();
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
     EXPECT_EQ(content(QStringLiteral("c.txt")), "charlie");
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs"))));
-    EXPECT_EQ(state().activityLog.first(), doneLine(2));
+    EXPECT_EQ(activityLines(state()).first(), doneLine(2));
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
@@ -244,7 +245,7 @@ TEST_F(Download, NextSmallFileIsRequestedWhileTheOneBeforeIsAnswered)
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
     EXPECT_EQ(content(QStringLiteral("docs/b.txt")), largeBetween);
     EXPECT_EQ(content(QStringLiteral("c.txt")), "charlie");
-    EXPECT_EQ(state().activityLog.first(), doneLine(3)) << log().toStdString();
+    EXPECT_EQ(activityLines(state()).first(), doneLine(3)) << log().toStdString();
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
@@ -267,7 +268,7 @@ TEST_F(Download, SentAheadFileWhoseConnectionClosedWhileItWaitedIsAskedForAgain)
     EXPECT_EQ(content(QStringLiteral("docs/b.txt")), largeBetween);
     EXPECT_EQ(content(QStringLiteral("c.txt")), "charlie");
     EXPECT_EQ(requestsOf(c), 2u);
-    EXPECT_EQ(state().activityLog.first(), doneLine(3)) << log().toStdString();
+    EXPECT_EQ(activityLines(state()).first(), doneLine(3)) << log().toStdString();
 }
 
 TEST_F(Download, SecondDownloadTimingOutEndsTheOperation)
@@ -279,7 +280,7 @@ TEST_F(Download, SecondDownloadTimingOutEndsTheOperation)
     download();
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
     EXPECT_EQ(linesStartingWith(failed), 1) << log().toStdString();
-    EXPECT_TRUE(state().activityLog.first().startsWith(at + failed + QStringLiteral("시간 초과: ")));
+    EXPECT_TRUE(activityLines(state()).first().startsWith(at + failed + QStringLiteral("시간 초과: ")));
     EXPECT_EQ(linesStartingWith(done), 0);
     // The file placed before the failure is recorded, as the download wrote it.
     const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest(folder()));
@@ -356,9 +357,9 @@ TEST_F(Download, ServerPathsIntoTheMetadataDirectoryAreRefused)
         SCOPED_TRACE(round);
         start({});
         download();
-        EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+        EXPECT_EQ(activityLines(state()).first(), doneLine(2)) << log().toStdString();
         EXPECT_EQ(linesStartingWith(fileFailed), 3) << log().toStdString();
-        EXPECT_TRUE(state().activityLog.contains(at + fileFailed + QStringLiteral(".dovetrail\\manifest.json ")
+        EXPECT_TRUE(activityLines(state()).contains(at + fileFailed + QStringLiteral(".dovetrail\\manifest.json ")
                                                  + QStringLiteral("동기화 기록 폴더(.dovetrail)에 놓일 경로라 내려받지 않았습니다.")))
             << log().toStdString();
         EXPECT_TRUE(QFileInfo(path(QStringLiteral(".dovetrail"))).isDir());
@@ -385,13 +386,13 @@ TEST_F(Download, NameTheFileSystemRefusesRefusesThatFileOnly)
     service.addFile(folderId, QStringLiteral("z.txt"), kim, "after them");
     download();
 
-    EXPECT_EQ(state().activityLog.first(), doneLine(3)) << log().toStdString();
+    EXPECT_EQ(activityLines(state()).first(), doneLine(3)) << log().toStdString();
     EXPECT_EQ(content(QStringLiteral("z.txt")), "after them");
     EXPECT_EQ(content(QStringLiteral("docs/b.txt")), "bravo");
     EXPECT_EQ(linesStartingWith(fileFailed), 3) << log().toStdString();
-    for (const QString& line : state().activityLog)
+    for (const QString& line : activityLines(state()))
         EXPECT_LE(line.size(), 400) << line.toStdString();
-    EXPECT_TRUE(state().activityLog.contains(at + fileFailed + loggedPath(longName) + QLatin1Char(' ')
+    EXPECT_TRUE(activityLines(state()).contains(at + fileFailed + loggedPath(longName) + QLatin1Char(' ')
                                              + QStringLiteral("파일 시스템이 받지 않는 이름이라 내려받지 않았습니다.")));
     EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{QStringLiteral(".dovetrail"), QStringLiteral("a.txt"), QStringLiteral("docs"),
@@ -409,7 +410,7 @@ TEST_F(Download, AFileWhereADirectoryIsNeededRefusesThatFileOnly)
     service.addFile(folderId, QStringLiteral("z.txt"), kim, "after it");
     download();
 
-    EXPECT_EQ(state().activityLog.first(), doneLine(3)) << log().toStdString();
+    EXPECT_EQ(activityLines(state()).first(), doneLine(3)) << log().toStdString();
     EXPECT_EQ(linesStartingWith(fileFailed), 1) << log().toStdString();
     EXPECT_EQ(content(QStringLiteral("notes")), "mine");
     EXPECT_EQ(content(QStringLiteral("z.txt")), "after it");
@@ -429,7 +430,7 @@ TEST_F(Download, EditAfterAFileIsPlacedCountsAsAChange)
     writeFile(path(QStringLiteral("a.txt")), "edited meanwhile", QDateTime::currentDateTime().addSecs(30));
     service.releaseHeld();
     running.result();
-    EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+    EXPECT_EQ(activityLines(state()).first(), doneLine(2)) << log().toStdString();
     EXPECT_EQ(*runTask(state().loadLocalSyncManifest(folder())).find(QStringLiteral("a.txt")), placed);
 
     runTask(state().syncNow());
@@ -486,7 +487,7 @@ TEST_F(Download, FileUnderASafeLocalNameStaysItsServerFile)
     for (const auto& [server, local] : names)
         service.addFile(folderId, server, lee, server.toUtf8());
     download();
-    ASSERT_EQ(state().activityLog.first(), doneLine(6)) << log().toStdString();
+    ASSERT_EQ(activityLines(state()).first(), doneLine(6)) << log().toStdString();
     for (const auto& [server, local] : names)
         EXPECT_EQ(content(QString(local).replace(u'\\', u'/')), server.toUtf8()) << local.toStdString();
     const auto uploaderOf = [&](const QString& path) -> std::optional<std::pair<qint64, QByteArray>> {
@@ -537,7 +538,7 @@ TEST_F(Download, SlowDownloadThatKeepsMovingIsNoStall)
     service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::SlowBody, 0, {}, {}, 600ms});
     download();
     EXPECT_EQ(content(QStringLiteral("a.txt")), text);
-    EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+    EXPECT_EQ(activityLines(state()).first(), doneLine(2)) << log().toStdString();
 }
 
 TEST_F(Download, LinksNeverLeadAWriteOutOfTheFolder)
@@ -561,7 +562,8 @@ TEST_F(Download, LinksNeverLeadAWriteOutOfTheFolder)
          {QStringLiteral("docs\\b.txt"), QStringLiteral("docs/deeper/d.txt"), QStringLiteral("gone/e.txt")}) {
         // The refusal line names the file and gives a reason.
         const QString prefix = at + fileFailed + relative + QLatin1Char(' ');
-        EXPECT_TRUE(std::any_of(state().activityLog.begin(), state().activityLog.end(), [&](const QString& line) {
+        const QStringList lines = activityLines(state());
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
             return line.startsWith(prefix) && line.size() > prefix.size();
         }))
             << relative.toStdString() << "\n" << log().toStdString();
@@ -574,7 +576,7 @@ TEST_F(Download, LinksNeverLeadAWriteOutOfTheFolder)
     EXPECT_FALSE(QFileInfo(path(QStringLiteral("a.txt"))).isSymLink());
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
     EXPECT_EQ(content(QStringLiteral("real/c.txt")), "charlie");
-    EXPECT_EQ(state().activityLog.first(), doneLine(2));
+    EXPECT_EQ(activityLines(state()).first(), doneLine(2));
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
@@ -583,7 +585,7 @@ TEST_F(Download, WithoutSignInOrServerFolderNothingIsFetched)
     DesktopHomeState& home = state();
     home.memberId.reset();
     download();
-    EXPECT_EQ(home.activityLog, QStringList{at + noSignIn});
+    EXPECT_EQ(activityLines(home), QStringList{at + noSignIn});
     EXPECT_TRUE(service.requests().empty());
 
     home.memberId = kim;
@@ -591,7 +593,7 @@ TEST_F(Download, WithoutSignInOrServerFolderNothingIsFetched)
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/folders"),
                         {Fault::Kind::Status, 500, R"({"detail": "down"})"});
     download();
-    EXPECT_EQ(home.activityLog.first(), at + noFolder);
+    EXPECT_EQ(activityLines(home).first(), at + noFolder);
     EXPECT_TRUE(downloads().empty());
     EXPECT_EQ(linesStartingWith(started), 0);
 
@@ -615,8 +617,8 @@ TEST_F(Download, UnwritableTargetIsReportedWithThePermissionHint)
     chmod(QFile::encodeName(path(QStringLiteral("docs"))).constData(), 0755);
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
     ASSERT_GE(state().activityLog.size(), 2);
-    EXPECT_EQ(state().activityLog[0], at + permissionHintMessage());
-    EXPECT_TRUE(state().activityLog[1].startsWith(at + failed + QStringLiteral("권한 오류: "))) << log().toStdString();
+    EXPECT_EQ(activityLines(state())[0], at + permissionHintMessage());
+    EXPECT_TRUE(activityLines(state())[1].startsWith(at + failed + QStringLiteral("권한 오류: "))) << log().toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs/b.txt"))));
     EXPECT_TRUE(leftovers().isEmpty());
 #endif
@@ -635,7 +637,7 @@ TEST_F(Download, RequestSentAheadStallsOnlyFromItsTurn)
     download();
     EXPECT_EQ(content(QStringLiteral("a.txt")), text);
     EXPECT_EQ(content(QStringLiteral("docs/b.txt")), "bravo");
-    EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+    EXPECT_EQ(activityLines(state()).first(), doneLine(2)) << log().toStdString();
 }
 
 // A file the listing calls small may be sent ahead and go over HTTP/2, where the body waits
@@ -656,7 +658,7 @@ TEST_F(Download, FileLargerThanItsListingSaysIsAskedForAgainAsALargeOne)
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
     EXPECT_EQ(content(QStringLiteral("docs/b.txt")), large);
     EXPECT_EQ(service.requests(QStringLiteral("GET"), downloadPath(b)).size(), 2u);
-    EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
+    EXPECT_EQ(activityLines(state()).first(), doneLine(2)) << log().toStdString();
 }
 
 // The files a download places are covered by its closing scan: they ask for no rescan after it,
@@ -692,7 +694,7 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
         watching({20ms, 1h});
         download();
         const auto scanned = [&](const QString& line) {
-            return waitUntil([&] { return state().activityLog.first() == at + line; });
+            return waitUntil([&] { return activityLines(state()).first() == at + line; });
         };
         state().scheduleAsyncFolderScan();
         ASSERT_TRUE(scanned(QStringLiteral("폴더 스캔 완료: 1개 파일")));
@@ -759,7 +761,7 @@ TEST_F(Download, StopEndsADownloadWhoseFileTheDiskHolds)
     setBeforePlacingHookForTests({});
     ASSERT_TRUE(ended && settled) << leftovers().join(' ').toStdString();
     downloading.result();
-    EXPECT_EQ(home.activityLog.first(), at + AppStrings(QStringLiteral("ko")).operationStopLine(MemberOperation::download))
+    EXPECT_EQ(activityLines(home).first(), at + AppStrings(QStringLiteral("ko")).operationStopLine(MemberOperation::download))
         << log().toStdString();
     EXPECT_FALSE(home.busy);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("a.txt"))));

@@ -48,7 +48,7 @@ TEST_F(DropImport, SameNameNeverReplacesAFile)
 {
     drop({source(QStringLiteral("report.pdf"), "first")});
     EXPECT_EQ(names(), QStringList{QStringLiteral("report.pdf")});
-    EXPECT_EQ(t.home->activityLog.first(), addedLine.arg(1));
+    EXPECT_EQ(activityLines(*t.home).first(), addedLine.arg(1));
     ASSERT_EQ(t.home->localFiles.size(), 1u);
 
     drop({source(QStringLiteral("again/report.pdf"), "second")});
@@ -58,7 +58,7 @@ TEST_F(DropImport, SameNameNeverReplacesAFile)
     // Three more of the same name in the same millisecond: each gets a name of its own.
     drop({source(QStringLiteral("x/report.pdf"), "x"), source(QStringLiteral("y/report.pdf"), "y"),
           source(QStringLiteral("z/report.pdf"), "z")});
-    EXPECT_EQ(t.home->activityLog.first(), addedLine.arg(3));
+    EXPECT_EQ(activityLines(*t.home).first(), addedLine.arg(3));
     EXPECT_EQ(names().size(), 5);
     QByteArrayList contents;
     for (const QString& name : names())
@@ -85,14 +85,14 @@ TEST_F(DropImport, OnlyRegularFilesAreCopiedUnderSafeNames)
           source(QStringLiteral("dir\\c.txt"), "c")});
     EXPECT_EQ(names(), (QStringList{QStringLiteral("a_b.txt"), QStringLiteral("c.txt")}));
     EXPECT_EQ(content(QStringLiteral("a_b.txt")), "ab");
-    EXPECT_EQ(t.home->activityLog.first(), addedLine.arg(2));
+    EXPECT_EQ(activityLines(*t.home).first(), addedLine.arg(2));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("photos"))));
 
     // Only a directory: rescanned, no summary.
     const auto lines = t.home->activityLog.size();
     drop({directory});
     ASSERT_EQ(t.home->activityLog.size(), lines + 1);
-    EXPECT_FALSE(t.home->activityLog.first().contains(addedPrefix));
+    EXPECT_FALSE(activityLines(*t.home).first().contains(addedPrefix));
     EXPECT_EQ(t.home->localFiles.size(), 2u);
 }
 
@@ -103,7 +103,7 @@ TEST_F(DropImport, NothingHappensWithoutAGroupOrFiles)
 
     t.home->selectedGroupId.reset();
     drop({source(QStringLiteral("report.pdf"), "r")});
-    EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  그룹을 선택한 뒤 파일을 추가해주세요.")});
+    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  그룹을 선택한 뒤 파일을 추가해주세요.")});
     EXPECT_TRUE(names().isEmpty());
 }
 

@@ -46,7 +46,7 @@ protected:
     int linesWith(const QString& text) const
     {
         int count = 0;
-        for (const QString& line : home->activityLog)
+        for (const QString& line : activityLines(*home))
             count += line.contains(text) ? 1 : 0;
         return count;
     }
@@ -113,7 +113,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return scansListing(files + 1) >= 1; }));
         const QString markerScan = scanDoneLine + QString::number(files + 1) + QStringLiteral("개 파일");
         // The log is newest first.
-        const QStringList& log = home->activityLog;
+        const QStringList log = activityLines(*home);
         const auto marker
             = std::find_if(log.rbegin(), log.rend(), [&](const QString& line) { return line.contains(markerScan); });
         const auto earlier
@@ -142,7 +142,7 @@ protected:
 TEST_F(FolderWatching, BurstOfChangesGivesOneRescan)
 {
     start({800ms, 1h}, dir.path());
-    EXPECT_EQ(home->activityLog.first(), QStringLiteral("09:05  ") + watchStartLine + dir.path());
+    EXPECT_EQ(activityLines(*home).first(), QStringLiteral("09:05  ") + watchStartLine + dir.path());
     EXPECT_TRUE(home->folderWatch().armed());
     EXPECT_EQ(home->folderWatch().folder(), dir.path());
 
@@ -318,7 +318,7 @@ TEST_F(FolderWatching, RestartMovesTheWatchToTheNewFolder)
     // A rescan asked for stays pending for the hour, so the old folder's change cannot ask for one unseen.
     start({1h, 1h}, dir.path());
     start({1h, 1h}, other.path());
-    EXPECT_EQ(home->activityLog.first(), QStringLiteral("09:05  ") + watchStartLine + other.path());
+    EXPECT_EQ(activityLines(*home).first(), QStringLiteral("09:05  ") + watchStartLine + other.path());
     EXPECT_EQ(home->folderWatch().folder(), other.path());
 
     writeFile(dir.filePath(QStringLiteral("old.txt")), "old");

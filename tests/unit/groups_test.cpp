@@ -1,3 +1,4 @@
+#include "core/app_strings.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
@@ -16,7 +17,7 @@ namespace {
 
 using Query = std::vector<std::pair<QString, QString>>;
 
-const QString groupsFailed = QStringLiteral("그룹 목록 불러오기 실패: ");
+const QString groupsFailed = fixedTexts::groupsFailed;
 const QString unnamed = QStringLiteral("이름 없는 그룹");
 
 // Signs the member in without the sign-in request.
@@ -85,7 +86,7 @@ TEST(Groups, EveryListingShapeGivesTheSameGroupsAndMembers)
             EXPECT_EQ(home.groupMembers[1].role, QStringLiteral("member"));
             EXPECT_TRUE(home.canCleanRemoteFiles());
             // The selected group's folder is prepared, scanned and watched on the way.
-            EXPECT_EQ(home.activityLog,
+            EXPECT_EQ(activityLines(home),
                       (QStringList{QStringLiteral("09:05  비동기 동기화 감시 시작: ") + *home.localFolderPath,
                                    QStringLiteral("09:05  폴더 스캔 완료: 0개 파일")}));
 
@@ -171,7 +172,7 @@ TEST(Groups, FailedListingKeepsTheGroupsAndLogsOneLine)
         runTask(t.home->refreshGroups());
 
         ASSERT_EQ(t.home->activityLog.size(), 1) << fault.body.constData();
-        EXPECT_TRUE(t.home->activityLog[0].startsWith(QStringLiteral("09:05  ") + groupsFailed + message));
+        EXPECT_TRUE(activityLines(*t.home)[0].startsWith(QStringLiteral("09:05  ") + groupsFailed + message));
         EXPECT_EQ(ids(t.home->groups), std::vector<qint64>{3});
         EXPECT_EQ(t.home->selectedGroupId, 3);
         EXPECT_EQ(t.home->selectedGroupName, QStringLiteral("Old"));
@@ -192,7 +193,7 @@ TEST(Groups, FailedMemberListingKeepsTheEarlierMembers)
 
     runTask(t.home->refreshGroupDetails());
 
-    EXPECT_EQ(t.home->activityLog,
+    EXPECT_EQ(activityLines(*t.home),
               QStringList{QStringLiteral("09:05  그룹 상세 불러오기 실패: You are not a member of this group")});
     ASSERT_EQ(t.home->groupMembers.size(), 1u);
     EXPECT_EQ(t.home->groupMembers[0].role, QStringLiteral("owner"));

@@ -190,8 +190,8 @@ TEST_F(OperationContext, SignOutStopsTheUploadsAtTheNextOne)
     const auto uploads = service.requests(QStringLiteral("PUT"), {});
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_TRUE(service.relativePaths(folderA).contains(*uploads[0].queryValue(QStringLiteral("relative_path"))));
-    EXPECT_EQ(state().activityLog.filter(QStringLiteral("로그아웃되어")), QStringList{stopLine});
-    EXPECT_EQ(state().activityLog.first(), stopLine);
+    EXPECT_EQ(activityLines(state()).filter(QStringLiteral("로그아웃되어")), QStringList{stopLine});
+    EXPECT_EQ(activityLines(state()).first(), stopLine);
     EXPECT_FALSE(state().busy);
 }
 
@@ -207,9 +207,9 @@ TEST_F(OperationContext, SignOutBeforeTheListingStopsTheDownload)
     EXPECT_FALSE(QFile::exists(dirA.filePath(QStringLiteral("gone.txt"))));
     for (const RecordedRequest& request : service.requests())
         EXPECT_FALSE(request.path.endsWith(QStringLiteral("/download"))) << request.path.toStdString();
-    EXPECT_EQ(state().activityLog.first(), stopLine);
-    EXPECT_EQ(state().activityLog.filter(QStringLiteral("로그아웃되어")).size(), 1);
-    EXPECT_EQ(state().activityLog.filter(QStringLiteral("내려받기 완료")).size(), 0);
+    EXPECT_EQ(activityLines(state()).first(), stopLine);
+    EXPECT_EQ(activityLines(state()).filter(QStringLiteral("로그아웃되어")).size(), 1);
+    EXPECT_EQ(activityLines(state()).filter(QStringLiteral("내려받기 완료")).size(), 0);
 }
 
 // The controller goes while its work is in flight: the work ends before the controller is freed,

@@ -1,3 +1,4 @@
+#include "core/app_strings.h"
 #include "fakeservice/fake_service.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
@@ -29,7 +30,7 @@ protected:
     }
     int failureLines() const
     {
-        return int(t.home->activityLog.filter(QStringLiteral("서버 파일 목록 조회 실패: ")).size());
+        return int(activityLines(*t.home).filter(fixedTexts::listingFailed).size());
     }
 
     FakeService service;
@@ -70,7 +71,6 @@ TEST_F(RemoteSyncFolder, ListingItemsAreReadAsTheServiceSendsThem)
         answerListing(c.listing);
         auto& home = state();
         home.activityLog.clear();
-        home.activityLogNotices.clear();
 
         home.syncFolderId = 50;
         home.remoteFiles = {RemoteFileEntry{99, QStringLiteral("old.txt"), kim}};
@@ -84,7 +84,6 @@ TEST_F(RemoteSyncFolder, ListingItemsAreReadAsTheServiceSendsThem)
         EXPECT_EQ(failureLines(), c.entriesFail ? 1 : 0);
 
         home.activityLog.clear();
-        home.activityLogNotices.clear();
         const QHash<QString, QString> versions = runTask(home.fetchRemoteRelativePaths(home.syncContext()));
         EXPECT_EQ(QSet<QString>(versions.keyBegin(), versions.keyEnd()), c.paths);
         EXPECT_EQ(failureLines(), c.pathsFail ? 1 : 0);
@@ -105,11 +104,10 @@ TEST_F(RemoteSyncFolder, RegistrationNamesAnUnnamedGroupAndNeedsAnId)
 
     home.syncFolderId.reset();
     home.activityLog.clear();
-    home.activityLogNotices.clear();
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/folders"), {Fault::Kind::Status, 201, R"({"id": null})"});
     EXPECT_EQ(runTask(home.ensureRemoteSyncFolder(home.syncContext())), std::nullopt);
     EXPECT_FALSE(home.syncFolderId.has_value());
-    EXPECT_TRUE(home.activityLog.first().endsWith(QStringLiteral("서버 동기화 폴더 등록 실패: 폴더 ID가 응답에 없습니다.")));
+    EXPECT_TRUE(activityLines(home).first().endsWith(QStringLiteral("서버 동기화 폴더 등록 실패: 폴더 ID가 응답에 없습니다.")));
 }
 
 TEST_F(RemoteSyncFolder, RefreshWithoutFolderClearsListAndSelection)

@@ -86,14 +86,14 @@ TEST_F(SelectedFiles, DeletesOnlyTheMembersOwnUploadsAndKeepsTheLocalFiles)
     ASSERT_EQ(state().remoteFiles.size(), 1u);
     EXPECT_EQ(state().remoteFiles[0].relPath, QStringLiteral("c.txt"));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".dovetrail/manifest.json"))));
-    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  선택 파일 서버 삭제 완료: 2개, 로컬 파일 유지"));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  선택 파일 서버 삭제 완료: 2개, 로컬 파일 유지"));
 }
 
 TEST_F(SelectedFiles, NothingOfTheMembersSelectedEmptiesTheSelection)
 {
     select({"c.txt", "d.txt"});
     deleteSelected();
-    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  삭제할 수 있는 내 동기화 파일이 없습니다."));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  삭제할 수 있는 내 동기화 파일이 없습니다."));
     EXPECT_TRUE(state().selectedSyncedPaths.isEmpty());
     EXPECT_TRUE(t.view.confirmations.empty());
     EXPECT_EQ(deletions(), 0u);
@@ -104,7 +104,7 @@ TEST_F(SelectedFiles, CancelledDeletionKeepsTheSelection)
     select({"a.txt", "c.txt"});
     t.view.confirmationAnswer = false;
     deleteSelected();
-    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  선택 파일 삭제 취소"));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  선택 파일 삭제 취소"));
     EXPECT_EQ(state().selectedSyncedPaths, (QSet<QString>{"a.txt", "c.txt"}));
     EXPECT_EQ(t.view.confirmations.size(), 1u);
     EXPECT_EQ(deletions(), 0u);
@@ -119,7 +119,7 @@ TEST_F(SelectedFiles, EachFailedDeletionIsLoggedAndTheRestGoesOn)
                         {Fault::Kind::DropConnection});
     select({"a.txt", "b.txt"});
     deleteSelected();
-    const QStringList& lines = state().activityLog;
+    const QStringList lines = activityLines(state());
     EXPECT_TRUE(lines.contains(QStringLiteral("09:05  서버 파일 삭제 실패: a.txt not yours")));
     EXPECT_TRUE(lines.filter(QStringLiteral("서버 파일 삭제 실패: b.txt ")).size() == 1) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.value(0), QStringLiteral("09:05  선택 파일 서버 삭제 완료: 0개, 로컬 파일 유지"));

@@ -62,7 +62,7 @@ protected:
         }
         return found;
     }
-    QString log() const { return t.home->activityLog.join(u'\n'); }
+    QString log() const { return activityLines(*t.home).join(u'\n'); }
     void clean() { runTask(state().cleanRemoteFilesMissingLocally()); }
 
     static constexpr qint64 folderId = 50;
@@ -95,7 +95,7 @@ TEST_F(ServerCleanup, DeletesWhatIsNotLocalWhoeverUploadedIt)
     EXPECT_EQ(deleted[0].query, (std::vector<std::pair<QString, QString>>{{"member_id", QString::number(kim)}}));
     EXPECT_TRUE(deleted[0].header(QStringLiteral("Authorization")).has_value());
 
-    const QStringList& lines = state().activityLog;
+    const QStringList lines = activityLines(state());
     EXPECT_EQ(lines.value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 2개"));
     EXPECT_EQ(lines.value(1), QStringLiteral("09:05  서버 파일 정리 완료: 2개"));
     // Only deletions: the local files stay and the server list is not refreshed.
@@ -126,12 +126,11 @@ TEST_F(ServerCleanup, MatchesRelativePathsExactly)
         for (const QString& path : c.onServer)
             addRemote(path);
         state().activityLog.clear();
-        state().activityLogNotices.clear();
         clean();
         EXPECT_EQ(remotePaths(), c.kept);
         const qsizetype count = c.onServer.size() - c.kept.size();
-        EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 %1개").arg(count));
-        EXPECT_EQ(state().activityLog.contains(QStringLiteral("09:05  서버 파일 정리 완료: %1개").arg(count)), count > 0)
+        EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 %1개").arg(count));
+        EXPECT_EQ(activityLines(state()).contains(QStringLiteral("09:05  서버 파일 정리 완료: %1개").arg(count)), count > 0)
             << log().toStdString();
     }
 }
@@ -142,13 +141,13 @@ TEST_F(ServerCleanup, RefusedOrCancelledDeletesNothing)
 
     state().groupMembers = {{kim, QStringLiteral("member")}};
     clean();
-    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 정리 불가: 그룹 소유자 또는 관리자만 실행할 수 있습니다."));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 정리 불가: 그룹 소유자 또는 관리자만 실행할 수 있습니다."));
     EXPECT_TRUE(t.view.confirmations.empty());
 
     state().groupMembers = {{kim, QStringLiteral("manager")}};
     t.view.confirmationAnswer = false;
     clean();
-    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 취소"));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 파일 정리 취소"));
     EXPECT_EQ(t.view.confirmations.size(), 1u);
 
     // Without screens there is nobody to say yes.
@@ -158,7 +157,7 @@ TEST_F(ServerCleanup, RefusedOrCancelledDeletesNothing)
     home.memberId = kim;
     home.groupMembers = state().groupMembers;
     runTask(home.cleanRemoteFilesMissingLocally());
-    EXPECT_EQ(home.activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 취소"));
+    EXPECT_EQ(activityLines(home).value(0), QStringLiteral("09:05  서버 파일 정리 취소"));
 
     EXPECT_TRUE(deletions().empty());
     EXPECT_EQ(remotePaths(), QStringList{"old.txt"});
@@ -172,8 +171,8 @@ TEST_F(ServerCleanup, RefusedDeletionIsLoggedAndTheRestGoesOn)
                         {Fault::Kind::Status, 500, R"({"detail": "storage offline"})"});
     clean();
     EXPECT_EQ(remotePaths(), QStringList{"one.txt"});
-    EXPECT_TRUE(state().activityLog.contains(QStringLiteral("09:05  서버 파일 삭제 실패: one.txt storage offline")));
-    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 1개"));
+    EXPECT_TRUE(activityLines(state()).contains(QStringLiteral("09:05  서버 파일 삭제 실패: one.txt storage offline")));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 1개"));
 }
 
 // A failed listing, a listing of the wrong shape or a lost connection ends the clean-up; what was
@@ -205,11 +204,10 @@ TEST_F(ServerCleanup, RequestFailuresEndTheCleanupWithZero)
         else
             service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), c.fault);
         state().activityLog.clear();
-        state().activityLogNotices.clear();
         const auto local = runTask(state().scanFolder());
         EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), local)), std::nullopt);
-        EXPECT_TRUE(state().activityLog.value(0).startsWith(QStringLiteral("09:05  ") + c.line))
-            << state().activityLog.value(0).toStdString();
+        EXPECT_TRUE(activityLines(state()).value(0).startsWith(QStringLiteral("09:05  ") + c.line))
+            << activityLines(state()).value(0).toStdString();
         EXPECT_FALSE(log().contains(QRegularExpression(QStringLiteral("서버 파일 정리 완료: \\d"))));
         EXPECT_EQ(remotePaths(), c.left);
     }
@@ -220,14 +218,14 @@ TEST_F(ServerCleanup, WithoutServerFolderOrLocalFolderNothingIsDeleted)
     addRemote(QStringLiteral("old.txt"));
     state().syncFolderId.reset();
     clean();
-    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 0개"));
-    EXPECT_TRUE(state().activityLog.contains(QStringLiteral("09:05  서버 정리 불가: 로그인 또는 그룹 공유폴더 ID가 없습니다.")));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 0개"));
+    EXPECT_TRUE(activityLines(state()).contains(QStringLiteral("09:05  서버 정리 불가: 로그인 또는 그룹 공유폴더 ID가 없습니다.")));
 
     state().syncFolderId = folderId;
     state().localFolderPath = QString();
     service.clearRequests();
     EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), {})), 0);
-    EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 정리 불가: 로컬 폴더가 지정되지 않았습니다."));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 정리 불가: 로컬 폴더가 지정되지 않았습니다."));
     EXPECT_TRUE(service.requests().empty());
     EXPECT_EQ(remotePaths(), QStringList{"old.txt"});
 }
@@ -255,17 +253,16 @@ TEST_F(ServerCleanup, AFolderNotReadWholeDeletesNothing)
         }
         chmod(docs.constData(), 0700);
         // Stopped short, the clean-up completed nothing.
-        EXPECT_EQ(state().activityLog.value(0), stopped) << log().toStdString();
+        EXPECT_EQ(activityLines(state()).value(0), stopped) << log().toStdString();
         EXPECT_FALSE(log().contains(QStringLiteral("서버 파일 정리 완료")));
     }
     {
         SCOPED_TRACE("the folder is gone");
         state().activityLog.clear();
-        state().activityLogNotices.clear();
         state().localFolderPath = dir.filePath(QStringLiteral("unplugged"));
         clean();
         // Stopped short, the clean-up completed nothing.
-        EXPECT_EQ(state().activityLog.value(0), stopped) << log().toStdString();
+        EXPECT_EQ(activityLines(state()).value(0), stopped) << log().toStdString();
         EXPECT_FALSE(log().contains(QStringLiteral("서버 파일 정리 완료")));
     }
     EXPECT_TRUE(deletions().empty());

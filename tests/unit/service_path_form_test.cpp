@@ -76,7 +76,7 @@ TEST_F(ServicePathForm, TwoServerPathsForOneLocalFileDownloadOnce)
     service.addFile(folderId, QStringLiteral("공유/brief.txt"), kim, "brief sent with a slash");
     download();
     EXPECT_EQ(readFile(path(QStringLiteral("공유/brief.txt"))), "brief from lee");
-    const QStringList& lines = state().activityLog;
+    const QStringList lines = activityLines(state());
     EXPECT_TRUE(lines.contains(QStringLiteral("09:05  서버 파일 내려받기 실패: 공유/brief.txt 같은 로컬 파일로 내려받는 "
                                               "다른 서버 파일이 있어 건너뛰었습니다: ")
                                + brief))
@@ -95,7 +95,7 @@ TEST_F(ServicePathForm, LocalNameWithABackslashIsLeftOutWithOneLine)
     const auto uploads = service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files"));
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].queryValue(QStringLiteral("relative_path")), QStringLiteral("plain.txt"));
-    const QStringList skipped = state().activityLog.filter(QStringLiteral("동기화 제외"));
+    const QStringList skipped = activityLines(state()).filter(QStringLiteral("동기화 제외"));
     EXPECT_EQ(skipped, QStringList{QStringLiteral("09:05  동기화 제외 1개: 이름에 \\ 문자가 있어 서버 경로로 쓸 수 "
                                                   "없습니다: ")
                                    + path(QStringLiteral("odd\\name.txt"))});

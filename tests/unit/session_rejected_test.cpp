@@ -1,3 +1,4 @@
+#include "core/app_strings.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
@@ -67,12 +68,12 @@ struct SignedInMember {
             count += waiting == expiredNotice ? 1 : 0;
         return count;
     }
-    QString log() const { return t.home->activityLog.join(u'\n'); }
+    QString log() const { return activityLines(*t.home).join(u'\n'); }
     // Signed out on screen and in the store, with the login ID kept for signing in again.
     void expectSignedOutOnce()
     {
         EXPECT_EQ(expiredNotices(), 1);
-        EXPECT_EQ(state().activityLog.filter(expiredNotice).size(), 1) << log().toStdString();
+        EXPECT_EQ(activityLines(state()).filter(expiredNotice).size(), 1) << log().toStdString();
         EXPECT_FALSE(state().loggedIn);
         EXPECT_FALSE(state().apiToken.has_value());
         EXPECT_FALSE(state().memberId.has_value());
@@ -141,7 +142,7 @@ TEST_F(SessionRejected, BackgroundRefreshEndsTheSessionAndSigningInAgainWorks)
     // A wrong password is still the sign-in's own refusal, not an ended session.
     state().passwordInput.setText(QStringLiteral("wrong"));
     runTask(state().login());
-    EXPECT_EQ(state().notices().waiting().back(), QStringLiteral("아이디 또는 비밀번호가 올바르지 않습니다."));
+    EXPECT_EQ(state().notices().waiting().back(), fixedTexts::wrongCredentials);
     EXPECT_EQ(expiredNotices(), 1);
     EXPECT_FALSE(state().loggedIn);
 

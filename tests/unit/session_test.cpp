@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/app_strings.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "home/session.h"
@@ -95,7 +96,7 @@ TEST(Session, SaveSignOutAndRestart)
     runTask(home.logout());
     EXPECT_FALSE(home.loggedIn || home.memberId || home.selectedGroupId || home.apiToken || home.userLabel);
     EXPECT_TRUE(home.remoteFiles.empty() && home.selectedSyncedPaths.isEmpty());
-    EXPECT_EQ(home.activityLog, QStringList{QStringLiteral("09:05  로그아웃 완료")});
+    EXPECT_EQ(activityLines(home), QStringList{QStringLiteral("09:05  ") + fixedTexts::signedOut});
     EXPECT_EQ(home.localFolderPath, QStringLiteral("/data/shared"));
 
     t.temp.store = t.temp.reopen();

@@ -126,8 +126,8 @@ TEST_F(StopOperation, DownloadKeepsWhatWasFetchedAndTheOldFile)
     ASSERT_EQ(manifest.size(), 1u);
     ASSERT_NE(manifest.find(QStringLiteral("a.txt")), nullptr);
     EXPECT_EQ(*manifest.find(QStringLiteral("a.txt")), fileSignatureOnDisk(local(QStringLiteral("a.txt"))).value());
-    EXPECT_EQ(state().activityLog.filter(QStringLiteral("중지")), QStringList{stopLineOf(MemberOperation::download)});
-    EXPECT_TRUE(state().activityLog.filter(QStringLiteral("내려받기 완료")).isEmpty());
+    EXPECT_EQ(activityLines(state()).filter(QStringLiteral("중지")), QStringList{stopLineOf(MemberOperation::download)});
+    EXPECT_TRUE(activityLines(state()).filter(QStringLiteral("내려받기 완료")).isEmpty());
     EXPECT_FALSE(state().busy);
     EXPECT_FALSE(state().progress);
     EXPECT_FALSE(state().stopRequested);
@@ -155,9 +155,9 @@ TEST_F(StopOperation, SyncNowRecordsNothingForTheAbortedUploadAndTheNextOneGoesO
     EXPECT_TRUE(service.relativePaths(folderId).isEmpty());
     EXPECT_TRUE(t.temp.store->getStringsWithPrefix(QStringLiteral("uploaded_file_50_")).isEmpty());
     EXPECT_FALSE(hasManifest());
-    EXPECT_EQ(state().activityLog.first(), stopLine);
+    EXPECT_EQ(activityLines(state()).first(), stopLine);
     EXPECT_EQ(stopLineOf(MemberOperation::syncNow), stopLine);
-    EXPECT_TRUE(state().activityLog.filter(QStringLiteral("지금 동기화 완료")).isEmpty());
+    EXPECT_TRUE(activityLines(state()).filter(QStringLiteral("지금 동기화 완료")).isEmpty());
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].operation, MemberOperation::syncNow);
 
@@ -206,17 +206,17 @@ TEST_F(StopOperation, DeletionsNameThemselvesAndTheFiguresFollow)
         StartedTask<void> deleting = startBusy(c.run);
         ASSERT_TRUE(waitUntil([&] { return requested(QStringLiteral("DELETE"), held); }));
         ASSERT_TRUE(waitUntil([&] { return state().progress && state().progress->filesDone == 1; }))
-            << state().activityLog.join('\n').toStdString();
+            << activityLines(state()).join('\n').toStdString();
         state().stopOperation();
         deleting.result();
 
-        EXPECT_EQ(state().activityLog.count(stopLineOf(c.operation)), 1);
+        EXPECT_EQ(activityLines(state()).count(stopLineOf(c.operation)), 1);
         ASSERT_EQ(ends.size(), 1u);
         EXPECT_EQ(ends[0].kind, UserOperationEnd::Kind::stopped);
         EXPECT_EQ(ends[0].operation, c.operation);
         // Held still, so the service deletes nothing more meanwhile.
         EXPECT_TRUE(waitUntil([&] { return state().groupFileCount == 1 && state().accountFileCount == 1; }))
-            << state().activityLog.join('\n').toStdString();
+            << activityLines(state()).join('\n').toStdString();
         service.releaseHeld();
         for (const QString& path : paths)
             QFile::remove(local(path));

@@ -1,3 +1,4 @@
+#include "core/app_strings.h"
 #include "fakeservice/fake_service.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
@@ -109,8 +110,8 @@ TEST(StorageUsage, FailingUsageEndpointsFallBackToTheFileList)
         EXPECT_EQ(f.state().accountFileCount, 2);
         EXPECT_EQ(f.state().groupUsedBytes, 1100);
         EXPECT_EQ(f.state().groupFileCount, 2);
-        EXPECT_EQ(f.state().activityLog, (QStringList{QStringLiteral("09:05  선택 그룹 용량 조회 완료: 기존 파일 목록 기준"),
-                                                      QStringLiteral("09:05  내 계정 용량 조회 완료: 기존 파일 목록 기준")}));
+        EXPECT_EQ(activityLines(f.state()), (QStringList{QStringLiteral("09:05  ") + fixedTexts::groupUsageFromListing,
+                                                      QStringLiteral("09:05  ") + fixedTexts::accountUsageFromListing}));
         const auto lists = f.service.requests(QStringLiteral("GET"), QStringLiteral("/sync/files"));
         ASSERT_EQ(lists.size(), 2u);
         const QString member = QString::number(f.kim);
@@ -189,10 +190,10 @@ TEST(StorageUsage, FailingFileListLogsAndKeepsTheFigures)
         EXPECT_EQ(f.state().accountFileCount, 3);
         EXPECT_EQ(f.state().groupUsedBytes, 4);
         EXPECT_EQ(f.state().groupFileCount, 5);
-        const QStringList& log = f.state().activityLog;
+        const QStringList log = activityLines(f.state());
         ASSERT_EQ(log.size(), 2);
-        EXPECT_TRUE(log[0].startsWith(QStringLiteral("09:05  선택 그룹 용량 조회 실패: ")));
-        EXPECT_TRUE(log[1].startsWith(QStringLiteral("09:05  내 계정 용량 조회 실패: ")));
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("09:05  ") + fixedTexts::groupUsageFailed));
+        EXPECT_TRUE(log[1].startsWith(QStringLiteral("09:05  ") + fixedTexts::accountUsageFailed));
         if (fault.status == 500) {
             EXPECT_EQ(log[1], QStringLiteral("09:05  내 계정 용량 조회 실패: Listing down"));
         }

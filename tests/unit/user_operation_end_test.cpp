@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/app_strings.h"
 #include "core/operation_stop.h"
 #include "fakeservice/fake_service.h"
 #include "support/run_task.h"
@@ -115,7 +116,7 @@ TEST(FailedOperation, EndsWithANoticeAndNeverSaysItCompleted)
     };
     const Case cases[] = {
         {"sync now, empty folder", [](DesktopHomeState& home) { return home.syncNow(); },
-         QStringLiteral("서버 파일 목록 조회 실패: "), QStringLiteral("지금 동기화 완료")},
+         fixedTexts::listingFailed, QStringLiteral("지금 동기화 완료")},
         {"download", [](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); },
          QStringLiteral("서버 기준 내려받기 실패: "), QStringLiteral("서버 기준 내려받기 완료")},
         {"clean-up", [](DesktopHomeState& home) { return home.cleanRemoteFilesMissingLocally(); },
@@ -139,7 +140,7 @@ TEST(FailedOperation, EndsWithANoticeAndNeverSaysItCompleted)
         service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), {Fault::Kind::DropConnection});
 
         runTask(home.runBusy([&home, &c] { return c.action(home); }));
-        const QString log = home.activityLog.join(u'\n');
+        const QString log = activityLines(home).join(u'\n');
         EXPECT_TRUE(log.contains(c.line)) << log.toStdString();
         EXPECT_FALSE(log.contains(c.completed)) << log.toStdString();
         ASSERT_EQ(ends.size(), 1u);
