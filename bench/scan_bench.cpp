@@ -25,8 +25,8 @@ using namespace dovetrail;
 using namespace dovetrail::bench;
 
 constexpr double scanLimit = 1.5;
-constexpr double linearLimit = 11;
-constexpr double bytesPerEntryLimit = 300;
+constexpr double linearLimit = 10.5;
+constexpr double bytesPerEntryLimit = 160;
 constexpr double gapLimitMs = 50;
 
 const TreeShape smallTree{100, 1000, 1000};
@@ -133,6 +133,24 @@ int run()
         linearRatios.push_back(largeScans.back() / smallScans.back());
     }
 
+    const double scanRatio = median(scanRatios);
+    const double linearRatio = median(linearRatios);
+    const double gap = *std::max_element(gaps.begin(), gaps.end());
+    std::printf("scan, 100,000 files with signatures, newest first (median of %d): %.1f ms, %.2fx the baseline "
+                "(limit %.1fx)\n",
+                runs, median(scans) * 1e3, scanRatio, scanLimit);
+    std::printf("baseline, find -type f -printf '%%s %%T@ %%p\\n' over the same tree (101,000 files): %.1f ms\n",
+                median(finds) * 1e3);
+    std::printf("scan, 1,000,000 files, each scan from a trimmed heap (median of %d): %.1f ms, %.2fx the 100,000-file "
+                "scan of %.1f ms (limit %.1fx)\n",
+                runs, median(largeScans) * 1e3, linearRatio, median(smallScans) * 1e3, linearLimit);
+    std::printf("memory added by 100,000 scanned entries: %.0f bytes an entry (limit %.0f)\n", bytesPerEntry,
+                bytesPerEntryLimit);
+    std::printf("longest UI event-loop gap while the controller scans 100,000 files (worst of %d): %.1f ms, "
+                "median %.1f ms (limit %.0f)\n",
+                runs, gap, median(gaps), gapLimitMs);
+    // The figures above stand even when the watch below never arms.
+    std::fflush(stdout);
     note("arming the folder watch on the 1,000-directory tree ...");
     // The folder, its 1,000 directories and the metadata directory.
     const std::size_t directories = std::size_t(largeTree.directories) + 2;
@@ -150,22 +168,6 @@ int run()
         }));
     }
 
-    const double scanRatio = median(scanRatios);
-    const double linearRatio = median(linearRatios);
-    const double gap = *std::max_element(gaps.begin(), gaps.end());
-    std::printf("scan, 100,000 files with signatures, newest first (median of %d): %.1f ms, %.2fx the baseline "
-                "(limit %.1fx)\n",
-                runs, median(scans) * 1e3, scanRatio, scanLimit);
-    std::printf("baseline, find -type f -printf '%%s %%T@ %%p\\n' over the same tree (101,000 files): %.1f ms\n",
-                median(finds) * 1e3);
-    std::printf("scan, 1,000,000 files, each scan from a trimmed heap (median of %d): %.1f ms, %.2fx the 100,000-file "
-                "scan of %.1f ms (limit %.0fx)\n",
-                runs, median(largeScans) * 1e3, linearRatio, median(smallScans) * 1e3, linearLimit);
-    std::printf("memory added by 100,000 scanned entries: %.0f bytes an entry (limit %.0f)\n", bytesPerEntry,
-                bytesPerEntryLimit);
-    std::printf("longest UI event-loop gap while the controller scans 100,000 files (worst of %d): %.1f ms, "
-                "median %.1f ms (limit %.0f)\n",
-                runs, gap, median(gaps), gapLimitMs);
     const double armingGap = *std::max_element(armingGaps.begin(), armingGaps.end());
     std::printf("folder watch armed on the 1,000-directory tree (1,001,000 files), %zu directories watched (median of "
                 "%d): %.1f ms on a worker; longest UI event-loop gap meanwhile (worst) %.1f ms (limit %.0f)\n",

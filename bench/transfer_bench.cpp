@@ -30,7 +30,7 @@ using namespace dovetrail;
 using namespace dovetrail::bench;
 using namespace std::chrono_literals;
 
-constexpr double syncLimit = 3;
+constexpr double syncLimit = 1.6;
 constexpr double largeUploadLimit = 4;
 constexpr double uploadMemoryLimitMb = 64;
 constexpr double batchLimit = 2.5;
@@ -101,7 +101,7 @@ void syncNowFigure()
     const double ratio = median(ratios);
     failed |= ratio > syncLimit;
     std::printf("Sync now, 100,000 unchanged files, service in its own process (median of %d): %.1f ms, %.2fx the "
-                "baseline (limit %.0fx)\n",
+                "baseline (limit %.1fx)\n",
                 runs, median(syncs) * 1e3, ratio, syncLimit);
     std::printf("baseline, find -type f -printf '%%s %%T@ %%p\\n' over the same tree: %.1f ms\n", median(finds) * 1e3);
 }

@@ -54,6 +54,22 @@ QString osErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(" (errno = %1)").arg(error);
 }
 
+// A relative path of the walk's bytes in the service's form, converted once: ASCII, as most
+// names are, straight into the text.
+QString servicePath(const char* bytes, std::size_t length)
+{
+    const auto ascii = std::all_of(bytes, bytes + length, [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    if (!ascii) {
+        QString path = QFile::decodeName(QByteArray::fromRawData(bytes, qsizetype(length)));
+        return path.replace(nativePathSeparator, servicePathSeparator);
+    }
+    QString path(qsizetype(length), Qt::Uninitialized);
+    QChar* out = path.data();
+    for (std::size_t i = 0; i < length; ++i)
+        out[i] = bytes[i] == '/' ? servicePathSeparator : QChar(char16_t(bytes[i]));
+    return path;
+}
+
 // What the walk keeps of a file until the entries are made. The entries' strings are made after
 // sorting, in their final order and each at its final size, so that the list lies in memory in
 // the order it is read: the controller copies and releases 100,000 entries on the UI thread,
@@ -70,6 +86,7 @@ public:
     PosixScanner(const QString& folder, FolderScanResult& result)
         : folder_(folder)
         , prefix_(folder.endsWith(nativePathSeparator) ? folder : folder + nativePathSeparator)
+        , entryPrefix_(prefix_)
         , metaName_(QFile::encodeName(localSyncMetaDirectoryName))
         , result_(result)
     {
@@ -113,11 +130,8 @@ public:
         std::vector<LocalFileEntry> entries;
         entries.reserve(found_.size());
         for (const FoundFile& file : found_) {
-            QString relPath = QFile::decodeName(
-                QByteArray::fromRawData(names_.data() + file.pathOffset, qsizetype(file.pathLength)));
-            relPath.replace(nativePathSeparator, servicePathSeparator);
-            entries.push_back(
-                {std::move(relPath), file.size, FileTime(std::chrono::microseconds(file.modifiedMicros)), prefix_});
+            entries.push_back({servicePath(names_.data() + file.pathOffset, file.pathLength), file.size,
+                               FileTime(std::chrono::microseconds(file.modifiedMicros)), entryPrefix_});
         }
         return entries;
     }
@@ -179,6 +193,7 @@ private:
 
     const QString& folder_;
     const QString prefix_;
+    const FolderPrefix entryPrefix_;
     const QByteArray metaName_;
     FolderScanResult& result_;
     // The current directory relative to the folder, in the file system's bytes, with a
@@ -191,7 +206,7 @@ private:
 #endif
 
 // prefix is the folder ending in the separator, shared by the entries.
-void scanDirectory(const QString& folder, const QString& prefix, const std::filesystem::path& directory,
+void scanDirectory(const QString& folder, const FolderPrefix& prefix, const std::filesystem::path& directory,
                    FolderScanResult& result)
 {
     namespace fs = std::filesystem;
@@ -284,7 +299,7 @@ QString unnameableFilesLine(const QStringList& unnameable)
 FolderScanResult scanFolderTreePortable(const QString& folderPath)
 {
     FolderScanResult result;
-    const QString prefix = joinPath(folderPath, QString());
+    const FolderPrefix prefix(joinPath(folderPath, QString()));
     scanDirectory(folderPath, prefix, std::filesystem::path(folderPath.toStdU16String()), result);
     sortNewestFirst(result.entries);
     return result;
