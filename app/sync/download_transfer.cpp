@@ -37,9 +37,7 @@ namespace {
 // Qt stops reading from the connection while this much waits unread, so a slow disk holds the
 // transfer back instead of filling memory.
 constexpr qint64 readBufferBytes = 1 << 20;
-// What gathers in memory before one write to the disk: each write costs two thread hops, which
-// per network chunk (a few KiB to tens of KiB) cost more than the bytes themselves.
-constexpr qsizetype writeBytes = 1 << 20;
+constexpr qint64 chunkBytes = 256 << 10;
 // A refusal's body is only read for its message.
 constexpr qsizetype errorBodyLimit = 1 << 20;
 
@@ -350,18 +348,6 @@ QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& do
     std::optional<bool> succeeded;
     std::exception_ptr failure;
     bool askAgain = false;
-    // The body read so far and not yet kept: gathered up to writeBytes, so that the disk and the
-    // worker thread see one write a MiB, not one a network chunk.
-    QByteArray pending;
-    pending.reserve(writeBytes + readBufferBytes);
-    const auto keepPending = [&]() -> QCoro::Task<> {
-        if (!result.content)
-            result.content = TemporaryDownload::create(temporaryDirectory);
-        if (!result.content->hold(pending))
-            co_await onWorker([content = result.content, bytes = pending] { content->append(bytes); });
-        pending.truncate(0);
-        watch.moved();
-    };
     try {
         for (;;) {
             co_await ReplyActivity(reply.get());
@@ -369,29 +355,26 @@ QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& do
             watch.throwIfStalled(transfer);
             if (watch.outgrown())
                 break;
-            const qint64 available = reply->bytesAvailable();
-            if (available > 0) {
+            // Sized to what is there: a buffer of the whole chunk for a small file costs more than the file.
+            const QByteArray chunk = reply->read(std::min(chunkBytes, reply->bytesAvailable()));
+            if (!chunk.isEmpty()) {
                 if (!succeeded) {
                     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                     succeeded = status >= 200 && status <= 299;
                 }
-                // Read into the gathering buffer itself: no buffer a chunk, no second copy.
-                const qsizetype before = pending.size();
-                pending.resize(before + qsizetype(available));
-                pending.resize(before + qsizetype(std::max<qint64>(0, reply->read(pending.data() + before, available))));
-                if (!*succeeded) {
-                    if (result.response.body.size() < errorBodyLimit)
-                        result.response.body += pending.left(errorBodyLimit - result.response.body.size());
-                    pending.truncate(0);
-                } else if (pending.size() >= writeBytes) {
-                    co_await keepPending();
+                if (*succeeded) {
+                    if (!result.content)
+                        result.content = TemporaryDownload::create(temporaryDirectory);
+                    if (!result.content->hold(chunk))
+                        co_await onWorker([content = result.content, chunk] { content->append(chunk); });
+                    watch.moved();
+                } else if (result.response.body.size() < errorBodyLimit) {
+                    result.response.body += chunk.left(errorBodyLimit - result.response.body.size());
                 }
             }
             if (reply->isFinished() && reply->bytesAvailable() == 0)
                 break;
         }
-        if (!pending.isEmpty() && !watch.outgrown())
-            co_await keepPending();
         watch.stop();
         watch.throwIfCancelled();
         watch.throwIfStalled(transfer);
