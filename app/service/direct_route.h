@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkProxy>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace dovetrail {
+
+// Where a connection of the client's own (not through the network manager) goes for a URL, with
+// the trust and the proxy the manager would give the same request.
+struct DirectRoute {
+    QString host;
+    quint16 port = 443;
+    // The name the server's certificate must carry.
+    QString peerName;
+    // The Host header's value.
+    QByteArray hostHeader;
+    QSslConfiguration tls;
+    QNetworkProxy proxy;
+};
+
+// Implemented by a network manager that routes its requests itself, so that a direct connection
+// follows the same route. None: a direct connection must not be made; use the manager.
+class DirectRouter {
+public:
+    virtual ~DirectRouter() = default;
+    virtual std::optional<DirectRoute> directRoute(const QUrl& url) const = 0;
+};
+
+// The route for an https URL: the injected manager's own when it is a DirectRouter, otherwise the
+// host itself with the system's default trust and the proxy the manager or the application's
+// proxy settings give. None for any other URL, and for a proxy a plain socket cannot go through
+// (a caching proxy, an HTTP proxy without tunnelling).
+std::optional<DirectRoute> directRouteFor(QNetworkAccessManager* network, const QUrl& url);
+
+}
