@@ -3,6 +3,7 @@
 #include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QUrl>
 
 namespace dovetrail::test {
@@ -42,7 +43,8 @@ std::optional<DirectRoute> FakeNetworkManager::directRoute(const QUrl& url) cons
     if (!isTestService(url))
         return std::nullopt;
     return DirectRoute{QStringLiteral("127.0.0.1"), quint16(port_), hostName(), hostHeader(),
-                       testTls(QSslConfiguration::defaultConfiguration()), QNetworkProxy(QNetworkProxy::NoProxy)};
+                       QNetworkProxy(QNetworkProxy::NoProxy), [tls = testTls(QSslConfiguration::defaultConfiguration())](
+                                                                  QSslSocket& socket) { socket.setSslConfiguration(tls); }};
 }
 
 QNetworkReply* FakeNetworkManager::createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData)

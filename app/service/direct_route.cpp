@@ -50,8 +50,6 @@ std::optional<DirectRoute> directRouteFor(QNetworkAccessManager* network, const 
     route.hostHeader = QUrl::toAce(route.host);
     if (route.port != 443)
         route.hostHeader += ':' + QByteArray::number(route.port);
-    route.tls = QSslConfiguration::defaultConfiguration();
-    route.tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     route.proxy = resolvedProxy(network, url);
     if (!socketCanUse(route.proxy))
         return std::nullopt;

@@ -81,7 +81,8 @@ DirectUpload::DirectUpload(DirectRoute route, const QUrl& url, const ApiHeaders&
     stall_.setSingleShot(true);
     connect(&stall_, &QTimer::timeout, this, [this] { finish(Outcome::stalled); });
     socket_.setProxy(route_.proxy);
-    socket_.setSslConfiguration(route_.tls);
+    if (route_.secure)
+        route_.secure(socket_);
     connect(&socket_, &QSslSocket::connected, this, [this] { stall_.start(stallLimit_); });
     connect(&socket_, &QSslSocket::encrypted, this, &DirectUpload::sendHead);
     connect(&socket_, &QSslSocket::encryptedBytesWritten, this, [this] {

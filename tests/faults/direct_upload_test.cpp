@@ -163,7 +163,7 @@ TEST(DirectRoute, FollowsTheManagerAndTheProxyItCanTunnelThrough)
     EXPECT_EQ(direct->port, 8443);
     EXPECT_EQ(direct->peerName, direct->host);
     EXPECT_EQ(direct->hostHeader, "files.example.com:8443");
-    EXPECT_EQ(direct->tls.peerVerifyMode(), QSslSocket::VerifyPeer);
+    EXPECT_FALSE(direct->secure);
     EXPECT_FALSE(directRouteFor(&network, QUrl(QStringLiteral("http://files.example.com/sync/files"))));
 
     const std::vector<std::pair<QNetworkProxy::ProxyType, bool>> proxies{
@@ -186,6 +186,7 @@ TEST(DirectRoute, FollowsTheManagerAndTheProxyItCanTunnelThrough)
     ASSERT_TRUE(routed);
     EXPECT_EQ(routed->host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(routed->peerName, QStringLiteral("api.dovetrail.test"));
+    EXPECT_TRUE(routed->secure);
     EXPECT_FALSE(directRouteFor(test, url));
 }
 
