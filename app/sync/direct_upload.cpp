@@ -115,7 +115,6 @@ void DirectUpload::sendHead()
     stall_.start(stallLimit_);
     socket_.write(head_);
     headSent_ = true;
-    sinceProgress_.start();
     reportProgress(false);
     fill();
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 namespace dovetrail::test {
 namespace {
@@ -150,6 +151,20 @@ TEST(DirectUpload, ProgressRisesToTheFileSizeAndACancellationEndsIt)
                                              cancellation.cancel();
                                      })),
                  OperationCancelled);
+}
+
+// A file cut short while it is sent fails as a file that cannot be read, not as the network's fault.
+TEST(DirectUpload, FileShrinkingWhileSentIsAReadError)
+{
+    LargeUpload upload;
+    bool cut = false;
+    EXPECT_THROW(runTask(upload.send(nullptr,
+                                     [&](qint64) {
+                                         if (!std::exchange(cut, true))
+                                             ASSERT_TRUE(QFile::resize(upload.path, largeBytes / 2));
+                                     })),
+                 FileReadError);
+    EXPECT_TRUE(upload.bench.service.model().files.empty());
 }
 
 TEST(DirectRoute, FollowsTheManagerAndTheProxyItCanTunnelThrough)
