@@ -1,10 +1,10 @@
 #pragma once
 
+#include "service/direct_route.h"
+
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
-
-#include "service/direct_route.h"
 
 namespace dovetrail::test {
 

@@ -37,9 +37,9 @@ public:
 };
 
 // The route for an https URL: the injected manager's own when it is a DirectRouter, otherwise the
-// host itself and the proxy the manager or the application's
-// proxy settings give. None for any other URL, and for a proxy a plain socket cannot go through
-// (a caching proxy, an HTTP proxy without tunnelling).
+// host itself and the proxy the manager or the application's proxy settings give. None for any
+// other URL, and for a proxy a plain socket cannot go through (a caching proxy, an HTTP proxy
+// without tunnelling): the manager then sends the request.
 std::optional<DirectRoute> directRouteFor(QNetworkAccessManager* network, const QUrl& url);
 
 }

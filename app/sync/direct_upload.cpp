@@ -7,10 +7,13 @@
 #include "sync/upload_transfer.h"
 
 #include <QNetworkReply>
+#include <QSslError>
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <utility>
 
 namespace dovetrail {
@@ -88,7 +91,7 @@ DirectUpload::DirectUpload(DirectRoute route, const QUrl& url, const ApiHeaders&
     connect(&socket_, &QSslSocket::encryptedBytesWritten, this, [this] {
         stall_.start(stallLimit_);
         fill();
-        reportProgress(false);
+        reportProgress();
     });
     connect(&socket_, &QSslSocket::readyRead, this, &DirectUpload::readAnswer);
     connect(&socket_, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
@@ -115,7 +118,7 @@ void DirectUpload::sendHead()
     stall_.start(stallLimit_);
     socket_.write(head_);
     headSent_ = true;
-    reportProgress(false);
+    reportProgress();
     fill();
 }
 
@@ -136,13 +139,13 @@ void DirectUpload::fill()
     }
 }
 
-void DirectUpload::reportProgress(bool last)
+void DirectUpload::reportProgress()
 {
     if (!progress_ || !headSent_ || outcome_ != Outcome::running)
         return;
     const qint64 waiting = socket_.bytesToWrite() + socket_.encryptedBytesToWrite();
     const qint64 sent = std::clamp<qint64>(written_ - waiting, 0, bodyBytes_);
-    if (!last && sent != bodyBytes_ && sinceProgress_.isValid() && sinceProgress_.elapsed() < progressIntervalMs)
+    if (sent != bodyBytes_ && sinceProgress_.isValid() && sinceProgress_.elapsed() < progressIntervalMs)
         return;
     sinceProgress_.start();
     progress_(sent);
@@ -161,7 +164,7 @@ void DirectUpload::readAnswer()
         break;
     case HttpAnswerReader::State::malformed:
         socketError_ = QAbstractSocket::UnknownSocketError;
-        socketErrorText_ = tr("The answer is not HTTP");
+        socketErrorText_ = QStringLiteral("The answer is not HTTP");
         finish(Outcome::connectionFailed);
         break;
     default:

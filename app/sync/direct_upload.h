@@ -8,14 +8,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
-#include <QSslError>
 #include <QSslSocket>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <memory>
 
 namespace dovetrail {
 
@@ -55,7 +53,7 @@ private:
     void sendHead();
     void fill();
     void readAnswer();
-    void reportProgress(bool last);
+    void reportProgress();
     void fail(QAbstractSocket::SocketError error);
     void finish(Outcome outcome);
 
