@@ -307,12 +307,15 @@ double timeCommand(const QStringList& arguments)
     return runCommand(arguments).seconds;
 }
 
-void printCpuPerGiB(const std::vector<double>& clientCpuSeconds, const std::vector<double>& curlCpuSeconds,
+bool printCpuPerGiB(const std::vector<double>& clientCpuSeconds, const std::vector<double>& curlCpuSeconds,
                     qint64 bytesPerRun)
 {
     const double gib = double(bytesPerRun) / double(qint64(1) << 30);
-    std::printf("CPU per GiB transferred (median of %zu): client %.2f s, curl %.2f s (no limit yet)\n",
-                clientCpuSeconds.size(), median(clientCpuSeconds) / gib, median(curlCpuSeconds) / gib);
+    const double client = median(clientCpuSeconds) / gib;
+    const double curl = median(curlCpuSeconds) / gib;
+    std::printf("CPU per GiB transferred (median of %zu): client %.2f s, curl %.2f s, %.2fx (limit %.0fx)\n",
+                clientCpuSeconds.size(), client, curl, client / curl, cpuPerGiBLimit);
+    return client <= cpuPerGiBLimit * curl;
 }
 
 QString testCaFile()

@@ -88,9 +88,12 @@ CommandTimes runCommand(const QStringList& arguments);
 // For the figures that compare wall time only.
 double timeCommand(const QStringList& arguments);
 
+// The most CPU time a GiB may cost the client, as a multiple of what it costs curl.
+constexpr double cpuPerGiBLimit = 2;
+
 // The line that sets the client's CPU time beside curl's for the same transfers (one value a
-// run each), per GiB moved; no limit is set on it yet.
-void printCpuPerGiB(const std::vector<double>& clientCpuSeconds, const std::vector<double>& curlCpuSeconds,
+// run each), per GiB moved; whether the client kept within cpuPerGiBLimit.
+bool printCpuPerGiB(const std::vector<double>& clientCpuSeconds, const std::vector<double>& curlCpuSeconds,
                     qint64 bytesPerRun);
 
 // The test CA file, for curl's --cacert.

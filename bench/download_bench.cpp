@@ -27,10 +27,10 @@ namespace {
 using namespace dovetrail;
 using namespace dovetrail::bench;
 
-constexpr double largeLimit = 3;
+constexpr double largeLimit = 1.6;
 constexpr double memoryLimitMb = 64;
 constexpr qint64 largeFileBytes = qint64(1) << 30;
-constexpr double batchLimit = 2.5;
+constexpr double batchLimit = 1.4;
 constexpr int batchHandshakeLimit = 2;
 constexpr int batchFiles = 1000;
 constexpr int batchFileBytes = 4096;
@@ -98,11 +98,11 @@ void largeDownloadFigure()
     const double worstAdded = *std::max_element(added.begin(), added.end());
     failed |= ratio > largeLimit || worstAdded > memoryLimitMb;
     std::printf("download of a 1 GiB file, the folder's one server file (median of %d): %.2f s, %.2fx the baseline "
-                "(limit %.0fx); memory added %.1f MB at most (limit %.0f)\n",
+                "(limit %.1fx); memory added %.1f MB at most (limit %.0f)\n",
                 runs, median(clients), ratio, largeLimit, worstAdded, memoryLimitMb);
     std::printf("baseline, curl -o with --cacert tests/tls/test-ca.pem from the same endpoint: %.2f s\n",
                 median(curls));
-    printCpuPerGiB(clientCpu, curlCpu, largeFileBytes);
+    failed |= !printCpuPerGiB(clientCpu, curlCpu, largeFileBytes);
 }
 
 // One figure of the 1,000-file downloads: each run's client and curl times.

@@ -31,9 +31,9 @@ using namespace dovetrail::bench;
 using namespace std::chrono_literals;
 
 constexpr double syncLimit = 1.6;
-constexpr double largeUploadLimit = 4;
+constexpr double largeUploadLimit = 1.6;
 constexpr double uploadMemoryLimitMb = 64;
-constexpr double batchLimit = 2.5;
+constexpr double batchLimit = 1.5;
 constexpr int batchHandshakeLimit = 2;
 constexpr qint64 largeFileBytes = qint64(1) << 30;
 constexpr int batchFiles = 1000;
@@ -143,11 +143,11 @@ void largeUploadFigure(ServiceProcess& service, BenchHome& bench)
     const double ratio = median(ratios);
     const double worstAdded = *std::max_element(added.begin(), added.end());
     failed |= ratio > largeUploadLimit || worstAdded > uploadMemoryLimitMb;
-    std::printf("upload of a 1 GiB file (median of %d): %.2f s, %.2fx the baseline (limit %.0fx); memory added %.1f MB "
+    std::printf("upload of a 1 GiB file (median of %d): %.2f s, %.2fx the baseline (limit %.1fx); memory added %.1f MB "
                 "at most (limit %.0f)\n",
                 runs, median(clients), ratio, largeUploadLimit, worstAdded, uploadMemoryLimitMb);
     std::printf("baseline, curl -T with --cacert tests/tls/test-ca.pem to the same endpoint: %.2f s\n", median(curls));
-    printCpuPerGiB(clientCpu, curlCpu, largeFileBytes);
+    failed |= !printCpuPerGiB(clientCpu, curlCpu, largeFileBytes);
 }
 
 void batchUploadFigure(ServiceProcess& service, BenchHome& bench)

@@ -3,6 +3,7 @@
 #include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QUrl>
 
 namespace dovetrail::test {
@@ -20,24 +21,47 @@ QString FakeNetworkManager::hostName()
     return QStringLiteral("api.dovetrail.test");
 }
 
+bool FakeNetworkManager::isTestService(const QUrl& url) const
+{
+    return url.host().compare(hostName(), Qt::CaseInsensitive) == 0 && url.port() == port_;
+}
+
+QByteArray FakeNetworkManager::hostHeader() const
+{
+    return QStringLiteral("%1:%2").arg(hostName()).arg(port_).toLatin1();
+}
+
+QSslConfiguration FakeNetworkManager::testTls(QSslConfiguration tls) const
+{
+    tls.setCaCertificates(trustedCas_);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return tls;
+}
+
+std::optional<DirectRoute> FakeNetworkManager::directRoute(const QUrl& url) const
+{
+    if (!isTestService(url))
+        return std::nullopt;
+    return DirectRoute{QStringLiteral("127.0.0.1"), quint16(port_), hostName(), hostHeader(),
+                       QNetworkProxy(QNetworkProxy::NoProxy), [tls = testTls(QSslConfiguration::defaultConfiguration())](
+                                                                  QSslSocket& socket) { socket.setSslConfiguration(tls); }};
+}
+
 QNetworkReply* FakeNetworkManager::createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData)
 {
     QNetworkRequest routed(request);
     QUrl url = request.url();
-    if (url.host().compare(hostName(), Qt::CaseInsensitive) != 0 || url.port() != port_) {
+    if (!isTestService(url)) {
         // An unknown scheme makes the manager fail the reply without touching the network.
         url.setScheme(QStringLiteral("blocked-outside-test-service"));
         routed.setUrl(url);
         return QNetworkAccessManager::createRequest(op, routed, outgoingData);
     }
-    routed.setRawHeader("Host", QStringLiteral("%1:%2").arg(hostName()).arg(port_).toLatin1());
+    routed.setRawHeader("Host", hostHeader());
     url.setHost(QStringLiteral("127.0.0.1"));
     routed.setUrl(url);
     routed.setPeerVerifyName(hostName());
-    QSslConfiguration tls = routed.sslConfiguration();
-    tls.setCaCertificates(trustedCas_);
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    routed.setSslConfiguration(tls);
+    routed.setSslConfiguration(testTls(routed.sslConfiguration()));
     return QNetworkAccessManager::createRequest(op, routed, outgoingData);
 }
 

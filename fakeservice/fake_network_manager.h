@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/direct_route.h"
+
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
@@ -8,18 +10,24 @@ namespace dovetrail::test {
 
 // Sends requests for api.dovetrail.test to a port on 127.0.0.1, verifying the server's
 // certificate for that name against the given CA certificates only. Requests to any other
-// host fail at once, so no test reaches past this machine.
-class FakeNetworkManager : public QNetworkAccessManager {
+// host fail at once, so no test reaches past this machine. Direct connections take the same route.
+class FakeNetworkManager : public QNetworkAccessManager, public DirectRouter {
     Q_OBJECT
 public:
     FakeNetworkManager(int port, QList<QSslCertificate> trustedCas, QObject* parent = nullptr);
 
     static QString hostName();
 
+    std::optional<DirectRoute> directRoute(const QUrl& url) const override;
+
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override;
 
 private:
+    bool isTestService(const QUrl& url) const;
+    QByteArray hostHeader() const;
+    QSslConfiguration testTls(QSslConfiguration tls) const;
+
     int port_;
     QList<QSslCertificate> trustedCas_;
 };

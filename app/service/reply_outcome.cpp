@@ -58,21 +58,31 @@ void collectCertificateProblems(QNetworkReply* reply, const QObject* context, QS
 void requireCompleteReply(const QNetworkReply& reply, const QUrl& url, const QStringList& certificateProblems)
 {
     const QNetworkReply::NetworkError error = reply.error();
-    if (!certificateProblems.isEmpty() || error == QNetworkReply::SslHandshakeFailedError) {
-        const QString detail =
-            certificateProblems.isEmpty() ? networkFailureText(error, reply.errorString()) : certificateProblems.join(QStringLiteral("; "));
-        throw NetworkError(QStringLiteral("%1 보안 연결이 거부되었습니다: %2").arg(url.host(), detail));
-    }
+    if (!certificateProblems.isEmpty() || error == QNetworkReply::SslHandshakeFailedError)
+        throwSecureConnectionRefused(url, certificateProblems, error, reply.errorString());
     // Qt numbers the errors below the content, protocol and server groups by layer: 1-99 the
     // connection, 101-199 the proxy. Such a reply has no complete response even when a status line
     // arrived before the connection broke.
     const bool connectionFailed = error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (connectionFailed || !status.isValid())
-        throw NetworkError(QStringLiteral("%1 연결에 실패했습니다: %2").arg(url.host(), networkFailureText(error, reply.errorString())));
+        throwConnectionFailed(url, error, reply.errorString());
     if (status.toInt() >= 200 && status.toInt() <= 299 && error != QNetworkReply::NoError)
         throw NetworkError(
             QStringLiteral("%1의 응답을 읽지 못했습니다: %2").arg(url.host(), networkFailureText(error, reply.errorString())));
+}
+
+void throwSecureConnectionRefused(const QUrl& url, const QStringList& certificateProblems,
+                                  QNetworkReply::NetworkError error, const QString& toolkitText)
+{
+    const QString detail = certificateProblems.isEmpty() ? networkFailureText(error, toolkitText)
+                                                         : certificateProblems.join(QStringLiteral("; "));
+    throw NetworkError(QStringLiteral("%1 보안 연결이 거부되었습니다: %2").arg(url.host(), detail));
+}
+
+void throwConnectionFailed(const QUrl& url, QNetworkReply::NetworkError error, const QString& toolkitText)
+{
+    throw NetworkError(QStringLiteral("%1 연결에 실패했습니다: %2").arg(url.host(), networkFailureText(error, toolkitText)));
 }
 
 }

@@ -39,4 +39,10 @@ void collectCertificateProblems(QNetworkReply* reply, const QObject* context, QS
 // a compressed body that expands too far), so that what it holds is not the answer.
 void requireCompleteReply(const QNetworkReply& reply, const QUrl& url, const QStringList& certificateProblems);
 
+// The NetworkErrors of requireCompleteReply: the secure connection was refused (the certificate
+// problems, or the failure's text when there are none), or the connection failed.
+[[noreturn]] void throwSecureConnectionRefused(const QUrl& url, const QStringList& certificateProblems,
+                                               QNetworkReply::NetworkError error, const QString& toolkitText);
+[[noreturn]] void throwConnectionFailed(const QUrl& url, QNetworkReply::NetworkError error, const QString& toolkitText);
+
 }

@@ -7,6 +7,12 @@
 
 namespace dovetrail {
 
+void throwTransferStalled(std::chrono::milliseconds stallLimit, const QString& transfer)
+{
+    throw TimeoutError(QStringLiteral("%1초 동안 데이터가 오가지 않아 멈췄습니다: %2")
+                           .arg(QString::number(double(stallLimit.count()) / 1000.0), transfer));
+}
+
 TransferWatch::TransferWatch(QNetworkReply* reply, std::chrono::milliseconds stallLimit,
                              const Cancellation* cancellation, TransferProgress progress, StallClock clock)
     : reply_(reply), stallLimit_(stallLimit), cancellation_(cancellation), progress_(std::move(progress))
@@ -81,8 +87,7 @@ void TransferWatch::throwIfCancelled() const
 void TransferWatch::throwIfStalled(const QString& transfer) const
 {
     if (stalled_)
-        throw TimeoutError(QStringLiteral("%1초 동안 데이터가 오가지 않아 멈췄습니다: %2")
-                               .arg(QString::number(double(stallLimit_.count()) / 1000.0), transfer));
+        throwTransferStalled(stallLimit_, transfer);
 }
 
 void TransferWatch::throwIfConnectionFailed(const QUrl& url) const

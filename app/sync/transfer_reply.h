@@ -21,6 +21,9 @@ using TransferReply = OwnedReply;
 // Told how many of a transfer's bytes have moved so far, as the network reports them.
 using TransferProgress = std::function<void(qint64 bytesMoved)>;
 
+// The TimeoutError of a transfer ("업로드 <path>") that the stall limit ended.
+[[noreturn]] void throwTransferStalled(std::chrono::milliseconds stallLimit, const QString& transfer);
+
 // When a transfer's stall clock starts: at once, or when its turn comes (startClock), for a
 // request sent ahead that the service may keep queued behind the one before.
 enum class StallClock { running, waitingForTurn };

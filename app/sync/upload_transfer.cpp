@@ -1,6 +1,8 @@
 #include "sync/upload_transfer.h"
 
 #include "core/last_file_error.h"
+#include "service/direct_route.h"
+#include "sync/direct_upload.h"
 #include "sync/transfer_reply.h"
 
 #include <QFile>
@@ -12,18 +14,15 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 namespace dovetrail {
 
-namespace {
-
-[[noreturn]] void throwReadError(const QString& path, const std::error_code& error)
+void throwFileReadError(const QString& path, const std::error_code& error)
 {
     throw FileReadError(fileErrorText(QStringLiteral("Cannot open file"), path, error), errorCodeOf(error));
-}
-
 }
 
 QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers, QString filePath,
@@ -35,7 +34,12 @@ QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, Ap
     auto file = std::make_unique<QFile>(filePath);
     clearLastFileError();
     if (!file->open(QIODevice::ReadOnly))
-        throwReadError(filePath, lastFileError(EIO));
+        throwFileReadError(filePath, lastFileError(EIO));
+    if (file->size() >= directUploadFromBytes) {
+        if (std::optional<DirectRoute> route = directRouteFor(network, url))
+            co_return co_await uploadFileDirect(std::move(*route), std::move(url), std::move(headers), *file,
+                                                stallLimit, cancellation, std::move(progress));
+    }
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -58,7 +62,7 @@ QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, Ap
     requireAnswerWithinLimit(*answerTooLarge, url);
     if (body->error() != QFileDevice::NoError)
         // The network layer read the file; the code of its failure is long gone.
-        throwReadError(filePath, std::error_code(EIO, std::generic_category()));
+        throwFileReadError(filePath, std::error_code(EIO, std::generic_category()));
     watch.throwIfConnectionFailed(url);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     co_return ApiResponse{status.toInt(), reply->rawHeader("Content-Type"), reply->readAll()};

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <system_error>
 
 class QNetworkAccessManager;
 
@@ -22,6 +23,14 @@ class FileReadError : public FileSystemError {
 public:
     using FileSystemError::FileSystemError;
 };
+
+// Throws FileReadError for the file: it could not be opened, or read to its end.
+[[noreturn]] void throwFileReadError(const QString& path, const std::error_code& error);
+
+// Files from this size up are sent over a connection of their own (uploadFileDirect), where the
+// network manager's thread hand-off would cost more than the extra handshake; smaller ones share
+// the manager's connections.
+constexpr qint64 directUploadFromBytes = qint64(4) << 20;
 
 // PUTs the file's bytes, streamed from disk so that a file of any size uploads in constant
 // memory. stallLimit bounds the time without a byte moving, not the whole transfer. Returns

@@ -1,0 +1,209 @@
+// Uploads large enough to go over a connection of their own: the service's faults, refused
+// certificates, an oversized answer and a cancellation end them as they end the network
+// manager's uploads, and the route follows the manager's and the proxy settings.
+
+#include "core/app_error.h"
+#include "core/cancellation.h"
+#include "core/operation_stop.h"
+#include "faults/fault_bench.h"
+#include "service/api_response.h"
+#include "service/direct_route.h"
+#include "support/run_task.h"
+#include "sync/upload_transfer.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QSslError>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+
+namespace dovetrail::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr qint64 largeBytes = directUploadFromBytes + 12345;
+
+// A signed-in bench with one large local file and its upload's URL.
+struct LargeUpload {
+    explicit LargeUpload(FakeService::Setup setup = serviceSetup()) : bench(FaultBench::Start::SignedIn, std::move(setup))
+    {
+        QFile file(path);
+        QByteArray bytes(largeBytes, '\0');
+        for (qint64 i = 0; i < largeBytes; ++i)
+            bytes[i] = char(i * 7 % 251);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == largeBytes);
+    }
+
+    QUrl url()
+    {
+        return withQuery(bench.home().apiUri(QStringLiteral("/sync/files")),
+                         {{QStringLiteral("member_id"), QString::number(bench.kim)},
+                          {QStringLiteral("folder_id"), QString::number(FaultBench::folderId)},
+                          {QStringLiteral("relative_path"), QStringLiteral("large.bin")}});
+    }
+
+    QCoro::Task<ApiResponse> send(const Cancellation* cancellation = nullptr, TransferProgress progress = {})
+    {
+        return uploadFile(bench.home().serviceClient().network, url(), bench.home().serviceClient().binaryHeaders,
+                          path, faultTimeouts().transferStall, cancellation, std::move(progress));
+    }
+
+    // The text of the error the upload ends with; none when it returns.
+    std::optional<QString> failure(std::chrono::milliseconds timeout = 60s)
+    {
+        try {
+            response = runTask(send(), timeout);
+            return std::nullopt;
+        } catch (const AppError& error) {
+            return error.text();
+        }
+    }
+
+    FaultBench bench;
+    QString path = bench.local(QStringLiteral("large.bin"));
+    ApiResponse response;
+};
+
+TEST(DirectUpload, ServiceFaultsEndItAsTheyEndOtherUploads)
+{
+    FamilyTraits traits;
+    traits.wrongShape = R"({"unexpected": [1, 2]})";
+    traits.readsBody = false;
+    traits.timeoutError = stallText + QStringLiteral("업로드 ");
+    forEachRow(faultRows(traits), [](const FaultRow& row) {
+        LargeUpload upload;
+        upload.bench.inject(QStringLiteral("PUT"), QStringLiteral("/sync/files"), row);
+        const std::optional<QString> failure = upload.failure();
+        switch (row.failure) {
+        case Failure::None:
+            ASSERT_FALSE(failure) << failure->toStdString();
+            EXPECT_TRUE(upload.response.succeeded()) << upload.response.status;
+            if (row.fault.kind != Fault::Kind::Status) {
+                ASSERT_EQ(upload.bench.service.model().files.size(), 1u);
+                EXPECT_EQ(upload.bench.service.model().files[0].bytes, readBytes(upload.path));
+            }
+            break;
+        case Failure::Answer:
+            ASSERT_FALSE(failure) << failure->toStdString();
+            EXPECT_EQ(upload.response.status, row.fault.status);
+            EXPECT_EQ(apiErrorMessage(upload.response), row.error);
+            EXPECT_EQ(upload.response.contentType, row.fault.contentType);
+            break;
+        case Failure::Connection:
+        case Failure::Timeout:
+            ASSERT_TRUE(failure);
+            EXPECT_TRUE(failure->startsWith(row.error)) << failure->toStdString();
+            break;
+        }
+    });
+}
+
+TEST(DirectUpload, FlawedCertificatesAreRefusedBeforeAByteIsSent)
+{
+    const std::vector<std::pair<QString, QSslError::SslError>> cases{
+        {QStringLiteral("self-signed-server"), QSslError::SelfSignedCertificate},
+        {QStringLiteral("other-host-server"), QSslError::HostNameMismatch},
+        {QStringLiteral("expired-server"), QSslError::CertificateExpired},
+    };
+    for (const auto& [certificate, reason] : cases) {
+        SCOPED_TRACE(certificate.toStdString());
+        LargeUpload upload(serviceSetup(certificate, QStringLiteral("second-ca.pem")));
+        const std::optional<QString> failure = upload.failure();
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->startsWith(QStringLiteral("api.dovetrail.test 보안 연결이 거부되었습니다: ")))
+            << failure->toStdString();
+        EXPECT_TRUE(failure->contains(QSslError(reason).errorString())) << failure->toStdString();
+        EXPECT_TRUE(upload.bench.service.requests().empty());
+    }
+}
+
+TEST(DirectUpload, AnswerPastTheLimitFails)
+{
+    LargeUpload upload;
+    Fault padded;
+    padded.status = 200;
+    padded.body = "{}";
+    padded.contentType = "application/json; charset=utf-8";
+    padded.paddedSize = maxApiAnswerBytes + 1;
+    upload.bench.service.injectFault(QStringLiteral("PUT"), QStringLiteral("/sync/files"), padded);
+    EXPECT_EQ(upload.failure(),
+              QStringLiteral("api.dovetrail.test의 응답이 64MiB보다 커서 읽지 않았습니다."));
+}
+
+TEST(DirectUpload, ProgressRisesToTheFileSizeAndACancellationEndsIt)
+{
+    LargeUpload upload;
+    std::vector<qint64> seen;
+    const ApiResponse response = runTask(upload.send(nullptr, [&seen](qint64 bytes) { seen.push_back(bytes); }));
+    EXPECT_TRUE(response.succeeded());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), largeBytes);
+
+    Cancellation cancellation;
+    EXPECT_THROW(runTask(upload.send(&cancellation,
+                                     [&cancellation](qint64 bytes) {
+                                         if (bytes > 0)
+                                             cancellation.cancel();
+                                     })),
+                 OperationCancelled);
+}
+
+// A file cut short while it is sent fails as a file that cannot be read, not as the network's fault.
+TEST(DirectUpload, FileShrinkingWhileSentIsAReadError)
+{
+    LargeUpload upload;
+    bool cut = false;
+    EXPECT_THROW(runTask(upload.send(nullptr,
+                                     [&](qint64) {
+                                         if (!std::exchange(cut, true))
+                                             ASSERT_TRUE(QFile::resize(upload.path, largeBytes / 2));
+                                     })),
+                 FileReadError);
+    EXPECT_TRUE(upload.bench.service.model().files.empty());
+}
+
+TEST(DirectRoute, FollowsTheManagerAndTheProxyItCanTunnelThrough)
+{
+    const QUrl url(QStringLiteral("https://files.example.com:8443/sync/files?a=1"));
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    const std::optional<DirectRoute> direct = directRouteFor(&network, url);
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(direct->host, QStringLiteral("files.example.com"));
+    EXPECT_EQ(direct->port, 8443);
+    EXPECT_EQ(direct->peerName, direct->host);
+    EXPECT_EQ(direct->hostHeader, "files.example.com:8443");
+    EXPECT_FALSE(direct->secure);
+    EXPECT_FALSE(directRouteFor(&network, QUrl(QStringLiteral("http://files.example.com/sync/files"))));
+
+    const std::vector<std::pair<QNetworkProxy::ProxyType, bool>> proxies{
+        {QNetworkProxy::HttpProxy, true},
+        {QNetworkProxy::Socks5Proxy, true},
+        {QNetworkProxy::HttpCachingProxy, false},
+    };
+    for (const auto& [type, usable] : proxies) {
+        SCOPED_TRACE(int(type));
+        network.setProxy(QNetworkProxy(type, QStringLiteral("proxy.example.com"), 3128));
+        const std::optional<DirectRoute> route = directRouteFor(&network, url);
+        ASSERT_EQ(route.has_value(), usable);
+        if (route)
+            EXPECT_EQ(route->proxy.hostName(), QStringLiteral("proxy.example.com"));
+    }
+
+    FakeService service;
+    QNetworkAccessManager* test = service.networkManager(&network);
+    const std::optional<DirectRoute> routed = directRouteFor(test, QUrl(service.baseUrl() + QStringLiteral("/x")));
+    ASSERT_TRUE(routed);
+    EXPECT_EQ(routed->host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(routed->peerName, QStringLiteral("api.dovetrail.test"));
+    EXPECT_TRUE(routed->secure);
+    EXPECT_FALSE(directRouteFor(test, url));
+}
+
+}
+}
