@@ -73,8 +73,8 @@ Run productSaveAndLoad(DesktopHomeState& home, const LocalSyncManifest& manifest
     const long faults = pageFaults();
     QElapsedTimer timer;
     timer.start();
-    awaitTask(home.saveLocalSyncManifest(*home.localFolderPath, std::move(copy)));
-    const LocalSyncManifest loaded = awaitTask(home.loadLocalSyncManifest(*home.localFolderPath));
+    awaitTask(home.saveLocalSyncManifest(*home.folder().localFolderPath, std::move(copy)));
+    const LocalSyncManifest loaded = awaitTask(home.loadLocalSyncManifest(*home.folder().localFolderPath));
     const Run run{seconds(timer.nsecsElapsed()), pageFaults() - faults};
     if (!(loaded == manifest))
         throw std::runtime_error("the loaded manifest differs from the saved one");

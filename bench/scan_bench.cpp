@@ -3,6 +3,7 @@
 // each file's size, time and path; a tree ten times as large against the first; the memory the
 // scanned entries add; the longest gap of the UI event loop while the controller scans; and the
 // time the folder watch takes to watch every directory of the larger tree.
+#include "support/home_state_test_access.h"
 #include "bench/bench_support.h"
 #include "sync/file_signature.h"
 #include "sync/folder_scan.h"
@@ -92,10 +93,10 @@ int run()
     BenchHome bench(nullptr, tiny.path());
     DesktopHomeState& home = *bench.home;
     awaitTask(home.scanFolder());
-    home.localFolderPath = small.path();
+    testAccess(home).folder().localFolderPath = small.path();
     const qint64 before = residentBytes();
     awaitTask(home.scanFolder());
-    const double bytesPerEntry = double(residentBytes() - before) / double(home.localFiles.size());
+    const double bytesPerEntry = double(residentBytes() - before) / double(home.folder().localFiles.size());
 
     std::vector<double> gaps;
     for (int run = 0; run < runs; ++run) {

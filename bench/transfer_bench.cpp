@@ -2,6 +2,7 @@
 // 100,000-file folder that has not changed since the last sync, against find over the same tree;
 // the upload of a 1 GiB file (with the CPU time it takes, beside curl's) and of 1,000 files of
 // 4 KiB (with their upload records), each against curl sending the same requests to the same service.
+#include "support/home_state_test_access.h"
 #include "bench/bench_support.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
@@ -51,8 +52,8 @@ void check(bool condition, const char* what)
 QUrl uploadUrl(DesktopHomeState& home, const LocalFileEntry& entry)
 {
     return withQuery(home.apiUri(QStringLiteral("/sync/files")),
-                     {{QStringLiteral("member_id"), QString::number(*home.memberId)},
-                      {QStringLiteral("folder_id"), QString::number(*home.syncFolderId)},
+                     {{QStringLiteral("member_id"), QString::number(*home.session().memberId)},
+                      {QStringLiteral("folder_id"), QString::number(*home.group().syncFolderId)},
                       {QStringLiteral("relative_path"), entry.relPath},
                       {QStringLiteral("modified_at"), isoUtc(entry.lastModified)}});
 }
@@ -90,7 +91,7 @@ void syncNowFigure()
         const double syncTime = seconds(timer.nsecsElapsed());
         check(service.requestCount(QStringLiteral("PUT"), QStringLiteral("/sync/files")) == 0,
               "Sync now uploaded files of an unchanged folder");
-        check(home.localFiles.size() == entries.size() && home.remoteFiles.size() == entries.size(),
+        check(home.folder().localFiles.size() == entries.size() && home.folder().remoteFiles.size() == entries.size(),
               "Sync now did not list every file");
         if (run < 0)
             continue;
@@ -162,7 +163,7 @@ void batchUploadFigure(ServiceProcess& service, BenchHome& bench)
         QFile file(folder.filePath(relative));
         check(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(), "cannot write an upload file");
     }
-    home.localFolderPath = folder.path();
+    testAccess(home).folder().localFolderPath = folder.path();
     const std::vector<LocalFileEntry> entries = scanFolderTree(folder.path()).entries;
     check(entries.size() == std::size_t(batchFiles), "the batch folder should hold 1,000 files");
     QSet<QString> missing;
@@ -201,7 +202,7 @@ void batchUploadFigure(ServiceProcess& service, BenchHome& bench)
         const int uploaded = awaitTask(home.uploadChangedFiles(home.syncContext(), entries, missing));
         const double clientTime = seconds(timer.nsecsElapsed());
         check(uploaded == batchFiles, "the client did not upload every file");
-        check(home.services().preferences->getStringsWithPrefix(prefKeys::uploadRecordPrefix(*home.syncFolderId)).size()
+        check(home.services().preferences->getStringsWithPrefix(prefKeys::uploadRecordPrefix(*home.group().syncFolderId)).size()
                   >= batchFiles,
               "the client did not keep every upload record");
         service.clearRequests();

@@ -12,11 +12,11 @@ QCoro::Task<> DesktopHomeState::login()
         showUserMessage(QStringLiteral("아이디와 비밀번호를 입력해주세요."));
         co_return;
     }
-    if (registerMode && (nicknameInput.text().trimmed().isEmpty() || emailInput.text().trimmed().isEmpty())) {
+    if (sessionState_.registerMode && (nicknameInput.text().trimmed().isEmpty() || emailInput.text().trimmed().isEmpty())) {
         showUserMessage(QStringLiteral("회원가입은 닉네임, 이메일이 필요합니다."));
         co_return;
     }
-    if (registerMode && passwordInput.text() != passwordConfirmInput.text()) {
+    if (sessionState_.registerMode && passwordInput.text() != passwordConfirmInput.text()) {
         showUserMessage(QStringLiteral("비밀번호 확인이 일치하지 않습니다."));
         co_return;
     }
@@ -28,7 +28,7 @@ QCoro::Task<> DesktopHomeState::signIn()
 {
     const auto hold = holdTask();
     const QString loginId = loginIdInput.text().trimmed();
-    SignInForm form{registerMode, loginId, passwordInput.text(), nicknameInput.text().trimmed(),
+    SignInForm form{sessionState_.registerMode, loginId, passwordInput.text(), nicknameInput.text().trimmed(),
                     emailInput.text().trimmed()};
     const SignInAnswer answer = co_await serviceClient().signIn(std::move(form));
     if (!answer.signedIn)
@@ -37,27 +37,27 @@ QCoro::Task<> DesktopHomeState::signIn()
     if (!attached_)
         co_return;
     redraw([&] {
-        memberId = result.memberId;
-        apiToken = result.token;
-        userLabel = result.label.value_or(loginId);
-        loggedIn = true;
+        sessionState_.memberId = result.memberId;
+        sessionState_.apiToken = result.token;
+        sessionState_.userLabel = result.label.value_or(loginId);
+        sessionState_.loggedIn = true;
     });
     co_await saveSession();
     co_await refreshGroups();
-    log(QStringLiteral("로그인 완료: ") + userLabel.value_or(QString()));
+    log(QStringLiteral("로그인 완료: ") + sessionState_.userLabel.value_or(QString()));
 }
 
 QString DesktopHomeState::authErrorMessage(const ApiResponse& response) const
 {
     const int status = response.status;
-    if (!registerMode && (status == 400 || status == 401 || status == 403 || status == 404))
+    if (!sessionState_.registerMode && (status == 400 || status == 401 || status == 403 || status == 404))
         return QStringLiteral("아이디 또는 비밀번호가 올바르지 않습니다.");
     return apiErrorMessage(response);
 }
 
 void DesktopHomeState::toggleRegisterMode()
 {
-    redraw([this] { registerMode = !registerMode; });
+    redraw([this] { sessionState_.registerMode = !sessionState_.registerMode; });
 }
 
 QCoro::Task<> DesktopHomeState::showForgotPasswordDialog()

@@ -27,7 +27,7 @@ DesktopHomeState::DesktopHomeState(HomeServices services, QObject* parent)
     : QObject(parent),
       apiBaseUrlInput(QString::fromUtf8(buildConfig::defaultApiBaseUrl)),
       apiKeyInput(QString::fromUtf8(buildConfig::builtinApiKey)),
-      folderStatusMessage(QStringLiteral("그룹을 선택하면 로컬 폴더 파일을 표시합니다.")),
+      folderState_{.folderStatusMessage = QStringLiteral("그룹을 선택하면 로컬 폴더 파일을 표시합니다.")},
       services_(std::move(services)),
       sessionStore_(std::make_shared<SessionStore>(services_.preferences)),
       folderWatch_(services_.folderWatch)
@@ -104,13 +104,13 @@ void DesktopHomeState::endRejectedSession(const SessionRejectedError& rejection)
 QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
 {
     const auto hold = holdTask();
-    if (busy)
+    if (operationState_.busy)
         co_return;
     // The member has moved on from the last failure.
     notices_.dismissLasting();
     operationFailure_.reset();
     userOperation_.reset();
-    redraw([this] { busy = true; });
+    redraw([this] { operationState_.busy = true; });
     // Kept alive, so that lines are told apart by identity: a line written meanwhile is a string of
     // its own even when it reads the same as this one (same text, same minute).
     const QString lastLineBefore = newestOrdinaryLine();
@@ -129,7 +129,7 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
         const QString lastLine = newestOrdinaryLine();
         const bool wroteLine = !lastLine.isEmpty() && lastLine.constData() != lastLineBefore.constData();
         // The line without its time, as log() keeps it.
-        end.text = wroteLine ? folderStatusMessage : QString();
+        end.text = wroteLine ? folderState_.folderStatusMessage : QString();
     } else if (logIfStopped(failure)) {
         end.kind = UserOperationEnd::Kind::stopped;
         end.text = userErrorMessage(failure);
@@ -139,7 +139,7 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
         showFailureNotice(end.text);
     }
     // Cleared on every outcome; a detached controller keeps its last state untouched.
-    redraw([this] { busy = false; });
+    redraw([this] { operationState_.busy = false; });
     if (attached_)
         emit userOperationEnded(end);
 }
@@ -187,7 +187,7 @@ void DesktopHomeState::log(const QString& message)
 void DesktopHomeState::logFailure(const QString& line)
 {
     log(line);
-    if (busy)
+    if (operationState_.busy)
         operationFailure_ = line;
 }
 
@@ -206,7 +206,7 @@ void DesktopHomeState::showActivityLine(const QDateTime& at, const QString& mess
     const QTime time = at.time();
     redraw([&] {
         if (!aside)
-            folderStatusMessage = message;
+            folderState_.folderStatusMessage = message;
         activityLog.prepend(QString::asprintf("%02d:%02d  ", time.hour(), time.minute()) + message);
         activityLogNotices.prepend(notice);
         if (activityLog.size() > activityLogLimit) {
@@ -241,7 +241,7 @@ QCoro::Task<> DesktopHomeState::loadPackageInfo()
     } catch (...) {
         label = QStringLiteral("v1.0.0");
     }
-    redraw([&] { appVersionLabel = label; });
+    redraw([&] { pageState_.appVersionLabel = label; });
     co_return;
 }
 

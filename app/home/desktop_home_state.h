@@ -7,6 +7,7 @@
 #include "core/package_info.h"
 #include "core/task_tracker.h"
 #include "core/text_input.h"
+#include "home/home_views.h"
 #include "home/notice_queue.h"
 #include "home/operation_progress.h"
 #include "home/user_operation_end.h"
@@ -63,7 +64,8 @@ struct HomeServices {
 };
 
 // The one controller: it owns every piece of state the screens show and runs every
-// operation. Screens read the fields and call the operations; they never write a field.
+// operation. Screens read its state through const views (home_views.h) and change it only
+// through its public operations.
 // Each operation is defined in the source file of its capability. An operation takes its
 // context (SyncContext, ServiceClient) once when it starts and works on that copy, hands the
 // work to the objects behind it (the service client, the sync's plans and their Propagator, the
@@ -251,8 +253,8 @@ public:
 
     const HomeServices& services() const { return services_; }
 
-    // State. The inputs, lists and set live as long as the controller; operations replace
-    // their contents, never the objects.
+    // The edit fields the screens bind to in both directions; operations read them and rewrite
+    // them (a normalised base URL, a cleared password). They live as long as the controller.
     TextInput apiBaseUrlInput;
     TextInput apiKeyInput;
     TextInput loginIdInput;
@@ -260,42 +262,19 @@ public:
     TextInput passwordConfirmInput;
     TextInput nicknameInput;
     TextInput emailInput;
-    QString selectedGroupName;
     QStringList activityLog;
     // Whether each line of activityLog is a notice, in the same order; the activity page marks
     // those lines.
     QList<bool> activityLogNotices;
-    std::vector<LocalFileEntry> localFiles;
-    std::vector<RemoteFileEntry> remoteFiles;
-    std::vector<SyncGroup> groups;
-    std::vector<SyncGroupMember> groupMembers;
-    QSet<QString> selectedSyncedPaths;
-    bool loggedIn = false;
-    bool registerMode = false;
-    bool busy = false;
-    bool draggingFiles = false;
-    bool groupListLoading = false;
-    std::optional<qint64> memberId;
-    std::optional<qint64> selectedGroupId;
-    std::optional<qint64> syncFolderId;
-    qint64 accountUsedBytes = 0;
-    qint64 accountQuotaBytes = defaultAccountQuotaBytes;
-    qint64 accountFileCount = 0;
-    qint64 groupUsedBytes = 0;
-    qint64 groupFileCount = 0;
-    std::optional<QString> apiToken;
-    std::optional<QString> userLabel;
-    std::optional<QString> localFolderPath;
-    QString appVersionLabel;
-    QString folderStatusMessage;
-    int selectedSection = 0;
-    // How far the running Sync now, download, clean-up or selective delete has come; none while
-    // none runs. It reaches the screen about ten times a second at most.
-    std::optional<OperationProgress> progress;
-    // The member asked the running operation to stop.
-    bool stopRequested = false;
 
-    static constexpr qint64 defaultAccountQuotaBytes = 1073741824;
+    // The shown state, read-only to everyone but the controller's operations.
+    const SessionState& session() const { return sessionState_; }
+    const GroupState& group() const { return groupState_; }
+    const FolderState& folder() const { return folderState_; }
+    const StorageState& storage() const { return storageState_; }
+    const OperationState& operation() const { return operationState_; }
+    const PageState& page() const { return pageState_; }
+
     static constexpr int activityLogLimit = 80;
 
 signals:
@@ -399,6 +378,15 @@ private:
     void showProgressSoon();
     void showProgress();
 
+    // Tests set up state and drive internal steps through this one seam (tests/support).
+    friend class HomeStateTestAccess;
+
+    SessionState sessionState_;
+    GroupState groupState_;
+    FolderState folderState_;
+    StorageState storageState_;
+    OperationState operationState_;
+    PageState pageState_;
     HomeServices services_;
     std::shared_ptr<SessionStore> sessionStore_;
     FolderWatch folderWatch_;

@@ -3,6 +3,7 @@
 // each time, until it is killed. Its fake service runs inside it.
 //   crash_child download|edited|manifest <work folder> <first version>
 // The local folder is <work folder>/folder, the preference store <work folder>/preferences.sqlite3.
+#include "support/home_state_test_access.h"
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
 #include "crash_content.h"
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
     DesktopHomeState home(services);
     home.apiBaseUrlInput.setText(service.baseUrl());
     enterGroupFolder(home, service, member, group, folderId);
-    home.localFolderPath = folder;
+    testAccess(home).folder().localFolderPath = folder;
 
     if (mode == u"download" || mode == u"edited") {
         const bool edits = mode == u"edited";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/home_state_test_access.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/run_task.h"
@@ -50,8 +51,8 @@ protected:
     SyncFixture();
 
     DesktopHomeState& state() { return *t.home; }
-    void setFolder(const QString& folder) { state().localFolderPath = folder; }
-    QString folder() const { return t.home->localFolderPath.value_or(QString()); }
+    void setFolder(const QString& folder) { testAccess(state()).folder().localFolderPath = folder; }
+    QString folder() const { return t.home->folder().localFolderPath.value_or(QString()); }
     QString path(const QString& relative) const { return folder() + u'/' + relative; }
     QByteArray content(const QString& relative) const;
     QString log() const { return t.home->activityLog.join(u'\n'); }

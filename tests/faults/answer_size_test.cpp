@@ -56,11 +56,11 @@ TEST(AnswerSize, ListingPastTheLimitFailsAndOneWithinItIsRead)
 
         if (size.fits) {
             EXPECT_TRUE(home.activityLog.isEmpty()) << joined(bench.activity());
-            ASSERT_EQ(home.remoteFiles.size(), 1u);
-            EXPECT_EQ(home.remoteFiles[0].relPath, QStringLiteral("a.txt"));
+            ASSERT_EQ(home.folder().remoteFiles.size(), 1u);
+            EXPECT_EQ(home.folder().remoteFiles[0].relPath, QStringLiteral("a.txt"));
         } else {
             EXPECT_EQ(bench.activity(), QStringList{texts::listingFailed + tooLarge});
-            EXPECT_TRUE(home.remoteFiles.empty());
+            EXPECT_TRUE(home.folder().remoteFiles.empty());
         }
     }
 }
@@ -75,7 +75,7 @@ TEST(AnswerSize, HugeErrorBodyFailsTheSignInWithTheLimitsError)
                               paddedAnswer(500, R"({"detail": "overloaded"})", qint64(512) << 20));
     runTask(home.login(), 120s);
     EXPECT_EQ(bench.notices(), QStringList{tooLarge});
-    EXPECT_FALSE(home.loggedIn);
+    EXPECT_FALSE(home.session().loggedIn);
 }
 
 // The answer to an upload is read like any other: a huge one ends the sync with the limit's error,

@@ -56,7 +56,7 @@ TEST(Tls, FlawedCertificatesFailSignInListingUploadAndDownload)
         ASSERT_EQ(bench.notices().size(), 1);
         EXPECT_TRUE(bench.notices()[0].startsWith(refused)) << bench.notices()[0].toStdString();
         EXPECT_TRUE(bench.notices()[0].contains(reason)) << bench.notices()[0].toStdString();
-        EXPECT_FALSE(home.loggedIn);
+        EXPECT_FALSE(home.session().loggedIn);
 
         bench.signIn();
         runTask(home.refreshRemoteFiles(true));
@@ -84,7 +84,7 @@ TEST(Tls, CertificateOfTheSecondCaIsAccepted)
     home.loginIdInput.setText(QStringLiteral("kim"));
     home.passwordInput.setText(QStringLiteral("pw"));
     runTask(home.login());
-    EXPECT_TRUE(home.loggedIn);
+    EXPECT_TRUE(home.session().loggedIn);
     EXPECT_TRUE(bench.notices().isEmpty()) << joined(bench.notices());
 }
 

@@ -1,3 +1,4 @@
+#include "support/home_state_test_access.h"
 #include "core/app_locale.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
@@ -79,7 +80,7 @@ TEST_F(HomeWindow, ShowsSignInOrTheShellAsTheSessionChanges)
 {
     ASSERT_NE(home().loginScreen(), nullptr);
     EXPECT_EQ(home().shell(), nullptr);
-    state().loggedIn = true;
+    testAccess(state()).session().loggedIn = true;
     redraw();
     ASSERT_NE(home().shell(), nullptr);
     EXPECT_EQ(home().loginScreen(), nullptr);

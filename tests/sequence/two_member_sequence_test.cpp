@@ -233,7 +233,7 @@ private:
         runTask(home.refreshRemoteFiles(false));
         const QHash<QString, RemoteFileEntry> onServer = home.remoteFilesByPath();
         QStringList chosen;
-        for (const LocalFileEntry& entry : home.localFiles) {
+        for (const LocalFileEntry& entry : home.folder().localFiles) {
             const auto found = onServer.constFind(entry.relPath);
             if (found != onServer.cend() && found->uploaderId == group_.member(member).id && pick(2) == 0)
                 chosen << entry.relPath;

@@ -1,3 +1,4 @@
+#include "support/home_state_test_access.h"
 #include "support/test_home.h"
 
 #include "core/credential_protector.h"
@@ -63,17 +64,17 @@ void enterGroupFolder(DesktopHomeState& home, FakeService& service, qint64 membe
         for (FakeGroup& group : model.groups) {
             if (group.id == groupId) {
                 group.syncFolderId = folderId;
-                home.selectedGroupName = group.name;
+                testAccess(home).group().selectedGroupName = group.name;
             }
         }
         for (const FakeMember& member : model.members) {
             if (member.id == memberId)
-                home.apiToken = member.token;
+                testAccess(home).session().apiToken = member.token;
         }
     });
-    home.memberId = memberId;
-    home.selectedGroupId = groupId;
-    home.syncFolderId = folderId;
+    testAccess(home).session().memberId = memberId;
+    testAccess(home).group().selectedGroupId = groupId;
+    testAccess(home).group().syncFolderId = folderId;
 }
 
 }

@@ -200,7 +200,7 @@ TEST(ActivityLogFile, ControllerWritesLinesAndMarkedNoticesOnceUntilDisposed)
     home.showUserMessage(QStringLiteral("notice after dispose"));
     const QStringList page = home.activityLog;
     const QList<bool> notices = home.activityLogNotices;
-    const QString status = home.folderStatusMessage;
+    const QString status = home.folder().folderStatusMessage;
     t.home.reset();
 
     // The page shows each notice once, marked, as the file does; only the one logged to the
@@ -239,7 +239,7 @@ TEST(ActivityLogFile, HoldsNoPasswordTokenOrApiKey)
     home.passwordInput.setText(password);
 
     runTask(home.login());
-    ASSERT_EQ(home.apiToken, token) << home.activityLog.join(u'\n').toStdString();
+    ASSERT_EQ(home.session().apiToken, token) << home.activityLog.join(u'\n').toStdString();
     service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups"), {Fault::Kind::Status, 500});
     runTask(home.refreshGroups());
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/auth/login"), {Fault::Kind::DropConnection});

@@ -1,3 +1,4 @@
+#include "support/home_state_test_access.h"
 #include "core/app_error.h"
 #include "core/operation_stop.h"
 #include "fakeservice/fake_service.h"
@@ -23,7 +24,7 @@ TEST(ApiRequest, HeadersLeaveOutEmptyKeyAndToken)
     EXPECT_EQ(apiHeaders(QStringLiteral("key"), std::nullopt, json), (H{{"X-API-Key", "key"}, {"Content-Type", json}}));
 
     TestHome t;
-    t.home->apiToken = QStringLiteral("tok");
+    testAccess(*t.home).session().apiToken = QStringLiteral("tok");
     EXPECT_EQ(t.home->serviceClient().binaryHeaders, (H{{"X-API-Key", "swap-this"},
                                                         {"Authorization", "Bearer tok"},
                                                         {"Content-Type", "application/octet-stream"}}));
@@ -61,8 +62,8 @@ Fault fault(Fault::Kind kind)
 
 void signIn(TestHome& t, FakeService& service, qint64 memberId)
 {
-    t.home->memberId = memberId;
-    t.home->apiToken = service.model().members.front().token;
+    testAccess(*t.home).session().memberId = memberId;
+    testAccess(*t.home).session().apiToken = service.model().members.front().token;
 }
 
 TEST(ApiRequest, SlowAnswerTimesOutAndTheLateAnswerChangesNothing)
@@ -87,16 +88,16 @@ TEST(ApiRequest, SlowAnswerTimesOutAndTheLateAnswerChangesNothing)
     EXPECT_GE(elapsed, 280);
     const QString timeout = QStringLiteral("서비스가 0.3초 안에 응답을 끝내지 않았습니다.");
     EXPECT_EQ(t.view.events, QStringList{QStringLiteral("present:") + timeout});
-    EXPECT_FALSE(t.home->busy);
+    EXPECT_FALSE(t.home->operation().busy);
     // Delivers the redraw notice of the cleared busy flag, which is already queued.
     QCoreApplication::sendPostedEvents(t.home.get(), QEvent::MetaCall);
     const int changesAfterFailure = changes;
     // Past the moment the late answer is sent: it must not sign anybody in, nor redraw.
     waitUntil([&] { return clock.elapsed() > 4000; }, 10s);
     EXPECT_EQ(changes, changesAfterFailure);
-    EXPECT_FALSE(t.home->loggedIn);
-    EXPECT_FALSE(t.home->memberId);
-    EXPECT_FALSE(t.home->apiToken);
+    EXPECT_FALSE(t.home->session().loggedIn);
+    EXPECT_FALSE(t.home->session().memberId);
+    EXPECT_FALSE(t.home->session().apiToken);
     EXPECT_EQ(t.view.events.size(), 1);
     EXPECT_EQ(service.requests().size(), 1u);
 }
@@ -115,7 +116,7 @@ TEST(ApiRequest, ListingTimeOutIsLoggedAsItsFailure)
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  그룹 목록 불러오기 실패: 서비스가 0.3초 안에 응답을 "
                                                               "끝내지 않았습니다.")});
-    EXPECT_FALSE(t.home->groupListLoading);
+    EXPECT_FALSE(t.home->group().groupListLoading);
 }
 
 TEST(ApiRequest, CertificateTheTestCaDidNotSignFailsEveryRequest)
@@ -136,7 +137,7 @@ TEST(ApiRequest, CertificateTheTestCaDidNotSignFailsEveryRequest)
     EXPECT_TRUE(t.home->activityLog[0].startsWith(QStringLiteral("09:05  그룹 목록 불러오기 실패: ") + refused));
     EXPECT_TRUE(t.home->activityLog[1].startsWith(QStringLiteral("09:05  ") + refused));
     EXPECT_EQ(t.home->activityLogNotices, (QList<bool>{false, true}));
-    EXPECT_FALSE(t.home->loggedIn);
+    EXPECT_FALSE(t.home->session().loggedIn);
     EXPECT_TRUE(service.requests().empty());
 }
 
@@ -163,12 +164,12 @@ TEST(ApiRequest, AnswerAfterDisposeChangesNothing)
     TestHome t(service);
     signIn(t, service, kim);
     auto refresh = t.home->refreshGroups();
-    EXPECT_TRUE(t.home->groupListLoading);
+    EXPECT_TRUE(t.home->group().groupListLoading);
     t.home->dispose();
     // Disposing cancels the request in flight.
     EXPECT_THROW(runTask(std::move(refresh)), OperationCancelled);
-    EXPECT_TRUE(t.home->groups.empty());
-    EXPECT_FALSE(t.home->selectedGroupId);
+    EXPECT_TRUE(t.home->group().groups.empty());
+    EXPECT_FALSE(t.home->group().selectedGroupId);
     EXPECT_TRUE(t.home->activityLog.isEmpty());
     // Aborted, perhaps before it reached the service; never sent again.
     EXPECT_LE(service.requests().size(), 1u);

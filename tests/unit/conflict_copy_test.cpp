@@ -1,3 +1,4 @@
+#include "support/home_state_test_access.h"
 #include "core/app_locale.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
@@ -49,7 +50,7 @@ protected:
         service.addFile(folderId, QStringLiteral("README"), kim, "read me");
         b = service.addFile(folderId, QStringLiteral("docs\\b.txt"), kim, "bravo");
         enterGroupFolder(state(), service, kim, group, folderId);
-        state().localFolderPath = folder();
+        testAccess(state()).folder().localFolderPath = folder();
     }
     ~ConflictCopy() override { appLocaleNotifier().setValue(std::nullopt); }
 

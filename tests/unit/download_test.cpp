@@ -1,3 +1,4 @@
+#include "support/home_state_test_access.h"
 #include "core/app_strings.h"
 #include "core/app_error.h"
 #include "fakeservice/fake_service.h"
@@ -68,7 +69,7 @@ protected:
     {
         t = std::make_unique<TestHome>(service, timeouts);
         enterGroupFolder(state(), service, kim, group, folderId);
-        state().localFolderPath = folder();
+        testAccess(state()).folder().localFolderPath = folder();
     }
     void download()
     {
@@ -168,8 +169,8 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
 
     EXPECT_TRUE(state().activityLog.contains(at + started + folder()));
     EXPECT_EQ(state().activityLog.first(), doneLine(3) + QStringLiteral(", 충돌 사본 1개"));
-    EXPECT_EQ(state().remoteFiles.size(), 3u);
-    ASSERT_EQ(state().localFiles.size(), 5u);
+    EXPECT_EQ(state().folder().remoteFiles.size(), 3u);
+    ASSERT_EQ(state().folder().localFiles.size(), 5u);
     // The manifest records the downloaded files as they are now, with the server path of the one
     // placed under another name; the member's own files, never uploaded, stay unrecorded.
     const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest(folder()));
@@ -499,7 +500,7 @@ TEST_F(Download, FileUnderASafeLocalNameStaysItsServerFile)
     service.clearRequests();
     runTask(state().syncNow());
     EXPECT_TRUE(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).empty()) << log().toStdString();
-    EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), state().localFiles)), 0);
+    EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), state().folder().localFiles)), 0);
     EXPECT_EQ(service.model().files.size(), 6u);
 
     writeFile(path(QStringLiteral("meeting 10_30_.txt")), "kim's minutes", QDateTime::currentDateTime().addSecs(60));
@@ -516,7 +517,7 @@ TEST_F(Download, FileUnderASafeLocalNameStaysItsServerFile)
     // Now the member's own upload, it can be deleted from the server by its local name; the
     // other names stay known.
     t->view.confirmationAnswer = true;
-    state().selectedSyncedPaths = {QStringLiteral("meeting 10_30_.txt")};
+    testAccess(state()).folder().selectedSyncedPaths = {QStringLiteral("meeting 10_30_.txt")};
     runTask(state().deleteSelectedSyncedFiles());
     EXPECT_EQ(uploaderOf(QStringLiteral("meeting 10:30?.txt")), std::nullopt) << log().toStdString();
     service.clearRequests();
@@ -581,13 +582,13 @@ TEST_F(Download, LinksNeverLeadAWriteOutOfTheFolder)
 TEST_F(Download, WithoutSignInOrServerFolderNothingIsFetched)
 {
     DesktopHomeState& home = state();
-    home.memberId.reset();
+    testAccess(home).session().memberId.reset();
     download();
     EXPECT_EQ(home.activityLog, QStringList{at + noSignIn});
     EXPECT_TRUE(service.requests().empty());
 
-    home.memberId = kim;
-    home.syncFolderId.reset();
+    testAccess(home).session().memberId = kim;
+    testAccess(home).group().syncFolderId.reset();
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/folders"),
                         {Fault::Kind::Status, 500, R"({"detail": "down"})"});
     download();
@@ -596,7 +597,7 @@ TEST_F(Download, WithoutSignInOrServerFolderNothingIsFetched)
     EXPECT_EQ(linesStartingWith(started), 0);
 
     // Without a group the folder cannot be resolved: the failure reaches the caller.
-    home.selectedGroupId.reset();
+    testAccess(home).group().selectedGroupId.reset();
     EXPECT_THROW(runTask(home.downloadRemoteFilesToLocal()), UserError);
     EXPECT_EQ(linesStartingWith(started), 0);
 }
@@ -674,7 +675,7 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
         t->home = std::make_unique<DesktopHomeState>(services);
         t->home->apiBaseUrlInput.setText(service.baseUrl());
         enterGroupFolder(state(), service, kim, group, folderId);
-        state().localFolderPath = folder();
+        testAccess(state()).folder().localFolderPath = folder();
         runTask(state().startAsyncFolderSync());
         ASSERT_TRUE(state().folderWatch().armed());
     };
@@ -685,7 +686,7 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
         download();
         QCoreApplication::processEvents();
         EXPECT_FALSE(state().folderWatch().rescanPending());
-        EXPECT_EQ(state().folderStatusMessage, outcome);
+        EXPECT_EQ(state().folder().folderStatusMessage, outcome);
     }
     {
         SCOPED_TRACE("rescans");
@@ -696,11 +697,11 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
         };
         state().scheduleAsyncFolderScan();
         ASSERT_TRUE(scanned(QStringLiteral("폴더 스캔 완료: 1개 파일")));
-        EXPECT_EQ(state().folderStatusMessage, outcome);
+        EXPECT_EQ(state().folder().folderStatusMessage, outcome);
         // A rescan that finds a change says so.
         writeFile(path(QStringLiteral("new.txt")), "n");
         ASSERT_TRUE(scanned(QStringLiteral("폴더 스캔 완료: 2개 파일")));
-        EXPECT_EQ(state().folderStatusMessage, QStringLiteral("폴더 스캔 완료: 2개 파일"));
+        EXPECT_EQ(state().folder().folderStatusMessage, QStringLiteral("폴더 스캔 완료: 2개 파일"));
     }
 }
 
@@ -714,7 +715,7 @@ TEST_F(Download, WaitsAreNamedAndATimeOutEndsTheDownloadAtOnce)
         DesktopHomeState& home = state();
         StartedTask<void> downloading(home.runBusy([&home] { return home.downloadRemoteFilesToLocal(); }));
         ASSERT_TRUE(waitUntil([&] {
-            return home.progress && home.progress->phase == OperationProgress::Phase::listing;
+            return home.operation().progress && home.operation().progress->phase == OperationProgress::Phase::listing;
         }));
         home.stopOperation();
         ASSERT_TRUE(waitUntil([&] { return downloading.done(); }));
@@ -761,7 +762,7 @@ TEST_F(Download, StopEndsADownloadWhoseFileTheDiskHolds)
     downloading.result();
     EXPECT_EQ(home.activityLog.first(), at + AppStrings(QStringLiteral("ko")).operationStopLine(MemberOperation::download))
         << log().toStdString();
-    EXPECT_FALSE(home.busy);
+    EXPECT_FALSE(home.operation().busy);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("a.txt"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs/b.txt"))));
 }

@@ -1,3 +1,4 @@
+#include "support/home_state_test_access.h"
 #include "core/app_error.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"
@@ -21,8 +22,8 @@ class DropImport : public testing::Test {
 protected:
     DropImport()
     {
-        t.home->selectedGroupId = 42;
-        t.home->localFolderPath = folder.path();
+        testAccess(*t.home).group().selectedGroupId = 42;
+        testAccess(*t.home).folder().localFolderPath = folder.path();
     }
 
     QString source(const QString& relative, const QByteArray& bytes)
@@ -49,7 +50,7 @@ TEST_F(DropImport, SameNameNeverReplacesAFile)
     drop({source(QStringLiteral("report.pdf"), "first")});
     EXPECT_EQ(names(), QStringList{QStringLiteral("report.pdf")});
     EXPECT_EQ(t.home->activityLog.first(), addedLine.arg(1));
-    ASSERT_EQ(t.home->localFiles.size(), 1u);
+    ASSERT_EQ(t.home->folder().localFiles.size(), 1u);
 
     drop({source(QStringLiteral("again/report.pdf"), "second")});
     EXPECT_EQ(content(QStringLiteral("report.pdf")), "first");
@@ -65,7 +66,7 @@ TEST_F(DropImport, SameNameNeverReplacesAFile)
         contents << content(name);
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (QByteArrayList{"first", "second", "x", "y", "z"}));
-    EXPECT_EQ(t.home->localFiles.size(), 5u);
+    EXPECT_EQ(t.home->folder().localFiles.size(), 5u);
     // Nothing of the copies is left behind in the metadata directory.
     EXPECT_TRUE(QDir(folder.filePath(QStringLiteral(".dovetrail"))).entryList(QDir::Files).isEmpty());
 }
@@ -93,7 +94,7 @@ TEST_F(DropImport, OnlyRegularFilesAreCopiedUnderSafeNames)
     drop({directory});
     ASSERT_EQ(t.home->activityLog.size(), lines + 1);
     EXPECT_FALSE(t.home->activityLog.first().contains(addedPrefix));
-    EXPECT_EQ(t.home->localFiles.size(), 2u);
+    EXPECT_EQ(t.home->folder().localFiles.size(), 2u);
 }
 
 TEST_F(DropImport, NothingHappensWithoutAGroupOrFiles)
@@ -101,7 +102,7 @@ TEST_F(DropImport, NothingHappensWithoutAGroupOrFiles)
     drop({});
     EXPECT_TRUE(t.home->activityLog.isEmpty());
 
-    t.home->selectedGroupId.reset();
+    testAccess(*t.home).group().selectedGroupId.reset();
     drop({source(QStringLiteral("report.pdf"), "r")});
     EXPECT_EQ(t.home->activityLog, QStringList{QStringLiteral("09:05  그룹을 선택한 뒤 파일을 추가해주세요.")});
     EXPECT_TRUE(names().isEmpty());
@@ -135,18 +136,18 @@ TEST(DraggingFiles, RedrawsOnlyOnAChange)
     TestHome t;
     QSignalSpy changed(t.home.get(), &DesktopHomeState::changed);
     t.home->setDraggingFiles(true);
-    EXPECT_TRUE(t.home->draggingFiles);
+    EXPECT_TRUE(t.home->folder().draggingFiles);
     ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
     t.home->setDraggingFiles(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(changed.count(), 1);
     t.home->setDraggingFiles(false);
-    EXPECT_FALSE(t.home->draggingFiles);
+    EXPECT_FALSE(t.home->folder().draggingFiles);
     ASSERT_TRUE(waitUntil([&] { return changed.count() == 2; }));
 
     t.home->dispose();
     t.home->setDraggingFiles(true);
-    EXPECT_FALSE(t.home->draggingFiles);
+    EXPECT_FALSE(t.home->folder().draggingFiles);
 }
 
 }

@@ -1,3 +1,4 @@
+#include "support/home_state_test_access.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
@@ -35,9 +36,9 @@ protected:
             services.folderWatch = intervals;
             t.home = std::make_unique<DesktopHomeState>(services);
             home = t.home.get();
-            home->selectedGroupId = 42;
+            testAccess(*home).group().selectedGroupId = 42;
         }
-        home->localFolderPath = folder;
+        testAccess(*home).folder().localFolderPath = folder;
         runTask(home->startAsyncFolderSync());
     }
 
@@ -53,7 +54,7 @@ protected:
 
     std::optional<qint64> listedSize(const QString& relPath) const
     {
-        for (const LocalFileEntry& entry : home->localFiles)
+        for (const LocalFileEntry& entry : home->folder().localFiles)
             if (entry.relPath == relPath)
                 return entry.sizeBytes;
         return std::nullopt;
@@ -300,8 +301,8 @@ TEST_F(FolderWatching, DirectoryLimitLeavesTheRestToThePeriodicRescanWithOneLine
     services.folderWatch = {50ms, 300ms, 3};
     t.home = std::make_unique<DesktopHomeState>(services);
     home = t.home.get();
-    home->selectedGroupId = 42;
-    home->localFolderPath = dir.path();
+    testAccess(*home).group().selectedGroupId = 42;
+    testAccess(*home).folder().localFolderPath = dir.path();
     runTask(home->startAsyncFolderSync());
 
     const QString limitLine = QStringLiteral("비동기 동기화 감시 제한: 폴더 3개까지만 바로 감시하고");
@@ -332,7 +333,7 @@ TEST_F(FolderWatching, RestartMovesTheWatchToTheNewFolder)
 TEST_F(FolderWatching, FailureToResolveTheFolderReachesTheCallerWithTheWatchStopped)
 {
     start({100ms, 1h}, dir.path());
-    home->selectedGroupId.reset();
+    testAccess(*home).group().selectedGroupId.reset();
     EXPECT_ANY_THROW(runTask(home->startAsyncFolderSync()));
     EXPECT_FALSE(home->folderWatch().armed());
     EXPECT_FALSE(home->folderWatch().running());
@@ -358,7 +359,7 @@ TEST_F(FolderWatching, DisposeStopsEverything)
     writeFile(dir.filePath(QStringLiteral("b.txt")), "b");
     readQueuedChanges();
     EXPECT_TRUE(stopped());
-    EXPECT_TRUE(home->localFiles.empty());
+    EXPECT_TRUE(home->folder().localFiles.empty());
 }
 
 }

@@ -1,6 +1,7 @@
 // An operation runs to its end on the member, group, server folder and local folder it started
 // with: another group or folder chosen meanwhile, a sign-out and the controller's end never
 // redirect it.
+#include "support/home_state_test_access.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
@@ -45,9 +46,9 @@ protected:
         });
         DesktopHomeState& home = state();
         enterGroupFolder(home, service, kim, teamA, folderA);
-        home.localFolderPath = dirA.path();
-        home.groups = {{teamA, QStringLiteral("Team A"), folderA, {}}, {teamB, QStringLiteral("Team B"), folderB, {}}};
-        home.groupMembers = {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}};
+        testAccess(home).folder().localFolderPath = dirA.path();
+        testAccess(home).group().groups = {{teamA, QStringLiteral("Team A"), folderA, {}}, {teamB, QStringLiteral("Team B"), folderB, {}}};
+        testAccess(home).group().groupMembers = {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}};
         t.temp.store->setString(prefKeys::groupFolderPathKey(teamA), dirA.path());
         t.temp.store->setString(prefKeys::groupFolderPathKey(teamB), dirB.path());
         t.view.confirmationAnswer = true;
@@ -77,9 +78,9 @@ protected:
         StartedTask<void> running(std::move(operation));
         ASSERT_FALSE(running.done());
         StartedTask<void> choosing(state().chooseGroup(groupB()));
-        ASSERT_EQ(state().selectedGroupId, teamB);
-        ASSERT_EQ(state().syncFolderId, folderB);
-        ASSERT_EQ(state().localFolderPath, dirB.path());
+        ASSERT_EQ(state().group().selectedGroupId, teamB);
+        ASSERT_EQ(state().group().syncFolderId, folderB);
+        ASSERT_EQ(state().folder().localFolderPath, dirB.path());
         running.result();
         choosing.result();
     }
@@ -118,7 +119,7 @@ TEST_F(OperationContext, CleanUpKeepsItsFolderWhenAnotherIsPickedDuringTheScan)
     QTemporaryDir picked;
     t.view.chosenFolder = picked.path();
     runTask(state().pickFolder());
-    ASSERT_EQ(state().localFolderPath, picked.path());
+    ASSERT_EQ(state().folder().localFolderPath, picked.path());
     pickDone.release();
     cleaning.result();
 
@@ -146,7 +147,7 @@ TEST_F(OperationContext, SyncNowKeepsItsGroupWhenAnotherIsChosen)
     EXPECT_TRUE(hasManifest(dirA));
     EXPECT_FALSE(hasManifest(dirB));
     // Team B shows its own folder's files.
-    EXPECT_EQ(state().localFiles.size(), 3u);
+    EXPECT_EQ(state().folder().localFiles.size(), 3u);
 }
 
 TEST_F(OperationContext, DownloadKeepsItsGroupWhenAnotherIsChosen)
@@ -192,7 +193,7 @@ TEST_F(OperationContext, SignOutStopsTheUploadsAtTheNextOne)
     EXPECT_TRUE(service.relativePaths(folderA).contains(*uploads[0].queryValue(QStringLiteral("relative_path"))));
     EXPECT_EQ(state().activityLog.filter(QStringLiteral("로그아웃되어")), QStringList{stopLine});
     EXPECT_EQ(state().activityLog.first(), stopLine);
-    EXPECT_FALSE(state().busy);
+    EXPECT_FALSE(state().operation().busy);
 }
 
 TEST_F(OperationContext, SignOutBeforeTheListingStopsTheDownload)
@@ -258,7 +259,7 @@ TEST_F(OperationContext, ControllerDestroyedWithWorkInFlight)
         t.home = std::make_unique<DesktopHomeState>(t.services());
         t.home->apiBaseUrlInput.setText(service.baseUrl());
         enterGroupFolder(*t.home, service, kim, teamA, folderA);
-        t.home->localFolderPath = dirA.path();
+        testAccess(*t.home).folder().localFolderPath = dirA.path();
         c.holdBack();
         DesktopHomeState* home = t.home.get();
         home->start(c.operation(*home));

@@ -1,3 +1,4 @@
+#include "support/home_state_test_access.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/file_tree.h"
@@ -34,8 +35,8 @@ protected:
                                               {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}});
         DesktopHomeState& home = state();
         enterGroupFolder(home, service, kim, group, folderId);
-        home.localFolderPath = dir.path();
-        home.groupMembers = {{kim, QStringLiteral(" Owner ")}, {lee, QStringLiteral("member")}};
+        testAccess(home).folder().localFolderPath = dir.path();
+        testAccess(home).group().groupMembers = {{kim, QStringLiteral(" Owner ")}, {lee, QStringLiteral("member")}};
         writeFile(dir.filePath(QStringLiteral("a.txt")), "alpha");
         writeFile(dir.filePath(QStringLiteral("docs/b.txt")), "bravo");
         t.view.confirmationAnswer = true;
@@ -100,8 +101,8 @@ TEST_F(ServerCleanup, DeletesWhatIsNotLocalWhoeverUploadedIt)
     EXPECT_EQ(lines.value(1), QStringLiteral("09:05  서버 파일 정리 완료: 2개"));
     // Only deletions: the local files stay and the server list is not refreshed.
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("a.txt"))));
-    EXPECT_TRUE(state().remoteFiles.empty());
-    EXPECT_EQ(state().localFiles.size(), 2u);
+    EXPECT_TRUE(state().folder().remoteFiles.empty());
+    EXPECT_EQ(state().folder().localFiles.size(), 2u);
 }
 
 // Relative paths compare as exact text: another separator, another case or a blank is another
@@ -140,12 +141,12 @@ TEST_F(ServerCleanup, RefusedOrCancelledDeletesNothing)
 {
     addRemote(QStringLiteral("old.txt"));
 
-    state().groupMembers = {{kim, QStringLiteral("member")}};
+    testAccess(state()).group().groupMembers = {{kim, QStringLiteral("member")}};
     clean();
     EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 정리 불가: 그룹 소유자 또는 관리자만 실행할 수 있습니다."));
     EXPECT_TRUE(t.view.confirmations.empty());
 
-    state().groupMembers = {{kim, QStringLiteral("manager")}};
+    testAccess(state()).group().groupMembers = {{kim, QStringLiteral("manager")}};
     t.view.confirmationAnswer = false;
     clean();
     EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 취소"));
@@ -155,8 +156,8 @@ TEST_F(ServerCleanup, RefusedOrCancelledDeletesNothing)
     HomeServices headless = t.services();
     headless.view = nullptr;
     DesktopHomeState home(headless);
-    home.memberId = kim;
-    home.groupMembers = state().groupMembers;
+    testAccess(home).session().memberId = kim;
+    testAccess(home).group().groupMembers = testAccess(state()).group().groupMembers;
     runTask(home.cleanRemoteFilesMissingLocally());
     EXPECT_EQ(home.activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 취소"));
 
@@ -218,13 +219,13 @@ TEST_F(ServerCleanup, RequestFailuresEndTheCleanupWithZero)
 TEST_F(ServerCleanup, WithoutServerFolderOrLocalFolderNothingIsDeleted)
 {
     addRemote(QStringLiteral("old.txt"));
-    state().syncFolderId.reset();
+    testAccess(state()).group().syncFolderId.reset();
     clean();
     EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 0개"));
     EXPECT_TRUE(state().activityLog.contains(QStringLiteral("09:05  서버 정리 불가: 로그인 또는 그룹 공유폴더 ID가 없습니다.")));
 
-    state().syncFolderId = folderId;
-    state().localFolderPath = QString();
+    testAccess(state()).group().syncFolderId = folderId;
+    testAccess(state()).folder().localFolderPath = QString();
     service.clearRequests();
     EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), {})), 0);
     EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 정리 불가: 로컬 폴더가 지정되지 않았습니다."));
@@ -262,7 +263,7 @@ TEST_F(ServerCleanup, AFolderNotReadWholeDeletesNothing)
         SCOPED_TRACE("the folder is gone");
         state().activityLog.clear();
         state().activityLogNotices.clear();
-        state().localFolderPath = dir.filePath(QStringLiteral("unplugged"));
+        testAccess(state()).folder().localFolderPath = dir.filePath(QStringLiteral("unplugged"));
         clean();
         // Stopped short, the clean-up completed nothing.
         EXPECT_EQ(state().activityLog.value(0), stopped) << log().toStdString();

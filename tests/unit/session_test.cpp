@@ -1,3 +1,4 @@
+#include "support/home_state_test_access.h"
 #include "core/app_error.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
@@ -32,8 +33,8 @@ TEST(Session, FirstStartWithEmptyStore)
     const auto& home = *t.home;
     EXPECT_EQ(home.apiBaseUrlInput.text(), QStringLiteral("https://api.dovetrail.app"));
     EXPECT_EQ(home.apiKeyInput.text(), QStringLiteral("swap-this"));
-    EXPECT_FALSE(home.memberId || home.selectedGroupId || home.apiToken || home.userLabel || home.loggedIn);
-    EXPECT_FALSE(home.localFolderPath.has_value());
+    EXPECT_FALSE(home.session().memberId || home.group().selectedGroupId || home.session().apiToken || home.session().userLabel || home.session().loggedIn);
+    EXPECT_FALSE(home.folder().localFolderPath.has_value());
 }
 
 TEST(Session, LoadRestoresIdentityButStartsSignedOut)
@@ -51,15 +52,15 @@ TEST(Session, LoadRestoresIdentityButStartsSignedOut)
     runTask(t.home->load());
 
     const auto& home = *t.home;
-    EXPECT_FALSE(home.loggedIn);
+    EXPECT_FALSE(home.session().loggedIn);
     EXPECT_EQ(home.apiBaseUrlInput.text(), QStringLiteral("https://files.example.com/api/v2"));
     EXPECT_EQ(home.apiKeyInput.text(), QString());
-    EXPECT_FALSE(home.memberId.has_value());
-    EXPECT_EQ(home.selectedGroupId, 12);
-    EXPECT_EQ(home.apiToken, QStringLiteral("tok-123"));
-    EXPECT_EQ(home.userLabel, QStringLiteral("Kim"));
-    EXPECT_EQ(home.localFolderPath, QStringLiteral("/home/kim/Documents/Dovetrail/groups/group_12"));
-    EXPECT_EQ(home.syncFolderId, 77);
+    EXPECT_FALSE(home.session().memberId.has_value());
+    EXPECT_EQ(home.group().selectedGroupId, 12);
+    EXPECT_EQ(home.session().apiToken, QStringLiteral("tok-123"));
+    EXPECT_EQ(home.session().userLabel, QStringLiteral("Kim"));
+    EXPECT_EQ(home.folder().localFolderPath, QStringLiteral("/home/kim/Documents/Dovetrail/groups/group_12"));
+    EXPECT_EQ(home.group().syncFolderId, 77);
 }
 
 TEST(Session, SavedAddressNoLongerAcceptableFallsBackToDefault)
@@ -80,28 +81,28 @@ TEST(Session, SaveSignOutAndRestart)
     auto& home = *t.home;
     home.apiBaseUrlInput.setText(QStringLiteral(" https://files.example.com/ "));
     home.apiKeyInput.setText(QStringLiteral("  key-1  "));
-    home.loggedIn = true;
-    home.memberId = 5;
-    home.selectedGroupId = 12;
-    home.apiToken = QStringLiteral("tok-abc");
-    home.userLabel = QStringLiteral("Kim");
-    home.localFolderPath = QStringLiteral("/data/shared");
-    home.syncFolderId = 77;
+    testAccess(home).session().loggedIn = true;
+    testAccess(home).session().memberId = 5;
+    testAccess(home).group().selectedGroupId = 12;
+    testAccess(home).session().apiToken = QStringLiteral("tok-abc");
+    testAccess(home).session().userLabel = QStringLiteral("Kim");
+    testAccess(home).folder().localFolderPath = QStringLiteral("/data/shared");
+    testAccess(home).group().syncFolderId = 77;
     runTask(home.saveSession());
     EXPECT_EQ(home.apiBaseUrlInput.text(), QStringLiteral("https://files.example.com"));
 
-    home.remoteFiles.push_back({1, QStringLiteral("a.txt"), 5});
-    home.selectedSyncedPaths.insert(QStringLiteral("a.txt"));
+    testAccess(home).folder().remoteFiles.push_back({1, QStringLiteral("a.txt"), 5});
+    testAccess(home).folder().selectedSyncedPaths.insert(QStringLiteral("a.txt"));
     runTask(home.logout());
-    EXPECT_FALSE(home.loggedIn || home.memberId || home.selectedGroupId || home.apiToken || home.userLabel);
-    EXPECT_TRUE(home.remoteFiles.empty() && home.selectedSyncedPaths.isEmpty());
+    EXPECT_FALSE(home.session().loggedIn || home.session().memberId || home.group().selectedGroupId || home.session().apiToken || home.session().userLabel);
+    EXPECT_TRUE(home.folder().remoteFiles.empty() && home.folder().selectedSyncedPaths.isEmpty());
     EXPECT_EQ(home.activityLog, QStringList{QStringLiteral("09:05  로그아웃 완료")});
-    EXPECT_EQ(home.localFolderPath, QStringLiteral("/data/shared"));
+    EXPECT_EQ(home.folder().localFolderPath, QStringLiteral("/data/shared"));
 
     t.temp.store = t.temp.reopen();
     DesktopHomeState next(t.services());
     runTask(next.load());
-    EXPECT_FALSE(next.memberId || next.selectedGroupId || next.apiToken || next.userLabel);
+    EXPECT_FALSE(next.session().memberId || next.group().selectedGroupId || next.session().apiToken || next.session().userLabel);
     EXPECT_EQ(next.apiBaseUrlInput.text(), QStringLiteral("https://files.example.com"));
     EXPECT_EQ(next.apiKeyInput.text(), QStringLiteral("key-1"));
     const auto& store = *t.temp.store;
@@ -114,7 +115,7 @@ TEST(Session, SaveWithoutGroupKeepsEarlierGroup)
 {
     TestHome t;
     t.temp.store->setString(prefKeys::groupId, QStringLiteral("9"));
-    t.home->memberId = 5;
+    testAccess(*t.home).session().memberId = 5;
     runTask(t.home->saveSession());
     EXPECT_EQ(t.temp.store->getString(prefKeys::groupId), QStringLiteral("9"));
     EXPECT_EQ(t.temp.store->getString(prefKeys::memberId), QStringLiteral("5"));
@@ -124,7 +125,7 @@ TEST(Session, RejectedAddressWritesNothing)
 {
     TestHome t;
     t.home->apiBaseUrlInput.setText(QStringLiteral("http://files.example.com"));
-    t.home->apiToken = QStringLiteral("tok");
+    testAccess(*t.home).session().apiToken = QStringLiteral("tok");
     EXPECT_THROW(runTask(t.home->saveSession()), UserError);
     for (const QString& key : {prefKeys::apiBaseUrl, prefKeys::apiKey, prefKeys::apiToken})
         EXPECT_FALSE(t.temp.store->getString(key).has_value());
@@ -139,7 +140,7 @@ TEST(Session, CredentialsAreNeverStoredInClear)
     t.temp.store->setString(prefKeys::apiToken, legacyToken);
     t.temp.store->setString(prefKeys::apiKey, legacyKey);
     runTask(t.home->load());
-    EXPECT_EQ(t.home->apiToken, legacyToken);
+    EXPECT_EQ(t.home->session().apiToken, legacyToken);
     EXPECT_EQ(t.home->apiKeyInput.text(), legacyKey);
 
     runTask(t.home->saveSession());
@@ -154,7 +155,7 @@ TEST(Session, CredentialsAreNeverStoredInClear)
     t.temp.store = t.temp.reopen();
     DesktopHomeState reloaded(t.services());
     runTask(reloaded.load());
-    EXPECT_EQ(reloaded.apiToken, legacyToken);
+    EXPECT_EQ(reloaded.session().apiToken, legacyToken);
     EXPECT_EQ(reloaded.apiKeyInput.text(), legacyKey);
 }
 
