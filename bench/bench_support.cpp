@@ -1,9 +1,9 @@
-#include "support/home_state_test_access.h"
 #include "bench/bench_support.h"
 
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_network_manager.h"
+#include "support/home_state_test_access.h"
 
 #include <QElapsedTimer>
 #include <QFile>

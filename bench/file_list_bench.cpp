@@ -1,12 +1,12 @@
 // The shared-folder page's file list with 100,000 local files: the time to the first paint of a
 // new list, the time to repaint after a rescan replaced the list, and how many rows the view asks
 // the model for. The baseline is a default QListView over the same model, which asks for every row.
-#include "support/home_state_test_access.h"
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
 #include "home/desktop_home_state.h"
 #include "screens/file_list_model.h"
 #include "screens/file_list_view.h"
+#include "support/home_state_test_access.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -166,7 +166,8 @@ int main(int argc, char** argv)
     DesktopHomeState state(services);
     testAccess(state).session().memberId = 7;
     for (int i = 0; i < fileCount; i += 2)
-        testAccess(state).folder().remoteFiles.push_back({i, QStringLiteral("folder-%1\\file-%2-0.dat").arg(i / 1000).arg(i), i % 4 ? 9 : 7});
+        testAccess(state).folder().remoteFiles.push_back(
+            {i, QStringLiteral("folder-%1\\file-%2-0.dat").arg(i / 1000).arg(i), i % 4 ? 9 : 7});
 
     QWidget host;
     host.resize(700, 300);

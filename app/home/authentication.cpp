@@ -12,7 +12,8 @@ QCoro::Task<> DesktopHomeState::login()
         showUserMessage(QStringLiteral("아이디와 비밀번호를 입력해주세요."));
         co_return;
     }
-    if (sessionState_.registerMode && (nicknameInput.text().trimmed().isEmpty() || emailInput.text().trimmed().isEmpty())) {
+    if (sessionState_.registerMode &&
+        (nicknameInput.text().trimmed().isEmpty() || emailInput.text().trimmed().isEmpty())) {
         showUserMessage(QStringLiteral("회원가입은 닉네임, 이메일이 필요합니다."));
         co_return;
     }

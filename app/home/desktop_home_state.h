@@ -92,8 +92,6 @@ public:
     // Runs an operation started from a screen, which nobody awaits; a stop is logged, any
     // other failure that escapes goes to the debug output.
     void start(QCoro::Task<> task);
-    // The hold every coroutine of the controller keeps while it runs.
-    TaskTracker::Hold holdTask() const { return tasks_.hold(); }
     // Runs a user-started operation, skipped while another runs; a failure (an error that escapes,
     // or a line logged with logFailure) becomes a notice, and its end is announced with
     // userOperationEnded.
@@ -111,111 +109,34 @@ public:
     // Opens the log file's folder with the operating system (HomeView::openUrl), creating it
     // first; nothing without a log folder.
     void openLogFolder();
-    QCoro::Task<> loadPackageInfo();
     NoticeQueue& notices() { return notices_; }
 
     // Settings and session (session.cpp)
     QCoro::Task<> load();
-    QCoro::Task<> saveSession();
     QCoro::Task<> logout();
-
-    // The selected group's folder settings (group_share_settings.cpp)
-    QCoro::Task<> loadSelectedGroupShareSettings();
-    QCoro::Task<> saveSelectedGroupShareSettings();
-
-    // Requests to the service (service_context.cpp)
-    // The base URL (normalised and written back into apiBaseUrlInput), the headers and the
-    // session as they are now, for the requests of one operation.
-    ServiceClient serviceClient();
-    // The member, group, server folder and local folder as they are now, with serviceClient().
-    SyncContext syncContext();
-    // Whether the screen still shows the context's group, so its results may be shown.
-    bool showsGroupOf(const SyncContext& context) const;
-    // The base URL normalised (and written back into apiBaseUrlInput) followed by path.
-    QUrl apiUri(const QString& path);
 
     // Sign-in, sign-up and password reset (authentication.cpp)
     QCoro::Task<> login();
-    QString authErrorMessage(const ApiResponse& response) const;
     void toggleRegisterMode();
     QCoro::Task<> showForgotPasswordDialog();
-    QCoro::Task<> requestPasswordReset(QString loginId, QString email);
 
     // Groups and members (groups.cpp)
     QCoro::Task<> refreshGroups();
-    QCoro::Task<> refreshGroupDetails();
-    QCoro::Task<> selectGroup(SyncGroup group);
-    // The steps that prepare the selected group once its folder settings are loaded, in
-    // their fixed order; the one place where each capability adds its step.
-    QCoro::Task<> prepareSelectedGroup();
-    std::optional<SyncGroupMember> currentGroupMember() const;
     bool canCleanRemoteFiles() const;
 
-    // Storage usage (storage_usage.cpp). Figures of a group no longer shown are dropped.
-    QCoro::Task<> refreshStorageUsage();
-    QCoro::Task<> refreshStorageUsage(SyncContext context);
-    QCoro::Task<> refreshAccountStorageUsage(SyncContext context);
-    QCoro::Task<> refreshAccountStorageUsageFromFileList(SyncContext context);
-    QCoro::Task<> refreshGroupStorageUsage(SyncContext context);
-    QCoro::Task<> refreshGroupStorageUsageFromFileList(SyncContext context);
-
     // Local folder and scan (local_folder.cpp)
-    // The folder to use now, created if missing; the group's default folder is adopted and
-    // saved when none is set. Throws UserError when no group is selected.
-    QCoro::Task<QString> ensureSharedFolder();
-    // The same for the context's group and folder.
-    QCoro::Task<QString> ensureSharedFolder(SyncContext context);
-    QCoro::Task<std::optional<QString>> folderPickerInitialDirectory();
     // The user picks another folder for the selected group; the watch moves with it.
     QCoro::Task<> pickFolder();
-    // Scans localFolderPath, replaces localFiles and logs the outcome; the scanned entries.
-    QCoro::Task<std::vector<LocalFileEntry>> scanFolder();
-    // Scans this folder; the file list shows the result only while it is still the folder of
-    // the screen.
-    QCoro::Task<std::vector<LocalFileEntry>> scanFolder(QString folder);
     qint64 localStorageUsedBytes() const;
-
-    // The folder's sync manifest (sync_manifest.cpp)
-    QCoro::Task<> saveLocalSyncManifest(QString folder, LocalSyncManifest manifest);
-    // Never fails on a missing or unreadable file: it is logged and read as empty.
-    QCoro::Task<LocalSyncManifest> loadLocalSyncManifest(QString folder);
-
-    // The server sync folder and its listing (remote_sync_folder.cpp)
-    // The known or newly registered folder id; none when none could be had (logged).
-    QCoro::Task<std::optional<qint64>> ensureRemoteSyncFolder(SyncContext context);
-    // The files the context's server folder lists, as the page shows them; none when it cannot be
-    // listed, logged when asked. The folder id comes with the context.
-    QCoro::Task<std::vector<RemoteFileEntry>> fetchRemoteFileEntries(SyncContext context, bool logErrors);
-    // The relative paths the context's server folder lists, each with its file's version (the
-    // path is the key, the version its value); none when it cannot be listed (logged). A
-    // connection failure or time-out is thrown after its line: the service is out of reach.
-    QCoro::Task<QHash<QString, QString>> fetchRemoteRelativePaths(SyncContext context);
-    // Shows the listing of the context's server folder, when the screen still shows its group.
-    QCoro::Task<> refreshRemoteFiles(bool logErrors = false);
-    QCoro::Task<> refreshRemoteFiles(SyncContext context, bool logErrors);
-    // The same after uploads, unlogged; the versions the uploads recorded in uploaded learn their
-    // files' ids from the listing.
-    QCoro::Task<> refreshRemoteFilesAfterUploads(SyncContext context, std::shared_ptr<LocalSyncManifest> uploaded);
-    QHash<QString, RemoteFileEntry> remoteFilesByPath() const;
 
     // Sync now (sync_now.cpp)
     QCoro::Task<> syncNow();
-    // Uploads each changed file the server lacks or whose upload record differs, under its server
-    // path (names: the manifest Sync now saves, whose server paths name files downloaded under
-    // other names, and which records the version each upload made); the count.
-    QCoro::Task<int> uploadChangedFiles(SyncContext context, std::vector<LocalFileEntry> changed,
-                                        QSet<QString> missing, std::shared_ptr<LocalSyncManifest> names = {});
 
     // Download from the server (download.cpp)
     QCoro::Task<> downloadRemoteFilesToLocal();
 
     // Server clean-up (server_cleanup.cpp)
     QCoro::Task<> cleanRemoteFilesMissingLocally();
-    // Deletes the server files whose relative path is not among these local entries (nor the
-    // server path a download placed one of them from); the count, none when the clean-up failed.
-    // Never throws: failures are logged (logFailure).
-    QCoro::Task<std::optional<int>> deleteRemoteFilesMissingLocally(SyncContext context,
-                                                                     std::vector<LocalFileEntry> entries);
 
     // Stops the running Sync now, download, clean-up or selective delete: the transfer in flight
     // is aborted, what was finished stays, the remaining files are skipped (operation_progress.cpp).
@@ -228,12 +149,6 @@ public:
     void clearSelectedSyncedFiles();
 
     // Folder watch and background rescan (background_rescan.cpp)
-    // Stops the folder watch, then watches and periodically rescans the folder to use now
-    // (ensureSharedFolder); once the controller is disposed, nothing is watched again.
-    QCoro::Task<> startAsyncFolderSync();
-    // Asks for a background rescan of the watched folder once the watch's quiet time has passed
-    // (each call starts it again).
-    void scheduleAsyncFolderScan();
     const FolderWatch& folderWatch() const { return folderWatch_; }
 
     // Files dropped onto the window (drop_import.cpp)
@@ -291,6 +206,110 @@ protected:
     void spawn(QCoro::Task<> task, QString failurePrefix);
 
 private:
+    // The steps the controller's own operations run; tests reach them through
+    // HomeStateTestAccess.
+
+    // Shared mechanisms (desktop_home_state.cpp)
+    // The hold every coroutine of the controller keeps while it runs.
+    TaskTracker::Hold holdTask() const { return tasks_.hold(); }
+    QCoro::Task<> loadPackageInfo();
+
+    // Settings and session (session.cpp)
+    QCoro::Task<> saveSession();
+
+    // The selected group's folder settings (group_share_settings.cpp)
+    QCoro::Task<> loadSelectedGroupShareSettings();
+    QCoro::Task<> saveSelectedGroupShareSettings();
+
+    // Requests to the service (service_context.cpp)
+    // The base URL (normalised and written back into apiBaseUrlInput), the headers and the
+    // session as they are now, for the requests of one operation.
+    ServiceClient serviceClient();
+    // The member, group, server folder and local folder as they are now, with serviceClient().
+    SyncContext syncContext();
+    // Whether the screen still shows the context's group, so its results may be shown.
+    bool showsGroupOf(const SyncContext& context) const;
+    // The base URL normalised (and written back into apiBaseUrlInput) followed by path.
+    QUrl apiUri(const QString& path);
+
+    // Sign-in, sign-up and password reset (authentication.cpp)
+    QString authErrorMessage(const ApiResponse& response) const;
+    QCoro::Task<> requestPasswordReset(QString loginId, QString email);
+
+    // Groups and members (groups.cpp)
+    QCoro::Task<> refreshGroupDetails();
+    QCoro::Task<> selectGroup(SyncGroup group);
+    // The steps that prepare the selected group once its folder settings are loaded, in
+    // their fixed order; the one place where each capability adds its step.
+    QCoro::Task<> prepareSelectedGroup();
+    std::optional<SyncGroupMember> currentGroupMember() const;
+
+    // Storage usage (storage_usage.cpp). Figures of a group no longer shown are dropped.
+    QCoro::Task<> refreshStorageUsage();
+    QCoro::Task<> refreshStorageUsage(SyncContext context);
+    QCoro::Task<> refreshAccountStorageUsage(SyncContext context);
+    QCoro::Task<> refreshAccountStorageUsageFromFileList(SyncContext context);
+    QCoro::Task<> refreshGroupStorageUsage(SyncContext context);
+    QCoro::Task<> refreshGroupStorageUsageFromFileList(SyncContext context);
+
+    // Local folder and scan (local_folder.cpp)
+    // The folder to use now, created if missing; the group's default folder is adopted and
+    // saved when none is set. Throws UserError when no group is selected.
+    QCoro::Task<QString> ensureSharedFolder();
+    // The same for the context's group and folder.
+    QCoro::Task<QString> ensureSharedFolder(SyncContext context);
+    QCoro::Task<std::optional<QString>> folderPickerInitialDirectory();
+    // Scans localFolderPath, replaces localFiles and logs the outcome; the scanned entries.
+    QCoro::Task<std::vector<LocalFileEntry>> scanFolder();
+    // Scans this folder; the file list shows the result only while it is still the folder of
+    // the screen.
+    QCoro::Task<std::vector<LocalFileEntry>> scanFolder(QString folder);
+
+    // The folder's sync manifest (sync_manifest.cpp)
+    QCoro::Task<> saveLocalSyncManifest(QString folder, LocalSyncManifest manifest);
+    // Never fails on a missing or unreadable file: it is logged and read as empty.
+    QCoro::Task<LocalSyncManifest> loadLocalSyncManifest(QString folder);
+
+    // The server sync folder and its listing (remote_sync_folder.cpp)
+    // The known or newly registered folder id; none when none could be had (logged).
+    QCoro::Task<std::optional<qint64>> ensureRemoteSyncFolder(SyncContext context);
+    // The files the context's server folder lists, as the page shows them; none when it cannot be
+    // listed, logged when asked. The folder id comes with the context.
+    QCoro::Task<std::vector<RemoteFileEntry>> fetchRemoteFileEntries(SyncContext context, bool logErrors);
+    // The relative paths the context's server folder lists, each with its file's version (the
+    // path is the key, the version its value); none when it cannot be listed (logged). A
+    // connection failure or time-out is thrown after its line: the service is out of reach.
+    QCoro::Task<QHash<QString, QString>> fetchRemoteRelativePaths(SyncContext context);
+    // Shows the listing of the context's server folder, when the screen still shows its group.
+    QCoro::Task<> refreshRemoteFiles(bool logErrors = false);
+    QCoro::Task<> refreshRemoteFiles(SyncContext context, bool logErrors);
+    // The same after uploads, unlogged; the versions the uploads recorded in uploaded learn their
+    // files' ids from the listing.
+    QCoro::Task<> refreshRemoteFilesAfterUploads(SyncContext context, std::shared_ptr<LocalSyncManifest> uploaded);
+    QHash<QString, RemoteFileEntry> remoteFilesByPath() const;
+
+    // Sync now (sync_now.cpp)
+    // Uploads each changed file the server lacks or whose upload record differs, under its server
+    // path (names: the manifest Sync now saves, whose server paths name files downloaded under
+    // other names, and which records the version each upload made); the count.
+    QCoro::Task<int> uploadChangedFiles(SyncContext context, std::vector<LocalFileEntry> changed,
+                                        QSet<QString> missing, std::shared_ptr<LocalSyncManifest> names = {});
+
+    // Server clean-up (server_cleanup.cpp)
+    // Deletes the server files whose relative path is not among these local entries (nor the
+    // server path a download placed one of them from); the count, none when the clean-up failed.
+    // Never throws: failures are logged (logFailure).
+    QCoro::Task<std::optional<int>> deleteRemoteFilesMissingLocally(SyncContext context,
+                                                                     std::vector<LocalFileEntry> entries);
+
+    // Folder watch and background rescan (background_rescan.cpp)
+    // Stops the folder watch, then watches and periodically rescans the folder to use now
+    // (ensureSharedFolder); once the controller is disposed, nothing is watched again.
+    QCoro::Task<> startAsyncFolderSync();
+    // Asks for a background rescan of the watched folder once the watch's quiet time has passed
+    // (each call starts it again).
+    void scheduleAsyncFolderScan();
+
     // Logs a stop's text (a refused sign-in ends the session instead); a failure to turn into a
     // notice or a log line otherwise.
     bool logIfStopped(const std::exception_ptr& error);

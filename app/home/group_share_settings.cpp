@@ -24,7 +24,8 @@ QCoro::Task<> DesktopHomeState::loadSelectedGroupShareSettings()
         co_return;
     }
     const qint64 id = *groupState_.selectedGroupId;
-    const auto group = std::find_if(groupState_.groups.begin(), groupState_.groups.end(), [id](const SyncGroup& g) { return g.id == id; });
+    const auto group = std::find_if(groupState_.groups.begin(), groupState_.groups.end(),
+                                    [id](const SyncGroup& g) { return g.id == id; });
     const SavedGroupFolder saved = sessionStore_->groupFolder(id);
     const QString folderPath = saved.localFolder.value_or(defaultGroupSharedFolderPath(services_.environment, id));
     std::optional<qint64> folderId = saved.syncFolderId;

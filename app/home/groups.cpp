@@ -24,9 +24,10 @@ QCoro::Task<> DesktopHomeState::refreshGroups()
                 groupState_.groups = std::move(listing.groups);
                 if (!groupState_.selectedGroupId && choice)
                     groupState_.selectedGroupId = choice;
-                const auto selected = std::find_if(groupState_.groups.begin(), groupState_.groups.end(), [this](const SyncGroup& group) {
-                    return groupState_.selectedGroupId && group.id == *groupState_.selectedGroupId;
-                });
+                const auto selected =
+                    std::find_if(groupState_.groups.begin(), groupState_.groups.end(), [this](const SyncGroup& group) {
+                        return groupState_.selectedGroupId && group.id == *groupState_.selectedGroupId;
+                    });
                 if (selected != groupState_.groups.end())
                     groupState_.selectedGroupName = selected->name;
                 else if (!groupState_.groups.empty())
@@ -68,7 +69,8 @@ QCoro::Task<> DesktopHomeState::refreshGroupDetails()
         co_return;
     const std::optional<qint64> groupId = groupState_.selectedGroupId;
     try {
-        std::vector<SyncGroupMember> members = co_await serviceClient().listGroupMembers(*groupId, *sessionState_.memberId);
+        std::vector<SyncGroupMember> members =
+            co_await serviceClient().listGroupMembers(*groupId, *sessionState_.memberId);
         // Members and roles of a group no longer shown would grant its rights to the one shown.
         if (groupState_.selectedGroupId == groupId)
             redraw([&] { groupState_.groupMembers = std::move(members); });
@@ -111,8 +113,9 @@ std::optional<SyncGroupMember> DesktopHomeState::currentGroupMember() const
 {
     if (!sessionState_.memberId)
         return std::nullopt;
-    const auto found = std::find_if(groupState_.groupMembers.begin(), groupState_.groupMembers.end(),
-                                    [this](const SyncGroupMember& member) { return member.memberId == *sessionState_.memberId; });
+    const auto found =
+        std::find_if(groupState_.groupMembers.begin(), groupState_.groupMembers.end(),
+                     [this](const SyncGroupMember& member) { return member.memberId == *sessionState_.memberId; });
     if (found == groupState_.groupMembers.end())
         return std::nullopt;
     return *found;

@@ -146,7 +146,8 @@ QCoro::Task<DesktopHomeState::FolderScan> DesktopHomeState::scanLocalFolder(QStr
     const bool shown = folderState_.localFolderPath.value_or(QString()) == folder;
     // A rescan that finds the list as it was leaves the status line to what it says, often an
     // operation's outcome.
-    const bool quiet = rescan && shown && scan && scan->failures.isEmpty() && sameFiles(folderState_.localFiles, scan->entries);
+    const bool quiet =
+        rescan && shown && scan && scan->failures.isEmpty() && sameFiles(folderState_.localFiles, scan->entries);
     if (!scan) {
         log(QStringLiteral("선택한 폴더가 없습니다: ") + folder);
         if (shown)

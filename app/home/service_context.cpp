@@ -23,7 +23,11 @@ ServiceClient DesktopHomeState::serviceClient()
 
 SyncContext DesktopHomeState::syncContext()
 {
-    return SyncContext{serviceClient(), sessionState_.memberId, groupState_.selectedGroupId, groupState_.selectedGroupName, groupState_.syncFolderId,
+    return SyncContext{serviceClient(),
+                       sessionState_.memberId,
+                       groupState_.selectedGroupId,
+                       groupState_.selectedGroupName,
+                       groupState_.syncFolderId,
                        folderState_.localFolderPath.value_or(QString())};
 }
 

@@ -39,8 +39,10 @@ QCoro::Task<> DesktopHomeState::saveSession()
 {
     const auto hold = holdTask();
     const QString baseUrl = normalizeRemoteApiBaseUrl(apiBaseUrlInput.text());
-    sessionStore_->saveSession(
-        SavedSession{baseUrl, apiKeyInput.text().trimmed(), sessionState_.memberId, groupState_.selectedGroupId, sessionState_.apiToken, sessionState_.userLabel}, sessionState_.loggedIn);
+    sessionStore_->saveSession(SavedSession{baseUrl, apiKeyInput.text().trimmed(), sessionState_.memberId,
+                                            groupState_.selectedGroupId, sessionState_.apiToken,
+                                            sessionState_.userLabel},
+                               sessionState_.loggedIn);
     co_await saveSelectedGroupShareSettings();
     apiBaseUrlInput.setText(baseUrl);
 }

@@ -90,14 +90,16 @@ DesktopRail::DesktopRail(DesktopHomeState& state, QWidget* parent)
 void DesktopRail::refresh()
 {
     const AppStrings strings = currentAppStrings();
-    gauge_->setFigures(state_.storage().accountUsedBytes, state_.storage().accountQuotaBytes, state_.storage().accountFileCount);
+    gauge_->setFigures(state_.storage().accountUsedBytes, state_.storage().accountQuotaBytes,
+                       state_.storage().accountFileCount);
     for (size_t index = 0; index < navButtons_.size(); ++index) {
         navButtons_[index]->setText(railLabel(strings, static_cast<int>(index)));
         navButtons_[index]->setSelected(state_.page().selectedSection == static_cast<int>(index));
     }
     groupTree_->setGroups(state_.group().groups, state_.group().selectedGroupId, state_.group().groupListLoading,
                           state_.session().loggedIn && !state_.operation().busy);
-    footer_->setAccount(state_.session().userLabel.value_or(strings.loginAccount()), state_.session().memberId, state_.page().appVersionLabel);
+    footer_->setAccount(state_.session().userLabel.value_or(strings.loginAccount()), state_.session().memberId,
+                        state_.page().appVersionLabel);
     orderTabs();
 }
 

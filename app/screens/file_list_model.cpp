@@ -50,8 +50,8 @@ void FileListModel::sync(const DesktopHomeState& state)
         rowsChanged = true;
     }
     const AppStrings strings(languageInEffect());
-    if (selected_ != state.folder().selectedSyncedPaths || memberId_ != state.session().memberId || busy_ != state.operation().busy ||
-        strings_.languageCode() != strings.languageCode()) {
+    if (selected_ != state.folder().selectedSyncedPaths || memberId_ != state.session().memberId ||
+        busy_ != state.operation().busy || strings_.languageCode() != strings.languageCode()) {
         selected_ = state.folder().selectedSyncedPaths;
         memberId_ = state.session().memberId;
         busy_ = state.operation().busy;

@@ -174,8 +174,9 @@ void FolderPanel::refresh()
         {strings.localStorage(), figure(state_.localStorageUsedBytes(), localCount, strings)},
         {strings.groupStorage(), figure(state_.storage().groupUsedBytes, state_.storage().groupFileCount, strings)},
     });
-    account_->setContent(strings.myStorage(), formatBytes(state_.storage().accountUsedBytes) + QStringLiteral(" / ") +
-                                                  figure(state_.storage().accountQuotaBytes, state_.storage().accountFileCount, strings));
+    account_->setContent(strings.myStorage(),
+                         formatBytes(state_.storage().accountUsedBytes) + QStringLiteral(" / ") +
+                             figure(state_.storage().accountQuotaBytes, state_.storage().accountFileCount, strings));
     usage_->setRatio(storageRatio(state_.storage().accountUsedBytes, state_.storage().accountQuotaBytes));
 
     const auto selectedCount = static_cast<qint64>(state_.folder().selectedSyncedPaths.size());
@@ -189,7 +190,8 @@ void FolderPanel::refresh()
     clean_->setEnabled(!busy && state_.canCleanRemoteFiles());
     deleteSelected_->setText(strings.selectedDelete(selectedCount));
     deleteSelected_->setEnabled(!busy && selectedCount > 0);
-    progress_->show(state_.operation().progress, state_.operation().stopRequested, state_.group().selectedGroupId, strings);
+    progress_->show(state_.operation().progress, state_.operation().stopRequested, state_.group().selectedGroupId,
+                    strings);
 
     fileCount_->setText(strings.fileCount(localCount));
     clearSelection_->setText(strings.clearSelection());

@@ -3,12 +3,12 @@
 // each time, until it is killed. Its fake service runs inside it.
 //   crash_child download|edited|manifest <work folder> <first version>
 // The local folder is <work folder>/folder, the preference store <work folder>/preferences.sqlite3.
-#include "support/home_state_test_access.h"
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
 #include "crash_content.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
         });
     } else if (mode == u"manifest") {
         loop(first, [&](qint64 version) {
-            runTask(home.saveLocalSyncManifest(folder, crashManifest(version)));
+            runTask(testAccess(home).saveLocalSyncManifest(folder, crashManifest(version)));
             touchStore(*store, version);
         });
     }

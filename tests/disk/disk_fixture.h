@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/home_state_test_access.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #include "support/without_file_override.h"

@@ -2,6 +2,7 @@
 // its upload, an entry renamed between the walk listing it and reading it.
 #include "disk_fixture.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "sync/folder_scan.h"
 #include "sync/path_rules.h"
 
@@ -100,7 +101,7 @@ TEST_F(ScanRace, EntryRenamedBetweenListingAndReading)
         const qsizetype logged = state().activityLog.size();
         std::vector<LocalFileEntry> found;
         try {
-            found = runTask(state().scanFolder());
+            found = runTask(testAccess(state()).scanFolder());
         } catch (...) {
             setScanEntryHookForTests({});
             throw;
@@ -142,7 +143,7 @@ TEST_F(ScanRace, EntryRenamedBetweenListingAndReading)
         }
 
         // Once the folder is still, a scan finds every file under its new name.
-        EXPECT_EQ(runTask(state().scanFolder()).size(), std::size_t(4 * filesEach));
+        EXPECT_EQ(runTask(testAccess(state()).scanFolder()).size(), std::size_t(4 * filesEach));
     }
 }
 

@@ -2,12 +2,12 @@
 // the file listing: each fault is reported as the product words it, and leaves the controller's
 // fields and the local files as they were.
 
-#include "support/home_state_test_access.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "faults/fault_bench.h"
 #include "faults/product_texts.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 
 #include <QFileInfo>
@@ -122,7 +122,7 @@ TEST(FaultMatrix, StorageUsage)
         bench.inject(QStringLiteral("GET"), QStringLiteral("/members/%1/storage").arg(bench.kim), row);
         bench.inject(QStringLiteral("GET"), QStringLiteral("/sync/files/storage"), row);
         bench.inject(QStringLiteral("GET"), QStringLiteral("/sync/files"), row);
-        runTask(home.refreshStorageUsage());
+        runTask(testAccess(home).refreshStorageUsage());
 
         EXPECT_EQ(folderState(bench.folder.path()), before);
         if (row.failure == Failure::None) {
@@ -159,7 +159,8 @@ TEST(FaultMatrix, FolderRegistration)
         writeFile(bench.local(QStringLiteral("a.txt")), "alpha");
         const auto before = folderState(bench.folder.path());
         bench.inject(QStringLiteral("POST"), QStringLiteral("/folders"), row);
-        const std::optional<qint64> registered = runTask(home.ensureRemoteSyncFolder(home.syncContext()));
+        const std::optional<qint64> registered =
+            runTask(testAccess(home).ensureRemoteSyncFolder(testAccess(home).syncContext()));
 
         EXPECT_EQ(folderState(bench.folder.path()), before);
         const auto stored = bench.t.temp.store->getInt(prefKeys::groupSyncFolderIdKey(bench.group));
@@ -194,7 +195,7 @@ TEST(FaultMatrix, FileListing)
         testAccess(home).folder().remoteFiles = {RemoteFileEntry{99, QStringLiteral("old.txt"), bench.kim}};
         testAccess(home).folder().selectedSyncedPaths = {QStringLiteral("old.txt")};
         bench.inject(QStringLiteral("GET"), QStringLiteral("/sync/files"), row);
-        runTask(home.refreshRemoteFiles(true));
+        runTask(testAccess(home).refreshRemoteFiles(true));
 
         EXPECT_EQ(folderState(bench.folder.path()), before);
         EXPECT_TRUE(home.folder().selectedSyncedPaths.isEmpty());

@@ -6,6 +6,7 @@
 #include "faults/fault_bench.h"
 #include "faults/product_texts.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(AnswerSize, ListingPastTheLimitFailsAndOneWithinItIsRead)
                                        .toUtf8();
         bench.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"),
                                   paddedAnswer(200, listing, size.size));
-        runTask(home.refreshRemoteFiles(true), 120s);
+        runTask(testAccess(home).refreshRemoteFiles(true), 120s);
 
         if (size.fits) {
             EXPECT_TRUE(home.activityLog.isEmpty()) << joined(bench.activity());

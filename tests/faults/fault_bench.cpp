@@ -1,7 +1,7 @@
-#include "support/home_state_test_access.h"
 #include "faults/fault_bench.h"
 
 #include "faults/product_texts.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 
 #include <QDir>

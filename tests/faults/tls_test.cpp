@@ -4,6 +4,7 @@
 #include "faults/fault_bench.h"
 #include "faults/product_texts.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -59,7 +60,7 @@ TEST(Tls, FlawedCertificatesFailSignInListingUploadAndDownload)
         EXPECT_FALSE(home.session().loggedIn);
 
         bench.signIn();
-        runTask(home.refreshRemoteFiles(true));
+        runTask(testAccess(home).refreshRemoteFiles(true));
         EXPECT_TRUE(hasLineStarting(bench.activity(), texts::listingFailed + refused));
         bench.runGuarded([&home] { return home.syncNow(); });
         ASSERT_EQ(bench.notices().size(), 2) << joined(bench.activity());

@@ -2,12 +2,12 @@
 // download, clean-up and selective deletion. Each must report the fault as the product words it,
 // keep every local file it does not write, and leave no partial file.
 
-#include "support/home_state_test_access.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "faults/fault_bench.h"
 #include "faults/product_texts.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -207,8 +207,8 @@ TEST(FaultMatrix, SelectiveDelete)
         bench.addServerFile(QStringLiteral("b.txt"), "bravo");
         writeFile(bench.local(QStringLiteral("a.txt")), "alpha", past(0));
         writeFile(bench.local(QStringLiteral("b.txt")), "bravo", past(1));
-        runTask(home.scanFolder());
-        runTask(home.refreshRemoteFiles(true));
+        runTask(testAccess(home).scanFolder());
+        runTask(testAccess(home).refreshRemoteFiles(true));
         testAccess(home).folder().selectedSyncedPaths = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
         bench.t.view.confirmationAnswer = true;
         const auto before = folderState(bench.folder.path());

@@ -3,7 +3,6 @@
 // the password dialog, the folder picker, a failure notice and the notice of a folder that cannot
 // be opened in Korean and in English (or the languages given) to PNG files, to look at them by eye:
 //     render_screens [output folder [language codes...]]   (default: /tmp/dovetrail-render ko en)
-#include "support/home_state_test_access.h"
 #include "core/app_locale.h"
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
@@ -12,6 +11,7 @@
 #include "screens/dovetrail_desktop_app.h"
 #include "screens/forgot_password_dialog.h"
 #include "screens/notice_bar.h"
+#include "support/home_state_test_access.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,8 +61,8 @@ void fillSignedInState(DesktopHomeState& state)
     };
     testAccess(state).group().selectedGroupId = 2;
     testAccess(state).group().selectedGroupName = testAccess(state).group().groups[1].name;
-    testAccess(state).folder().localFolderPath
-        = QStringLiteral("C:\\Users\\kim\\Documents\\Dovetrail\\Quarterly planning and reviews\\Brand assets 2026");
+    testAccess(state).folder().localFolderPath =
+        QStringLiteral("C:\\Users\\kim\\Documents\\Dovetrail\\Quarterly planning and reviews\\Brand assets 2026");
     const QString prefix = *state.folder().localFolderPath + QLatin1Char('\\');
     for (int i = 0; i < 40; ++i) {
         const QString rel = i % 3 == 0 ? QStringLiteral("drafts\\sketch-%1.png").arg(i)
@@ -71,7 +71,8 @@ void fillSignedInState(DesktopHomeState& state)
         if (i % 2 == 0)
             testAccess(state).folder().remoteFiles.push_back({100 + i, rel, i % 4 == 0 ? 7 : 9});
     }
-    testAccess(state).folder().selectedSyncedPaths = {testAccess(state).folder().localFiles[0].relPath, testAccess(state).folder().localFiles[4].relPath};
+    testAccess(state).folder().selectedSyncedPaths = {testAccess(state).folder().localFiles[0].relPath,
+                                                      testAccess(state).folder().localFiles[4].relPath};
     testAccess(state).group().groupMembers = {SyncGroupMember{7, QStringLiteral("owner")}};
     state.log(QStringLiteral("로그인 완료: ") + *state.session().userLabel);
     state.log(QStringLiteral("폴더 스캔 완료: ") + QStringLiteral("40") +
@@ -129,14 +130,14 @@ void renderLanguage(const QString& code, const QString& folder, const std::share
     testAccess(state).folder().draggingFiles = false;
     // The first group's download seen on the second group's page.
     testAccess(state).operation().progress = OperationProgress{.phase = OperationProgress::Phase::downloading,
-                                       .filesDone = 3,
-                                       .filesTotal = 12,
-                                       .bytesDone = 4718592,
-                                       .bytesTotal = 13631488,
-                                       .currentFile = QStringLiteral("drafts\\sketch-3.png"),
-                                       .operation = MemberOperation::download,
-                                       .groupId = state.group().groups[0].id,
-                                       .groupName = state.group().groups[0].name};
+                                                               .filesDone = 3,
+                                                               .filesTotal = 12,
+                                                               .bytesDone = 4718592,
+                                                               .bytesTotal = 13631488,
+                                                               .currentFile = QStringLiteral("drafts\\sketch-3.png"),
+                                                               .operation = MemberOperation::download,
+                                                               .groupId = state.group().groups[0].id,
+                                                               .groupName = state.group().groups[0].name};
     emit state.changed();
     settle();
     save(window, folder, QStringLiteral("shell-wide-progress-other-group-") + code);

@@ -1,4 +1,3 @@
-#include "support/home_state_test_access.h"
 #include "core/app_locale.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
@@ -13,6 +12,7 @@
 #include "screens/password_auth_card.h"
 #include "screens/password_field.h"
 #include "screens/text_field.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 

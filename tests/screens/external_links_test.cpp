@@ -1,7 +1,7 @@
-#include "support/home_state_test_access.h"
 #include "build_config.h"
 #include "screens/screen_fixture.h"
 #include "service/support_mail_link.h"
+#include "support/home_state_test_access.h"
 
 #include <QUrl>
 
@@ -51,8 +51,8 @@ TEST_F(ExternalLinks, SupportAndSiteLinksGoToThePlatformOpenerWhole)
     state().contactSupport();
     state().openCompanySite();
     ASSERT_EQ(home.view.events.size(), 2);
-    const QString expectedMail = supportMailLink(QString::fromUtf8(buildConfig::supportEmail), state().session().userLabel, 7,
-                                                 QStringLiteral("v1.0.0+1"));
+    const QString expectedMail = supportMailLink(QString::fromUtf8(buildConfig::supportEmail),
+                                                 state().session().userLabel, 7, QStringLiteral("v1.0.0+1"));
     EXPECT_EQ(home.view.events[0], QStringLiteral("openUrl:") + expectedMail);
     EXPECT_EQ(home.view.events[1], QStringLiteral("openUrl:") + QString::fromUtf8(buildConfig::companySite));
 }

@@ -1,4 +1,3 @@
-#include "support/home_state_test_access.h"
 #include "screens/drop_zone.h"
 #include "screens/file_list_model.h"
 #include "screens/file_list_view.h"
@@ -8,6 +7,7 @@
 #include "screens/progress_strip.h"
 #include "screens/screen_fixture.h"
 #include "screens/transfer_section.h"
+#include "support/home_state_test_access.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,8 +33,10 @@ protected:
     FileListModel& model() { return *panel().fileModel(); }
     void ownAndOthers()
     {
-        testAccess(state()).folder().localFiles = {localFile(QStringLiteral("mine.txt"), 2048), localFile(QStringLiteral("theirs.txt"))};
-        testAccess(state()).folder().remoteFiles = {{1, QStringLiteral("mine.txt"), 7}, {2, QStringLiteral("theirs.txt"), 9}};
+        testAccess(state()).folder().localFiles = {localFile(QStringLiteral("mine.txt"), 2048),
+                                                   localFile(QStringLiteral("theirs.txt"))};
+        testAccess(state()).folder().remoteFiles = {{1, QStringLiteral("mine.txt"), 7},
+                                                    {2, QStringLiteral("theirs.txt"), 9}};
         redraw();
     }
 
@@ -163,7 +165,8 @@ TEST_F(FolderPage, OnlyOwnUploadsCarryATickBoxAndReactToTaps)
     const QModelIndex mine = model().index(0);
     const QModelIndex theirs = model().index(1);
     EXPECT_TRUE(mine.data(FileListModel::OwnUploadRole).toBool());
-    EXPECT_EQ(mine.data(FileListModel::SubtitleRole).toString(), en.syncedByMe(state().folder().localFiles[0].fullPath()));
+    EXPECT_EQ(mine.data(FileListModel::SubtitleRole).toString(),
+              en.syncedByMe(state().folder().localFiles[0].fullPath()));
     EXPECT_EQ(mine.data(FileListModel::SizeRole).toString(), QStringLiteral("2.0 KB"));
     EXPECT_FALSE(theirs.data(FileListModel::OwnUploadRole).toBool());
     EXPECT_EQ(theirs.data(FileListModel::SubtitleRole).toString(), state().folder().localFiles[1].fullPath());
@@ -190,7 +193,8 @@ TEST_F(FolderPage, OnlyOwnUploadsCarryATickBoxAndReactToTaps)
 
 TEST_F(FolderPage, StorageFiguresAndTheUsageBar)
 {
-    testAccess(state()).folder().localFiles = {localFile(QStringLiteral("a"), 1024), localFile(QStringLiteral("b"), 512)};
+    testAccess(state()).folder().localFiles = {localFile(QStringLiteral("a"), 1024),
+                                               localFile(QStringLiteral("b"), 512)};
     testAccess(state()).storage().groupUsedBytes = 1048576;
     testAccess(state()).storage().groupFileCount = 4;
     testAccess(state()).storage().accountUsedBytes = 2147483648;
@@ -265,7 +269,8 @@ TEST_F(FolderPage, OnlyANewFileListResetsTheModel)
     EXPECT_EQ(changes.size(), 1);
     EXPECT_TRUE(model().index(0).data(FileListModel::SelectedRole).toBool());
 
-    testAccess(state()).folder().localFiles = {localFile(QStringLiteral("mine.txt"), 2048), localFile(QStringLiteral("theirs.txt"))};
+    testAccess(state()).folder().localFiles = {localFile(QStringLiteral("mine.txt"), 2048),
+                                               localFile(QStringLiteral("theirs.txt"))};
     redraw();
     EXPECT_EQ(resets.size(), 1);
 }
@@ -287,11 +292,11 @@ TEST_F(FolderPage, ProgressAndStopInEachLanguage)
 
     testAccess(state()).operation().busy = true;
     testAccess(state()).operation().progress = OperationProgress{.phase = OperationProgress::Phase::uploading,
-                                         .filesDone = 3,
-                                         .filesTotal = 12,
-                                         .bytesDone = 1536,
-                                         .bytesTotal = 4096,
-                                         .currentFile = QStringLiteral("docs\\a.txt")};
+                                                                 .filesDone = 3,
+                                                                 .filesTotal = 12,
+                                                                 .bytesDone = 1536,
+                                                                 .bytesTotal = 4096,
+                                                                 .currentFile = QStringLiteral("docs\\a.txt")};
     const struct {
         const char* code;
         const char* line;
@@ -343,10 +348,10 @@ TEST_F(FolderPage, ProgressOnAnotherGroupsPageNamesItsGroup)
     testAccess(state()).group().selectedGroupId = 3;
     testAccess(state()).group().selectedGroupName = QStringLiteral("Design");
     testAccess(state()).operation().progress = OperationProgress{.phase = OperationProgress::Phase::downloading,
-                                         .filesTotal = 1,
-                                         .operation = MemberOperation::download,
-                                         .groupId = 3,
-                                         .groupName = QStringLiteral("Design")};
+                                                                 .filesTotal = 1,
+                                                                 .operation = MemberOperation::download,
+                                                                 .groupId = 3,
+                                                                 .groupName = QStringLiteral("Design")};
     redraw();
     EXPECT_EQ(strip.line()->text(), QStringLiteral("Downloading 0 / 1 file"));
 

@@ -1,4 +1,3 @@
-#include "support/home_state_test_access.h"
 #include "fakeservice/fake_service.h"
 #include "screens/account_footer.h"
 #include "screens/account_storage_gauge.h"
@@ -11,6 +10,7 @@
 #include "screens/nav_button.h"
 #include "screens/screen_fixture.h"
 #include "screens/transfer_section.h"
+#include "support/home_state_test_access.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -137,7 +137,7 @@ TEST_F(Shell, FocusStaysInTheGroupTreeWhenItsRowsAreMadeAnew)
     QApplication::setActiveWindow(shell.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
     testAccess(state()).group().groups = {SyncGroup{1, QStringLiteral("Design"), std::nullopt, std::nullopt},
-                      SyncGroup{2, QStringLiteral("Sales"), std::nullopt, std::nullopt}};
+                                          SyncGroup{2, QStringLiteral("Sales"), std::nullopt, std::nullopt}};
     redraw();
     GroupTree& tree = *shell->rail()->groupTree();
     ASSERT_EQ(tree.items().size(), 2u);
@@ -157,7 +157,7 @@ protected:
     {
         QApplication::setActiveWindow(shell.get());
         testAccess(state()).group().groups = {SyncGroup{1, QStringLiteral("Design"), std::nullopt, std::nullopt},
-                          SyncGroup{2, QStringLiteral("Sales"), std::nullopt, std::nullopt}};
+                                              SyncGroup{2, QStringLiteral("Sales"), std::nullopt, std::nullopt}};
         testAccess(state()).group().selectedGroupId = 1;
         redraw();
     }

@@ -1,4 +1,3 @@
-#include "support/home_state_test_access.h"
 #include "screens/busy_button.h"
 #include "screens/forgot_password_dialog.h"
 #include "screens/login_screen.h"
@@ -7,6 +6,7 @@
 #include "screens/progress_ring.h"
 #include "screens/required_input_label.h"
 #include "screens/screen_fixture.h"
+#include "support/home_state_test_access.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/home_state_test_access.h"
 #include "home/desktop_home_state.h"
+#include "support/home_state_test_access.h"
 
 #include <QStringList>
 

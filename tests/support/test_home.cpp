@@ -1,9 +1,9 @@
-#include "support/home_state_test_access.h"
 #include "support/test_home.h"
 
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
+#include "support/home_state_test_access.h"
 
 namespace dovetrail::test {
 

@@ -1,8 +1,8 @@
-#include "support/home_state_test_access.h"
 #include "core/app_error.h"
 #include "core/operation_stop.h"
 #include "fakeservice/fake_service.h"
 #include "service/api_request.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -25,9 +25,9 @@ TEST(ApiRequest, HeadersLeaveOutEmptyKeyAndToken)
 
     TestHome t;
     testAccess(*t.home).session().apiToken = QStringLiteral("tok");
-    EXPECT_EQ(t.home->serviceClient().binaryHeaders, (H{{"X-API-Key", "swap-this"},
-                                                        {"Authorization", "Bearer tok"},
-                                                        {"Content-Type", "application/octet-stream"}}));
+    EXPECT_EQ(
+        testAccess(*t.home).serviceClient().binaryHeaders,
+        (H{{"X-API-Key", "swap-this"}, {"Authorization", "Bearer tok"}, {"Content-Type", "application/octet-stream"}}));
 }
 
 TEST(ApiRequest, QueryIsFormEncodedInOrder)
@@ -42,12 +42,12 @@ TEST(ApiRequest, ApiUriWritesTheNormalisedBaseBack)
 {
     TestHome t;
     t.home->apiBaseUrlInput.setText(QStringLiteral("  https://api.example.com/v1//  "));
-    EXPECT_EQ(t.home->apiUri(QStringLiteral("/groups")).toString(),
+    EXPECT_EQ(testAccess(*t.home).apiUri(QStringLiteral("/groups")).toString(),
               QStringLiteral("https://api.example.com/v1/groups"));
     EXPECT_EQ(t.home->apiBaseUrlInput.text(), QStringLiteral("https://api.example.com/v1"));
 
     t.home->apiBaseUrlInput.setText(QStringLiteral("http://api.example.com"));
-    EXPECT_THROW(t.home->apiUri(QStringLiteral("/groups")), UserError);
+    EXPECT_THROW(testAccess(*t.home).apiUri(QStringLiteral("/groups")), UserError);
     EXPECT_EQ(t.home->apiBaseUrlInput.text(), QStringLiteral("http://api.example.com"));
 }
 

@@ -1,6 +1,6 @@
-#include "support/home_state_test_access.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -261,7 +261,7 @@ TEST(PasswordReset, TriesThePathsUntilOneIsOffered)
 {
     FakeService service;
     TestHome t(service);
-    runTask(t.home->requestPasswordReset(QStringLiteral("kim"), QStringLiteral("kim@example.com")));
+    runTask(testAccess(*t.home).requestPasswordReset(QStringLiteral("kim"), QStringLiteral("kim@example.com")));
 
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -301,7 +301,7 @@ TEST(PasswordReset, StopsAtAnAnswerOtherThan404Or405)
         if (c.firstPathFault)
             service.injectFault(QStringLiteral("POST"), QStringLiteral("/auth/password-reset"), *c.firstPathFault);
         TestHome t(service);
-        runTask(t.home->requestPasswordReset(QStringLiteral("kim"), QStringLiteral("kim@example.com")));
+        runTask(testAccess(*t.home).requestPasswordReset(QStringLiteral("kim"), QStringLiteral("kim@example.com")));
         EXPECT_EQ(service.requests().size(), c.requests);
         EXPECT_EQ(t.view.events, QStringList{notice(c.message)});
         EXPECT_FALSE(t.home->operation().busy);
@@ -387,7 +387,7 @@ TEST(Authentication, PasswordAndTokenStayOutOfLogsNoticesAndStandardError)
     fillSignIn(t, QStringLiteral("kim"), password);
     runTask(t.home->login());
     ASSERT_EQ(t.home->session().apiToken, token);
-    runTask(t.home->refreshStorageUsage());
+    runTask(testAccess(*t.home).refreshStorageUsage());
     service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups"),
                         {Fault::Kind::Delay, 0, {}, {}, std::chrono::milliseconds(1000)});
     runTask(t.home->refreshGroups());
@@ -397,7 +397,8 @@ TEST(Authentication, PasswordAndTokenStayOutOfLogsNoticesAndStandardError)
     EXPECT_GE(t.home->activityLog.size(), 3);
     EXPECT_FALSE(t.view.events.isEmpty());
     for (const QString& secret : {password, token}) {
-        const QStringList seen = t.home->activityLog + t.view.events + QStringList{t.home->folder().folderStatusMessage, errors};
+        const QStringList seen =
+            t.home->activityLog + t.view.events + QStringList{t.home->folder().folderStatusMessage, errors};
         for (const QString& line : seen)
             EXPECT_FALSE(line.contains(secret)) << line.toStdString();
     }

@@ -1,9 +1,9 @@
-#include "support/home_state_test_access.h"
 #include "core/app_locale.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #ifndef Q_OS_WIN

@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -121,7 +122,7 @@ TEST(Controller, VersionLabel)
         auto services = t.services();
         services.packageInfo = c.source;
         DesktopHomeState home(services);
-        runTask(home.loadPackageInfo());
+        runTask(testAccess(home).loadPackageInfo());
         EXPECT_EQ(home.page().appVersionLabel, c.label);
     }
 }
@@ -152,7 +153,7 @@ TEST(Controller, WorkFinishingAfterDisposeChangesNothing)
     EXPECT_NO_THROW(runTask(std::move(running)));
     home.log(QStringLiteral("late"));
     home.showUserMessage(QStringLiteral("late"), true);
-    runTask(home.loadPackageInfo());
+    runTask(testAccess(home).loadPackageInfo());
     QCoreApplication::processEvents();
 
     EXPECT_FALSE(home.attached());
@@ -172,8 +173,10 @@ TEST(Controller, StartsWithTheDocumentedState)
     EXPECT_EQ(home.storage().accountQuotaBytes, 1073741824);
     EXPECT_EQ(home.folder().folderStatusMessage, QStringLiteral("그룹을 선택하면 로컬 폴더 파일을 표시합니다."));
     EXPECT_EQ(home.page().selectedSection, 0);
-    EXPECT_FALSE(home.session().loggedIn || home.operation().busy || home.session().registerMode || home.folder().draggingFiles || home.group().groupListLoading);
-    EXPECT_FALSE(home.session().memberId || home.group().selectedGroupId || home.group().syncFolderId || home.session().apiToken || home.folder().localFolderPath);
+    EXPECT_FALSE(home.session().loggedIn || home.operation().busy || home.session().registerMode ||
+                 home.folder().draggingFiles || home.group().groupListLoading);
+    EXPECT_FALSE(home.session().memberId || home.group().selectedGroupId || home.group().syncFolderId ||
+                 home.session().apiToken || home.folder().localFolderPath);
 }
 
 }

@@ -1,10 +1,10 @@
-#include "support/home_state_test_access.h"
 #include "core/app_strings.h"
 #include "core/app_error.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #ifndef Q_OS_WIN
@@ -173,7 +173,7 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
     ASSERT_EQ(state().folder().localFiles.size(), 5u);
     // The manifest records the downloaded files as they are now, with the server path of the one
     // placed under another name; the member's own files, never uploaded, stay unrecorded.
-    const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest(folder()));
+    const LocalSyncManifest manifest = runTask(testAccess(state()).loadLocalSyncManifest(folder()));
     QStringList recorded;
     for (const auto& [relPath, signature] : manifest.entries()) {
         recorded << relPath;
@@ -283,7 +283,7 @@ TEST_F(Download, SecondDownloadTimingOutEndsTheOperation)
     EXPECT_TRUE(state().activityLog.first().startsWith(at + failed + QStringLiteral("시간 초과: ")));
     EXPECT_EQ(linesStartingWith(done), 0);
     // The file placed before the failure is recorded, as the download wrote it.
-    const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest(folder()));
+    const LocalSyncManifest manifest = runTask(testAccess(state()).loadLocalSyncManifest(folder()));
     ASSERT_EQ(manifest.size(), 1u);
     EXPECT_EQ(*manifest.find(QStringLiteral("a.txt")), fileSignatureOnDisk(path(QStringLiteral("a.txt"))).value());
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
@@ -366,7 +366,7 @@ TEST_F(Download, ServerPathsIntoTheMetadataDirectoryAreRefused)
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
     }
     EXPECT_EQ(content(QStringLiteral(".dovetrail/manifest.json")).size(), manifest.size());
-    EXPECT_EQ(runTask(state().loadLocalSyncManifest(folder())).size(), 2u);
+    EXPECT_EQ(runTask(testAccess(state()).loadLocalSyncManifest(folder())).size(), 2u);
 }
 
 // A name the file system does not take (256 Korean syllables: past the 255 bytes of UTF-8 a Linux
@@ -398,7 +398,7 @@ TEST_F(Download, NameTheFileSystemRefusesRefusesThatFileOnly)
               (QStringList{QStringLiteral(".dovetrail"), QStringLiteral("a.txt"), QStringLiteral("docs"),
                            QStringLiteral("z.txt")}));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
-    EXPECT_EQ(runTask(state().loadLocalSyncManifest(folder())).size(), 3u);
+    EXPECT_EQ(runTask(testAccess(state()).loadLocalSyncManifest(folder())).size(), 3u);
 }
 
 // A local file where a server path needs a directory refuses that server file alone; the local
@@ -431,7 +431,7 @@ TEST_F(Download, EditAfterAFileIsPlacedCountsAsAChange)
     service.releaseHeld();
     running.result();
     EXPECT_EQ(state().activityLog.first(), doneLine(2)) << log().toStdString();
-    EXPECT_EQ(*runTask(state().loadLocalSyncManifest(folder())).find(QStringLiteral("a.txt")), placed);
+    EXPECT_EQ(*runTask(testAccess(state()).loadLocalSyncManifest(folder())).find(QStringLiteral("a.txt")), placed);
 
     runTask(state().syncNow());
     EXPECT_EQ(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).size(), 1u);
@@ -469,7 +469,7 @@ TEST_F(Download, FilesPlacedBeforeAKillAreNotUploadedAsNew)
     runTask(state().syncNow());
     EXPECT_TRUE(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).empty()) << log().toStdString();
     EXPECT_FALSE(QFileInfo::exists(journal));
-    EXPECT_NE(runTask(state().loadLocalSyncManifest(folder())).find(QStringLiteral("a.txt")), nullptr);
+    EXPECT_NE(runTask(testAccess(state()).loadLocalSyncManifest(folder())).find(QStringLiteral("a.txt")), nullptr);
 }
 
 // Names another platform cannot hold are placed under safe local names; each stays that server
@@ -500,7 +500,9 @@ TEST_F(Download, FileUnderASafeLocalNameStaysItsServerFile)
     service.clearRequests();
     runTask(state().syncNow());
     EXPECT_TRUE(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).empty()) << log().toStdString();
-    EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), state().folder().localFiles)), 0);
+    EXPECT_EQ(runTask(testAccess(state()).deleteRemoteFilesMissingLocally(testAccess(state()).syncContext(),
+                                                                          state().folder().localFiles)),
+              0);
     EXPECT_EQ(service.model().files.size(), 6u);
 
     writeFile(path(QStringLiteral("meeting 10_30_.txt")), "kim's minutes", QDateTime::currentDateTime().addSecs(60));
@@ -676,7 +678,7 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
         t->home->apiBaseUrlInput.setText(service.baseUrl());
         enterGroupFolder(state(), service, kim, group, folderId);
         testAccess(state()).folder().localFolderPath = folder();
-        runTask(state().startAsyncFolderSync());
+        runTask(testAccess(state()).startAsyncFolderSync());
         ASSERT_TRUE(state().folderWatch().armed());
     };
     {
@@ -695,7 +697,7 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
         const auto scanned = [&](const QString& line) {
             return waitUntil([&] { return state().activityLog.first() == at + line; });
         };
-        state().scheduleAsyncFolderScan();
+        testAccess(state()).scheduleAsyncFolderScan();
         ASSERT_TRUE(scanned(QStringLiteral("폴더 스캔 완료: 1개 파일")));
         EXPECT_EQ(state().folder().folderStatusMessage, outcome);
         // A rescan that finds a change says so.

@@ -1,6 +1,6 @@
-#include "support/home_state_test_access.h"
 #include "core/app_error.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 

@@ -1,5 +1,5 @@
-#include "support/home_state_test_access.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -39,7 +39,7 @@ protected:
             testAccess(*home).group().selectedGroupId = 42;
         }
         testAccess(*home).folder().localFolderPath = folder;
-        runTask(home->startAsyncFolderSync());
+        runTask(testAccess(*home).startAsyncFolderSync());
     }
 
     int scans() const { return linesWith(scanDoneLine); }
@@ -303,7 +303,7 @@ TEST_F(FolderWatching, DirectoryLimitLeavesTheRestToThePeriodicRescanWithOneLine
     home = t.home.get();
     testAccess(*home).group().selectedGroupId = 42;
     testAccess(*home).folder().localFolderPath = dir.path();
-    runTask(home->startAsyncFolderSync());
+    runTask(testAccess(*home).startAsyncFolderSync());
 
     const QString limitLine = QStringLiteral("비동기 동기화 감시 제한: 폴더 3개까지만 바로 감시하고");
     ASSERT_TRUE(waitUntil([&] { return linesWith(limitLine) == 1; }));
@@ -334,7 +334,7 @@ TEST_F(FolderWatching, FailureToResolveTheFolderReachesTheCallerWithTheWatchStop
 {
     start({100ms, 1h}, dir.path());
     testAccess(*home).group().selectedGroupId.reset();
-    EXPECT_ANY_THROW(runTask(home->startAsyncFolderSync()));
+    EXPECT_ANY_THROW(runTask(testAccess(*home).startAsyncFolderSync()));
     EXPECT_FALSE(home->folderWatch().armed());
     EXPECT_FALSE(home->folderWatch().running());
 }
@@ -346,7 +346,7 @@ TEST_F(FolderWatching, DisposeStopsEverything)
     ASSERT_TRUE(waitUntil([&] { return home->folderWatch().rescanPending(); }));
 
     // A restart still resolving its folder when the controller goes starts nothing afterwards.
-    QCoro::Task<> restart = home->startAsyncFolderSync();
+    QCoro::Task<> restart = testAccess(*home).startAsyncFolderSync();
     home->dispose();
     runTask(std::move(restart));
     const auto stopped = [&] {

@@ -1,7 +1,7 @@
-#include "support/home_state_test_access.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -191,7 +191,7 @@ TEST(Groups, FailedMemberListingKeepsTheEarlierMembers)
     testAccess(*t.home).group().selectedGroupId = other;
     testAccess(*t.home).group().groupMembers = {SyncGroupMember{kim, QStringLiteral("owner")}};
 
-    runTask(t.home->refreshGroupDetails());
+    runTask(testAccess(*t.home).refreshGroupDetails());
 
     EXPECT_EQ(t.home->activityLog,
               QStringList{QStringLiteral("09:05  그룹 상세 불러오기 실패: You are not a member of this group")});
@@ -199,7 +199,7 @@ TEST(Groups, FailedMemberListingKeepsTheEarlierMembers)
     EXPECT_EQ(t.home->group().groupMembers[0].role, QStringLiteral("owner"));
 
     testAccess(*t.home).group().selectedGroupId.reset();
-    runTask(t.home->refreshGroupDetails());
+    runTask(testAccess(*t.home).refreshGroupDetails());
     EXPECT_EQ(service.requests().size(), 1u);
 }
 
@@ -211,12 +211,13 @@ TEST(Groups, OnlyOwnersAdminsAndManagersMayCleanTheServer)
     TestHome t;
     testAccess(*t.home).session().memberId = 17;
     for (const auto& [role, allowed] : roles) {
-        testAccess(*t.home).group().groupMembers = {SyncGroupMember{3, QStringLiteral("owner")}, SyncGroupMember{17, role}};
+        testAccess(*t.home).group().groupMembers = {SyncGroupMember{3, QStringLiteral("owner")},
+                                                    SyncGroupMember{17, role}};
         EXPECT_EQ(t.home->canCleanRemoteFiles(), allowed) << role.toStdString();
-        EXPECT_EQ(t.home->currentGroupMember()->role, role);
+        EXPECT_EQ(testAccess(*t.home).currentGroupMember()->role, role);
     }
     testAccess(*t.home).group().groupMembers = {SyncGroupMember{3, QStringLiteral("owner")}};
-    EXPECT_FALSE(t.home->currentGroupMember());
+    EXPECT_FALSE(testAccess(*t.home).currentGroupMember());
     EXPECT_FALSE(t.home->canCleanRemoteFiles());
     testAccess(*t.home).group().groupMembers = {SyncGroupMember{17, QStringLiteral("owner")}};
     testAccess(*t.home).session().memberId.reset();
@@ -240,7 +241,7 @@ TEST(Groups, SelectGroupLoadsItsSettingsSavesTheSessionAndLoadsMembers)
     QDir().mkpath(folder.filePath(QStringLiteral(".dovetrail")));
     QFile(leftover).open(QIODevice::WriteOnly);
 
-    runTask(t.home->selectGroup(group));
+    runTask(testAccess(*t.home).selectGroup(group));
     EXPECT_FALSE(QFileInfo::exists(leftover));
 
     EXPECT_EQ(t.home->group().selectedGroupId, team);
@@ -257,7 +258,7 @@ TEST(Groups, SelectGroupLoadsItsSettingsSavesTheSessionAndLoadsMembers)
     TestHome quiet(service);
     signIn(quiet, service, kim);
     quiet.home->apiBaseUrlInput.setText(QStringLiteral("https://10.0.0.1"));
-    runTask(quiet.home->selectGroup(group));
+    runTask(testAccess(*quiet.home).selectGroup(group));
     EXPECT_EQ(quiet.home->group().selectedGroupId, team);
     EXPECT_TRUE(quiet.home->activityLog.isEmpty());
     EXPECT_TRUE(quiet.view.events.isEmpty());
@@ -288,7 +289,7 @@ TEST(Groups, SwitchDropsThePreviousGroupsDataAtOnce)
     const QString members = QStringLiteral("/groups/%1/members").arg(joined);
     service.injectFault(QStringLiteral("GET"), members, {Fault::Kind::Hold});
 
-    StartedTask<void> switching(home.selectGroup(next));
+    StartedTask<void> switching(testAccess(home).selectGroup(next));
     EXPECT_EQ(home.group().selectedGroupId, joined);
     EXPECT_TRUE(home.group().groupMembers.empty());
     EXPECT_TRUE(home.folder().localFiles.empty());

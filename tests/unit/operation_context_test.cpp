@@ -1,12 +1,12 @@
 // An operation runs to its end on the member, group, server folder and local folder it started
 // with: another group or folder chosen meanwhile, a sign-out and the controller's end never
 // redirect it.
-#include "support/home_state_test_access.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #include "sync/folder_scan.h"
@@ -47,7 +47,8 @@ protected:
         DesktopHomeState& home = state();
         enterGroupFolder(home, service, kim, teamA, folderA);
         testAccess(home).folder().localFolderPath = dirA.path();
-        testAccess(home).group().groups = {{teamA, QStringLiteral("Team A"), folderA, {}}, {teamB, QStringLiteral("Team B"), folderB, {}}};
+        testAccess(home).group().groups = {{teamA, QStringLiteral("Team A"), folderA, {}},
+                                           {teamB, QStringLiteral("Team B"), folderB, {}}};
         testAccess(home).group().groupMembers = {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}};
         t.temp.store->setString(prefKeys::groupFolderPathKey(teamA), dirA.path());
         t.temp.store->setString(prefKeys::groupFolderPathKey(teamB), dirB.path());
@@ -163,8 +164,8 @@ TEST_F(OperationContext, DownloadKeepsItsGroupWhenAnotherIsChosen)
 TEST_F(OperationContext, SelectedFileDeletionKeepsItsGroupWhenAnotherIsChosen)
 {
     writeFile(dirB.filePath(QStringLiteral("new-in-b.txt")), "not yet synced");
-    runTask(state().scanFolder());
-    runTask(state().refreshRemoteFiles());
+    runTask(testAccess(state()).scanFolder());
+    runTask(testAccess(state()).refreshRemoteFiles());
     state().setSyncedFileSelected(QStringLiteral("a.txt"), true);
     chooseGroupBDuring(state().deleteSelectedSyncedFiles());
     EXPECT_EQ(service.relativePaths(folderA), (QStringList{"docs\\b.txt", "gone.txt"}));
@@ -244,13 +245,14 @@ TEST_F(OperationContext, ControllerDestroyedWithWorkInFlight)
                      scanGate.tryAcquire(1, 60000);
              });
          },
-         [](DesktopHomeState& home) -> QCoro::Task<> { co_await home.scanFolder(); }, [&] { return scanWaiting.load(); }},
+         [](DesktopHomeState& home) -> QCoro::Task<> { co_await testAccess(home).scanFolder(); },
+         [&] { return scanWaiting.load(); }},
         {"request", hold("GET", QStringLiteral("/groups")), [](DesktopHomeState& home) { return home.refreshGroups(); },
          sent("GET", QStringLiteral("/groups"))},
         {"upload", hold("PUT", QStringLiteral("/sync/files")), [](DesktopHomeState& home) { return home.syncNow(); },
          sent("PUT", QStringLiteral("/sync/files"))},
-        {"download", hold("GET", download),
-         [](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); }, sent("GET", download)},
+        {"download", hold("GET", download), [](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); },
+         sent("GET", download)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

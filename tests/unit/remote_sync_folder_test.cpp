@@ -1,5 +1,5 @@
-#include "support/home_state_test_access.h"
 #include "fakeservice/fake_service.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -75,18 +75,19 @@ TEST_F(RemoteSyncFolder, ListingItemsAreReadAsTheServiceSendsThem)
 
         testAccess(home).group().syncFolderId = 50;
         testAccess(home).folder().remoteFiles = {RemoteFileEntry{99, QStringLiteral("old.txt"), kim}};
-        runTask(home.refreshRemoteFiles(false));
+        runTask(testAccess(home).refreshRemoteFiles(false));
         std::vector<qint64> ids;
         for (const RemoteFileEntry& entry : home.folder().remoteFiles)
             ids.push_back(entry.fileId);
         EXPECT_EQ(ids, c.fileIds);
         EXPECT_EQ(failureLines(), 0) << "only logged when asked";
-        runTask(home.refreshRemoteFiles(true));
+        runTask(testAccess(home).refreshRemoteFiles(true));
         EXPECT_EQ(failureLines(), c.entriesFail ? 1 : 0);
 
         home.activityLog.clear();
         home.activityLogNotices.clear();
-        const QHash<QString, QString> versions = runTask(home.fetchRemoteRelativePaths(home.syncContext()));
+        const QHash<QString, QString> versions =
+            runTask(testAccess(home).fetchRemoteRelativePaths(testAccess(home).syncContext()));
         EXPECT_EQ(QSet<QString>(versions.keyBegin(), versions.keyEnd()), c.paths);
         EXPECT_EQ(failureLines(), c.pathsFail ? 1 : 0);
     }
@@ -96,7 +97,8 @@ TEST_F(RemoteSyncFolder, RegistrationNamesAnUnnamedGroupAndNeedsAnId)
 {
     auto& home = state();
     testAccess(home).group().selectedGroupName.clear();
-    const std::optional<qint64> registered = runTask(home.ensureRemoteSyncFolder(home.syncContext()));
+    const std::optional<qint64> registered =
+        runTask(testAccess(home).ensureRemoteSyncFolder(testAccess(home).syncContext()));
     ASSERT_TRUE(registered.has_value());
     EXPECT_EQ(registered, service.model().groups[0].syncFolderId);
     const auto registrations = service.requests(QStringLiteral("POST"), QStringLiteral("/folders"));
@@ -108,7 +110,7 @@ TEST_F(RemoteSyncFolder, RegistrationNamesAnUnnamedGroupAndNeedsAnId)
     home.activityLog.clear();
     home.activityLogNotices.clear();
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/folders"), {Fault::Kind::Status, 201, R"({"id": null})"});
-    EXPECT_EQ(runTask(home.ensureRemoteSyncFolder(home.syncContext())), std::nullopt);
+    EXPECT_EQ(runTask(testAccess(home).ensureRemoteSyncFolder(testAccess(home).syncContext())), std::nullopt);
     EXPECT_FALSE(home.group().syncFolderId.has_value());
     EXPECT_TRUE(home.activityLog.first().endsWith(QStringLiteral("서버 동기화 폴더 등록 실패: 폴더 ID가 응답에 없습니다.")));
 }
@@ -118,7 +120,7 @@ TEST_F(RemoteSyncFolder, RefreshWithoutFolderClearsListAndSelection)
     auto& home = state();
     testAccess(home).folder().remoteFiles.push_back(RemoteFileEntry{1, QStringLiteral("a.txt"), kim});
     testAccess(home).folder().selectedSyncedPaths.insert(QStringLiteral("a.txt"));
-    runTask(home.refreshRemoteFiles(true));
+    runTask(testAccess(home).refreshRemoteFiles(true));
     EXPECT_TRUE(home.folder().remoteFiles.empty());
     EXPECT_TRUE(home.folder().selectedSyncedPaths.isEmpty());
     EXPECT_TRUE(service.requests(QStringLiteral("GET"), QStringLiteral("/sync/files")).empty());

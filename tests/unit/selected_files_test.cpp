@@ -1,7 +1,7 @@
-#include "support/home_state_test_access.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -30,8 +30,8 @@ protected:
         fileA = service.addFile(folderId, QStringLiteral("a.txt"), kim, "a");
         fileB = service.addFile(folderId, QStringLiteral("b.txt"), kim, "b");
         service.addFile(folderId, QStringLiteral("c.txt"), lee, "c");
-        runTask(home.scanFolder());
-        runTask(home.refreshRemoteFiles(true));
+        runTask(testAccess(home).scanFolder());
+        runTask(testAccess(home).refreshRemoteFiles(true));
         t.view.confirmationAnswer = true;
     }
 

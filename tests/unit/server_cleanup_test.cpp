@@ -1,7 +1,7 @@
-#include "support/home_state_test_access.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #ifndef Q_OS_WIN
@@ -207,8 +207,10 @@ TEST_F(ServerCleanup, RequestFailuresEndTheCleanupWithZero)
             service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), c.fault);
         state().activityLog.clear();
         state().activityLogNotices.clear();
-        const auto local = runTask(state().scanFolder());
-        EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), local)), std::nullopt);
+        const auto local = runTask(testAccess(state()).scanFolder());
+        EXPECT_EQ(
+            runTask(testAccess(state()).deleteRemoteFilesMissingLocally(testAccess(state()).syncContext(), local)),
+            std::nullopt);
         EXPECT_TRUE(state().activityLog.value(0).startsWith(QStringLiteral("09:05  ") + c.line))
             << state().activityLog.value(0).toStdString();
         EXPECT_FALSE(log().contains(QRegularExpression(QStringLiteral("서버 파일 정리 완료: \\d"))));
@@ -227,7 +229,7 @@ TEST_F(ServerCleanup, WithoutServerFolderOrLocalFolderNothingIsDeleted)
     testAccess(state()).group().syncFolderId = folderId;
     testAccess(state()).folder().localFolderPath = QString();
     service.clearRequests();
-    EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), {})), 0);
+    EXPECT_EQ(runTask(testAccess(state()).deleteRemoteFilesMissingLocally(testAccess(state()).syncContext(), {})), 0);
     EXPECT_EQ(state().activityLog.value(0), QStringLiteral("09:05  서버 정리 불가: 로컬 폴더가 지정되지 않았습니다."));
     EXPECT_TRUE(service.requests().empty());
     EXPECT_EQ(remotePaths(), QStringList{"old.txt"});

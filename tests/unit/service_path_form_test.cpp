@@ -1,9 +1,9 @@
 // Relative paths as the service keeps them, with the backslash, on every platform: what one member
 // downloads, another platform's member finds unchanged, and nothing is uploaded or deleted twice.
-#include "support/home_state_test_access.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 

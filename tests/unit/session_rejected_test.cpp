@@ -1,8 +1,8 @@
-#include "support/home_state_test_access.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -47,7 +47,7 @@ struct SignedInMember {
         testAccess(state()).folder().localFolderPath = local.path();
         state().loginIdInput.setText(QStringLiteral("kim"));
         testAccess(state()).session().loggedIn = true;
-        runTask(state().saveSession());
+        runTask(testAccess(state()).saveSession());
         writeFile(local.filePath("a.txt"), "alpha");
         writeFile(local.filePath("docs/b.txt"), "bravo");
         writeFile(local.filePath("docs/c.txt"), "charlie");
@@ -196,10 +196,9 @@ TEST(SessionRejectedRequests, EachSignedInRequestEndsTheSession)
          [](SignedInMember& m) {
              return QStringList{QStringLiteral("/members/%1/storage").arg(m.kim), "/sync/files/storage"};
          },
-         nothing,
-         [](DesktopHomeState& home) { return home.refreshStorageUsage(); }},
+         nothing, [](DesktopHomeState& home) { return testAccess(home).refreshStorageUsage(); }},
         {"file listing", QStringLiteral("GET"), [](SignedInMember&) { return QStringList{"/sync/files"}; }, nothing,
-         [](DesktopHomeState& home) { return home.refreshRemoteFiles(true); }},
+         [](DesktopHomeState& home) { return testAccess(home).refreshRemoteFiles(true); }},
         {"folder registration", QStringLiteral("POST"), [](SignedInMember&) { return QStringList{"/folders"}; },
          [](SignedInMember& m) {
              m.service.edit([](FakeModel& model) { model.groups[0].syncFolderId.reset(); });
@@ -216,8 +215,8 @@ TEST(SessionRejectedRequests, EachSignedInRequestEndsTheSession)
          [](SignedInMember& m) {
              for (const char* name : {"x.txt", "y.txt", "z.txt"})
                  writeFile(m.local.filePath(QString::fromLatin1(name)), "remote");
-             runTask(m.state().scanFolder());
-             runTask(m.state().refreshRemoteFiles(true));
+             runTask(testAccess(m.state()).scanFolder());
+             runTask(testAccess(m.state()).refreshRemoteFiles(true));
              testAccess(m.state()).folder().selectedSyncedPaths = {"x.txt", "y.txt", "z.txt"};
              m.t.view.confirmationAnswer = true;
          },

@@ -1,8 +1,8 @@
-#include "support/home_state_test_access.h"
 #include "core/app_error.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "home/session.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -33,7 +33,8 @@ TEST(Session, FirstStartWithEmptyStore)
     const auto& home = *t.home;
     EXPECT_EQ(home.apiBaseUrlInput.text(), QStringLiteral("https://api.dovetrail.app"));
     EXPECT_EQ(home.apiKeyInput.text(), QStringLiteral("swap-this"));
-    EXPECT_FALSE(home.session().memberId || home.group().selectedGroupId || home.session().apiToken || home.session().userLabel || home.session().loggedIn);
+    EXPECT_FALSE(home.session().memberId || home.group().selectedGroupId || home.session().apiToken ||
+                 home.session().userLabel || home.session().loggedIn);
     EXPECT_FALSE(home.folder().localFolderPath.has_value());
 }
 
@@ -88,13 +89,14 @@ TEST(Session, SaveSignOutAndRestart)
     testAccess(home).session().userLabel = QStringLiteral("Kim");
     testAccess(home).folder().localFolderPath = QStringLiteral("/data/shared");
     testAccess(home).group().syncFolderId = 77;
-    runTask(home.saveSession());
+    runTask(testAccess(home).saveSession());
     EXPECT_EQ(home.apiBaseUrlInput.text(), QStringLiteral("https://files.example.com"));
 
     testAccess(home).folder().remoteFiles.push_back({1, QStringLiteral("a.txt"), 5});
     testAccess(home).folder().selectedSyncedPaths.insert(QStringLiteral("a.txt"));
     runTask(home.logout());
-    EXPECT_FALSE(home.session().loggedIn || home.session().memberId || home.group().selectedGroupId || home.session().apiToken || home.session().userLabel);
+    EXPECT_FALSE(home.session().loggedIn || home.session().memberId || home.group().selectedGroupId ||
+                 home.session().apiToken || home.session().userLabel);
     EXPECT_TRUE(home.folder().remoteFiles.empty() && home.folder().selectedSyncedPaths.isEmpty());
     EXPECT_EQ(home.activityLog, QStringList{QStringLiteral("09:05  로그아웃 완료")});
     EXPECT_EQ(home.folder().localFolderPath, QStringLiteral("/data/shared"));
@@ -102,7 +104,8 @@ TEST(Session, SaveSignOutAndRestart)
     t.temp.store = t.temp.reopen();
     DesktopHomeState next(t.services());
     runTask(next.load());
-    EXPECT_FALSE(next.session().memberId || next.group().selectedGroupId || next.session().apiToken || next.session().userLabel);
+    EXPECT_FALSE(next.session().memberId || next.group().selectedGroupId || next.session().apiToken ||
+                 next.session().userLabel);
     EXPECT_EQ(next.apiBaseUrlInput.text(), QStringLiteral("https://files.example.com"));
     EXPECT_EQ(next.apiKeyInput.text(), QStringLiteral("key-1"));
     const auto& store = *t.temp.store;
@@ -116,7 +119,7 @@ TEST(Session, SaveWithoutGroupKeepsEarlierGroup)
     TestHome t;
     t.temp.store->setString(prefKeys::groupId, QStringLiteral("9"));
     testAccess(*t.home).session().memberId = 5;
-    runTask(t.home->saveSession());
+    runTask(testAccess(*t.home).saveSession());
     EXPECT_EQ(t.temp.store->getString(prefKeys::groupId), QStringLiteral("9"));
     EXPECT_EQ(t.temp.store->getString(prefKeys::memberId), QStringLiteral("5"));
 }
@@ -126,7 +129,7 @@ TEST(Session, RejectedAddressWritesNothing)
     TestHome t;
     t.home->apiBaseUrlInput.setText(QStringLiteral("http://files.example.com"));
     testAccess(*t.home).session().apiToken = QStringLiteral("tok");
-    EXPECT_THROW(runTask(t.home->saveSession()), UserError);
+    EXPECT_THROW(runTask(testAccess(*t.home).saveSession()), UserError);
     for (const QString& key : {prefKeys::apiBaseUrl, prefKeys::apiKey, prefKeys::apiToken})
         EXPECT_FALSE(t.temp.store->getString(key).has_value());
     EXPECT_FALSE(t.temp.store->getBool(prefKeys::loggedIn).has_value());
@@ -143,7 +146,7 @@ TEST(Session, CredentialsAreNeverStoredInClear)
     EXPECT_EQ(t.home->session().apiToken, legacyToken);
     EXPECT_EQ(t.home->apiKeyInput.text(), legacyKey);
 
-    runTask(t.home->saveSession());
+    runTask(testAccess(*t.home).saveSession());
     for (bool open : {true, false}) {
         if (!open)
             t.temp.store.reset();

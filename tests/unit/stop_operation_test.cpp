@@ -1,9 +1,9 @@
-#include "support/home_state_test_access.h"
 #include "core/app_strings.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #include "sync/conflict_copy.h"
@@ -99,8 +99,10 @@ TEST_F(StopOperation, DownloadKeepsWhatWasFetchedAndTheOldFile)
     StartedTask<void> downloading = startBusy([](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); });
     ASSERT_TRUE(waitUntil([&] { return requested(QStringLiteral("GET"), download); }));
     ASSERT_TRUE(waitUntil([&] {
-        return state().operation().progress && state().operation().progress->phase == OperationProgress::Phase::downloading
-               && state().operation().progress->filesDone == 1 && state().operation().progress->currentFile == QStringLiteral("docs\\b.txt");
+        return state().operation().progress &&
+               state().operation().progress->phase == OperationProgress::Phase::downloading &&
+               state().operation().progress->filesDone == 1 &&
+               state().operation().progress->currentFile == QStringLiteral("docs\\b.txt");
     }));
     EXPECT_EQ(state().operation().progress->filesTotal, 3);
     EXPECT_EQ(state().operation().progress->bytesTotal, 5 + 64 * 1024 + 7);
@@ -134,7 +136,8 @@ TEST_F(StopOperation, DownloadKeepsWhatWasFetchedAndTheOldFile)
     EXPECT_FALSE(state().operation().stopRequested);
 
     // The file list and the figures show what the download placed before the stop.
-    EXPECT_TRUE(waitUntil([&] { return state().folder().localFiles.size() == 2u && storageRequests() > figuresBefore; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return state().folder().localFiles.size() == 2u && storageRequests() > figuresBefore; }));
     EXPECT_EQ(state().localStorageUsedBytes(), 5 + 16);
 }
 
@@ -147,8 +150,9 @@ TEST_F(StopOperation, SyncNowRecordsNothingForTheAbortedUploadAndTheNextOneGoesO
     StartedTask<void> syncing = startBusy([](DesktopHomeState& home) { return home.syncNow(); });
     ASSERT_TRUE(waitUntil([&] { return requested(QStringLiteral("PUT"), QStringLiteral("/sync/files")); }));
     ASSERT_TRUE(waitUntil([&] {
-        return state().operation().progress && state().operation().progress->phase == OperationProgress::Phase::uploading
-               && state().operation().progress->filesTotal == 3;
+        return state().operation().progress &&
+               state().operation().progress->phase == OperationProgress::Phase::uploading &&
+               state().operation().progress->filesTotal == 3;
     }));
     state().stopOperation();
     syncing.result();
@@ -193,12 +197,12 @@ TEST_F(StopOperation, DeletionsNameThemselvesAndTheFiguresFollow)
         if (c.operation == MemberOperation::selectedDelete) {
             for (const QString& path : paths)
                 writeFile(local(path), "x");
-            runTask(state().scanFolder());
-            runTask(state().refreshRemoteFiles());
+            runTask(testAccess(state()).scanFolder());
+            runTask(testAccess(state()).refreshRemoteFiles());
             testAccess(state()).folder().selectedSyncedPaths = {paths.begin(), paths.end()};
             second = state().folder().localFiles.at(1).relPath;
         }
-        runTask(state().refreshStorageUsage());
+        runTask(testAccess(state()).refreshStorageUsage());
         ASSERT_EQ(state().storage().groupFileCount, 2);
         const QString held = QStringLiteral("/sync/files/%1").arg(ids.value(second));
         hold(QStringLiteral("DELETE"), held);
@@ -206,8 +210,9 @@ TEST_F(StopOperation, DeletionsNameThemselvesAndTheFiguresFollow)
 
         StartedTask<void> deleting = startBusy(c.run);
         ASSERT_TRUE(waitUntil([&] { return requested(QStringLiteral("DELETE"), held); }));
-        ASSERT_TRUE(waitUntil([&] { return state().operation().progress && state().operation().progress->filesDone == 1; }))
-            << state().activityLog.join('\n').toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            return state().operation().progress && state().operation().progress->filesDone == 1;
+        })) << state().activityLog.join('\n').toStdString();
         state().stopOperation();
         deleting.result();
 
@@ -216,12 +221,13 @@ TEST_F(StopOperation, DeletionsNameThemselvesAndTheFiguresFollow)
         EXPECT_EQ(ends[0].kind, UserOperationEnd::Kind::stopped);
         EXPECT_EQ(ends[0].operation, c.operation);
         // Held still, so the service deletes nothing more meanwhile.
-        EXPECT_TRUE(waitUntil([&] { return state().storage().groupFileCount == 1 && state().storage().accountFileCount == 1; }))
-            << state().activityLog.join('\n').toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            return state().storage().groupFileCount == 1 && state().storage().accountFileCount == 1;
+        })) << state().activityLog.join('\n').toStdString();
         service.releaseHeld();
         for (const QString& path : paths)
             QFile::remove(local(path));
-        runTask(state().scanFolder());
+        runTask(testAccess(state()).scanFolder());
     }
     EXPECT_NE(stopLineOf(MemberOperation::serverCleanup), stopLineOf(MemberOperation::selectedDelete));
 }
@@ -233,7 +239,7 @@ TEST_F(StopOperation, NothingToStopWithoutARunningOperation)
     EXPECT_FALSE(state().operation().stopRequested);
     service.addFile(folderId, QStringLiteral("a.txt"), kim, "alpha");
     hold(QStringLiteral("GET"), QStringLiteral("/sync/files"));
-    StartedTask<void> refreshing(state().refreshRemoteFiles(true));
+    StartedTask<void> refreshing(testAccess(state()).refreshRemoteFiles(true));
     ASSERT_TRUE(waitUntil([&] { return requested(QStringLiteral("GET"), QStringLiteral("/sync/files")); }));
     state().stopOperation();
     service.releaseHeld();

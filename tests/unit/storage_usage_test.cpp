@@ -1,5 +1,5 @@
-#include "support/home_state_test_access.h"
 #include "fakeservice/fake_service.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -51,7 +51,7 @@ Fault answer(QByteArray body, int status = 200)
 TEST(StorageUsage, ReadsTheServiceFiguresAccountFirst)
 {
     StorageFixture f;
-    runTask(f.state().refreshStorageUsage());
+    runTask(testAccess(f.state()).refreshStorageUsage());
 
     EXPECT_EQ(f.state().storage().accountUsedBytes, 110);
     EXPECT_EQ(f.state().storage().accountQuotaBytes, oneGiB);
@@ -83,7 +83,7 @@ TEST(StorageUsage, FiguresAreIntegersOrIntegerTexts)
         StorageFixture f;
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/members/%1/storage").arg(f.kim), answer(c.body));
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files/storage"), answer(c.body));
-        runTask(f.state().refreshStorageUsage());
+        runTask(testAccess(f.state()).refreshStorageUsage());
         EXPECT_EQ(f.state().storage().accountUsedBytes, c.used) << c.body.constData();
         EXPECT_EQ(f.state().storage().accountQuotaBytes, c.quota) << c.body.constData();
         EXPECT_EQ(f.state().storage().accountFileCount, c.count) << c.body.constData();
@@ -101,7 +101,7 @@ TEST(StorageUsage, FailingUsageEndpointsFallBackToTheFileList)
         testAccess(f.state()).storage().accountQuotaBytes = 5 * oneGiB;
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/members/%1/storage").arg(f.kim), fault);
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files/storage"), fault);
-        runTask(f.state().refreshStorageUsage());
+        runTask(testAccess(f.state()).refreshStorageUsage());
 
         // The account counts only the member's own files, in every folder; the group counts
         // every file of its folder, whoever uploaded it.
@@ -131,8 +131,8 @@ TEST(StorageUsage, FileListFallbackReadsSizesTolerantly)
                                                    {"size_bytes": 7}])")
                                      .arg(kim)
                                      .toUtf8()));
-    runTask(f.state().refreshAccountStorageUsageFromFileList(f.state().syncContext()));
-    runTask(f.state().refreshGroupStorageUsageFromFileList(f.state().syncContext()));
+    runTask(testAccess(f.state()).refreshAccountStorageUsageFromFileList(testAccess(f.state()).syncContext()));
+    runTask(testAccess(f.state()).refreshGroupStorageUsageFromFileList(testAccess(f.state()).syncContext()));
     EXPECT_EQ(f.state().storage().accountUsedBytes, 30);
     EXPECT_EQ(f.state().storage().accountFileCount, 3);
     EXPECT_EQ(f.state().storage().groupUsedBytes, 37);
@@ -161,8 +161,8 @@ TEST(StorageUsage, FileListSumsStopAtTheLimitsOf64Bits)
             listing += QStringLiteral(R"({"size_bytes": %1, "uploader_member_id": %2},)").arg(size).arg(f.kim).toUtf8();
         listing.back() = ']';
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), answer(listing));
-        runTask(f.state().refreshAccountStorageUsageFromFileList(f.state().syncContext()));
-        runTask(f.state().refreshGroupStorageUsageFromFileList(f.state().syncContext()));
+        runTask(testAccess(f.state()).refreshAccountStorageUsageFromFileList(testAccess(f.state()).syncContext()));
+        runTask(testAccess(f.state()).refreshGroupStorageUsageFromFileList(testAccess(f.state()).syncContext()));
         EXPECT_EQ(f.state().storage().accountUsedBytes, c.sum);
         EXPECT_EQ(f.state().storage().accountFileCount, 3);
         EXPECT_EQ(f.state().storage().groupUsedBytes, c.sum);
@@ -183,7 +183,7 @@ TEST(StorageUsage, FailingFileListLogsAndKeepsTheFigures)
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files/storage"), answer("", 500));
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), fault);
 
-        runTask(f.state().refreshStorageUsage());
+        runTask(testAccess(f.state()).refreshStorageUsage());
 
         EXPECT_EQ(f.state().storage().accountUsedBytes, 1);
         EXPECT_EQ(f.state().storage().accountQuotaBytes, 2);
@@ -204,16 +204,16 @@ TEST(StorageUsage, NothingIsRequestedWithoutMemberOrSyncFolder)
 {
     StorageFixture f;
     testAccess(f.state()).group().syncFolderId.reset();
-    runTask(f.state().refreshStorageUsage());
+    runTask(testAccess(f.state()).refreshStorageUsage());
     ASSERT_EQ(f.requests().size(), 1u);
     EXPECT_EQ(f.requests()[0].path, QStringLiteral("/members/%1/storage").arg(f.kim));
 
     f.service.clearRequests();
     testAccess(f.state()).session().memberId.reset();
     testAccess(f.state()).group().syncFolderId = 50;
-    runTask(f.state().refreshStorageUsage());
-    runTask(f.state().refreshAccountStorageUsageFromFileList(f.state().syncContext()));
-    runTask(f.state().refreshGroupStorageUsageFromFileList(f.state().syncContext()));
+    runTask(testAccess(f.state()).refreshStorageUsage());
+    runTask(testAccess(f.state()).refreshAccountStorageUsageFromFileList(testAccess(f.state()).syncContext()));
+    runTask(testAccess(f.state()).refreshGroupStorageUsageFromFileList(testAccess(f.state()).syncContext()));
     EXPECT_TRUE(f.requests().empty());
 }
 

@@ -1,9 +1,9 @@
-#include "support/home_state_test_access.h"
 #include "core/app_error.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #ifndef Q_OS_WIN
@@ -170,8 +170,10 @@ TEST_F(SyncNow, StalledUploadTimesOut)
     testAccess(home).group().syncFolderId = folderId;
     testAccess(home).folder().localFolderPath = folder();
     service.injectFault(QStringLiteral("PUT"), QStringLiteral("/sync/files"), {Fault::Kind::Hang});
-    const auto entries = runTask(home.scanFolder());
-    EXPECT_THROW(runTask(home.uploadChangedFiles(home.syncContext(), entries, {}), std::chrono::seconds(30)), TimeoutError);
+    const auto entries = runTask(testAccess(home).scanFolder());
+    EXPECT_THROW(runTask(testAccess(home).uploadChangedFiles(testAccess(home).syncContext(), entries, {}),
+                         std::chrono::seconds(30)),
+                 TimeoutError);
 }
 
 TEST_F(SyncNow, WithoutServerFolderTheSyncOnlyScans)

@@ -1,7 +1,7 @@
-#include "support/home_state_test_access.h"
 #include "core/app_error.h"
 #include "core/operation_stop.h"
 #include "fakeservice/fake_service.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
