@@ -3,6 +3,7 @@
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_network_manager.h"
+#include "support/home_state_test_access.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -441,17 +442,17 @@ BenchHome::BenchHome(const ServiceProcess* service, const QString& folder, bool 
     home = std::make_unique<DesktopHomeState>(services);
     if (network)
         network->setParent(home.get());
-    home->localFolderPath = folder;
-    home->selectedGroupName = QStringLiteral("Bench");
+    testAccess(*home).folder().localFolderPath = folder;
+    testAccess(*home).group().selectedGroupName = QStringLiteral("Bench");
     if (service) {
         home->apiBaseUrlInput.setText(service->baseUrl());
         home->apiKeyInput.setText(service->apiKey);
-        home->memberId = service->memberId;
-        home->apiToken = service->token;
-        home->selectedGroupId = service->groupId;
-        home->syncFolderId = service->folderId;
+        testAccess(*home).session().memberId = service->memberId;
+        testAccess(*home).session().apiToken = service->token;
+        testAccess(*home).group().selectedGroupId = service->groupId;
+        testAccess(*home).group().syncFolderId = service->folderId;
     } else {
-        home->selectedGroupId = 1;
+        testAccess(*home).group().selectedGroupId = 1;
     }
 }
 

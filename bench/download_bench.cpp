@@ -7,6 +7,7 @@
 //   with the TLS handshakes the client makes for one download.
 #include "bench/bench_support.h"
 #include "service/api_request.h"
+#include "support/home_state_test_access.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,7 +47,7 @@ void check(bool condition, const std::string& what)
 // The URL of one file's download, as the client builds it.
 QUrl downloadUrl(DesktopHomeState& home, const ServiceProcess& service, qint64 fileId)
 {
-    return withQuery(home.apiUri(QStringLiteral("/sync/files/%1/download").arg(fileId)),
+    return withQuery(testAccess(home).apiUri(QStringLiteral("/sync/files/%1/download").arg(fileId)),
                      {{QStringLiteral("member_id"), QString::number(service.memberId)}});
 }
 
@@ -165,7 +166,7 @@ void batchDownloadFigures()
         // Each run starts without a connection, as curl does.
         bench.network->clearConnectionCache();
         handshakes = 0;
-        home.activityLog.clear();
+        testAccess(home).activityLog().clear();
         QElapsedTimer timer;
         timer.start();
         awaitTask(home.downloadRemoteFilesToLocal());

@@ -6,6 +6,7 @@
 #include "home/desktop_home_state.h"
 #include "screens/file_list_model.h"
 #include "screens/file_list_view.h"
+#include "support/home_state_test_access.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -103,7 +104,7 @@ Figures measureProductList(QWidget& host, DesktopHomeState& state)
     int rowsAsked = 0;
     int visibleRows = 0;
     for (int run = 0; run < runs; ++run) {
-        state.localFiles = scanResult(run * 2);
+        testAccess(state).folder().localFiles = scanResult(run * 2);
         QElapsedTimer timer;
         timer.start();
         auto* model = new FileListModel(&host);
@@ -114,7 +115,7 @@ Figures measureProductList(QWidget& host, DesktopHomeState& state)
         paints.push_back(untilPainted(*view, timer));
 
         // A rescan: the same files, found again as new entries.
-        state.localFiles = scanResult(run * 2 + 1);
+        testAccess(state).folder().localFiles = scanResult(run * 2 + 1);
         timer.restart();
         model->sync(state);
         resets.push_back(untilPainted(*view, timer));
@@ -138,7 +139,7 @@ Figures measureProductList(QWidget& host, DesktopHomeState& state)
 
 Figures measureBaseline(QWidget& host, DesktopHomeState& state)
 {
-    state.localFiles = scanResult(100);
+    testAccess(state).folder().localFiles = scanResult(100);
     FileListModel model;
     model.sync(state);
     CountingModel counter;
@@ -163,9 +164,10 @@ int main(int argc, char** argv)
     services.preferences = PreferenceStore::open(folder.filePath(QStringLiteral("preferences.sqlite3")),
                                                  platformCredentialProtector(folder.path()));
     DesktopHomeState state(services);
-    state.memberId = 7;
+    testAccess(state).session().memberId = 7;
     for (int i = 0; i < fileCount; i += 2)
-        state.remoteFiles.push_back({i, QStringLiteral("folder-%1\\file-%2-0.dat").arg(i / 1000).arg(i), i % 4 ? 9 : 7});
+        testAccess(state).folder().remoteFiles.push_back(
+            {i, QStringLiteral("folder-%1\\file-%2-0.dat").arg(i / 1000).arg(i), i % 4 ? 9 : 7});
 
     QWidget host;
     host.resize(700, 300);

@@ -3,6 +3,7 @@
 // read through the same file helpers, and parsed.
 #include "bench/bench_support.h"
 #include "core/worker.h"
+#include "support/home_state_test_access.h"
 #include "sync/file_signature.h"
 #include "sync/file_system.h"
 #include "sync/path_rules.h"
@@ -73,8 +74,8 @@ Run productSaveAndLoad(DesktopHomeState& home, const LocalSyncManifest& manifest
     const long faults = pageFaults();
     QElapsedTimer timer;
     timer.start();
-    awaitTask(home.saveLocalSyncManifest(*home.localFolderPath, std::move(copy)));
-    const LocalSyncManifest loaded = awaitTask(home.loadLocalSyncManifest(*home.localFolderPath));
+    awaitTask(testAccess(home).saveLocalSyncManifest(*home.folder().localFolderPath, std::move(copy)));
+    const LocalSyncManifest loaded = awaitTask(testAccess(home).loadLocalSyncManifest(*home.folder().localFolderPath));
     const Run run{seconds(timer.nsecsElapsed()), pageFaults() - faults};
     if (!(loaded == manifest))
         throw std::runtime_error("the loaded manifest differs from the saved one");

@@ -4,6 +4,7 @@
 // scanned entries add; the longest gap of the UI event loop while the controller scans; and the
 // time the folder watch takes to watch every directory of the larger tree.
 #include "bench/bench_support.h"
+#include "support/home_state_test_access.h"
 #include "sync/file_signature.h"
 #include "sync/folder_scan.h"
 #include "sync/folder_watch.h"
@@ -91,17 +92,17 @@ int run()
     // the worker pool and its allocator arena.
     BenchHome bench(nullptr, tiny.path());
     DesktopHomeState& home = *bench.home;
-    awaitTask(home.scanFolder());
-    home.localFolderPath = small.path();
+    awaitTask(testAccess(home).scanFolder());
+    testAccess(home).folder().localFolderPath = small.path();
     const qint64 before = residentBytes();
-    awaitTask(home.scanFolder());
-    const double bytesPerEntry = double(residentBytes() - before) / double(home.localFiles.size());
+    awaitTask(testAccess(home).scanFolder());
+    const double bytesPerEntry = double(residentBytes() - before) / double(home.folder().localFiles.size());
 
     std::vector<double> gaps;
     for (int run = 0; run < runs; ++run) {
         gaps.push_back(longestGapMs([&] {
             // What the caller does with the entries afterwards (here: let them go) is not the scan's.
-            const std::vector<LocalFileEntry> entries = awaitTask(home.scanFolder());
+            const std::vector<LocalFileEntry> entries = awaitTask(testAccess(home).scanFolder());
         }));
     }
 

@@ -6,6 +6,7 @@
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "service/api_request.h"
+#include "support/home_state_test_access.h"
 #include "sync/file_signature.h"
 #include "sync/folder_scan.h"
 #include "sync/manifest_store.h"
@@ -50,9 +51,9 @@ void check(bool condition, const char* what)
 // The URL of one file's upload, as the client builds it.
 QUrl uploadUrl(DesktopHomeState& home, const LocalFileEntry& entry)
 {
-    return withQuery(home.apiUri(QStringLiteral("/sync/files")),
-                     {{QStringLiteral("member_id"), QString::number(*home.memberId)},
-                      {QStringLiteral("folder_id"), QString::number(*home.syncFolderId)},
+    return withQuery(testAccess(home).apiUri(QStringLiteral("/sync/files")),
+                     {{QStringLiteral("member_id"), QString::number(*home.session().memberId)},
+                      {QStringLiteral("folder_id"), QString::number(*home.group().syncFolderId)},
                       {QStringLiteral("relative_path"), entry.relPath},
                       {QStringLiteral("modified_at"), isoUtc(entry.lastModified)}});
 }
@@ -74,8 +75,8 @@ void syncNowFigure()
     BenchHome bench(&service, tree.path());
     DesktopHomeState& home = *bench.home;
     // The state after a sync of every file: the service lists them and the manifest has them.
-    const std::vector<LocalFileEntry> entries = awaitTask(home.scanFolder());
-    awaitTask(home.saveLocalSyncManifest(tree.path(), buildLocalSyncManifest(entries)));
+    const std::vector<LocalFileEntry> entries = awaitTask(testAccess(home).scanFolder());
+    awaitTask(testAccess(home).saveLocalSyncManifest(tree.path(), buildLocalSyncManifest(entries)));
 
     note("Sync now against find ...");
     const QStringList find{QStringLiteral("find"), tree.path(), QStringLiteral("-type"), QStringLiteral("f"),
@@ -90,7 +91,7 @@ void syncNowFigure()
         const double syncTime = seconds(timer.nsecsElapsed());
         check(service.requestCount(QStringLiteral("PUT"), QStringLiteral("/sync/files")) == 0,
               "Sync now uploaded files of an unchanged folder");
-        check(home.localFiles.size() == entries.size() && home.remoteFiles.size() == entries.size(),
+        check(home.folder().localFiles.size() == entries.size() && home.folder().remoteFiles.size() == entries.size(),
               "Sync now did not list every file");
         if (run < 0)
             continue;
@@ -131,8 +132,8 @@ void largeUploadFigure(ServiceProcess& service, BenchHome& bench)
         const double cpuBefore = processCpuSeconds();
         QElapsedTimer timer;
         timer.start();
-        const ApiResponse response
-            = awaitTask(uploadFile(bench.network, url, home.serviceClient().binaryHeaders, entry.fullPath(), 30s));
+        const ApiResponse response = awaitTask(
+            uploadFile(bench.network, url, testAccess(home).serviceClient().binaryHeaders, entry.fullPath(), 30s));
         clients.push_back(seconds(timer.nsecsElapsed()));
         clientCpu.push_back(processCpuSeconds() - cpuBefore);
         added.push_back(double(peakResidentBytes() - before) / 1048576.0);
@@ -162,7 +163,7 @@ void batchUploadFigure(ServiceProcess& service, BenchHome& bench)
         QFile file(folder.filePath(relative));
         check(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(), "cannot write an upload file");
     }
-    home.localFolderPath = folder.path();
+    testAccess(home).folder().localFolderPath = folder.path();
     const std::vector<LocalFileEntry> entries = scanFolderTree(folder.path()).entries;
     check(entries.size() == std::size_t(batchFiles), "the batch folder should hold 1,000 files");
     QSet<QString> missing;
@@ -198,11 +199,13 @@ void batchUploadFigure(ServiceProcess& service, BenchHome& bench)
         handshakes = 0;
         QElapsedTimer timer;
         timer.start();
-        const int uploaded = awaitTask(home.uploadChangedFiles(home.syncContext(), entries, missing));
+        const int uploaded =
+            awaitTask(testAccess(home).uploadChangedFiles(testAccess(home).syncContext(), entries, missing));
         const double clientTime = seconds(timer.nsecsElapsed());
         check(uploaded == batchFiles, "the client did not upload every file");
-        check(home.services().preferences->getStringsWithPrefix(prefKeys::uploadRecordPrefix(*home.syncFolderId)).size()
-                  >= batchFiles,
+        check(home.services()
+                      .preferences->getStringsWithPrefix(prefKeys::uploadRecordPrefix(*home.group().syncFolderId))
+                      .size() >= batchFiles,
               "the client did not keep every upload record");
         service.clearRequests();
         if (run < 0)

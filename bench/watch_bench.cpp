@@ -2,6 +2,7 @@
 // change: the process's CPU time (all threads) over five periods of the periodic rescan, at the
 // product's interval, as a share of one core.
 #include "bench/bench_support.h"
+#include "support/home_state_test_access.h"
 #include "sync/folder_scan.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,7 @@ int run()
     generateTree(tree.path(), shape);
     BenchHome bench(nullptr, tree.path());
     DesktopHomeState& home = *bench.home;
-    awaitTask(home.scanFolder());
+    awaitTask(testAccess(home).scanFolder());
     const QString scanLine = scanOutcomeLines(std::size_t(shape.fileCount()), {}).first();
     const auto rescans = [&] {
         int count = 0;
@@ -58,7 +59,7 @@ int run()
     const auto period = home.services().folderWatch.periodic;
     note("watching for %lld s ...", (long long)(std::chrono::duration_cast<std::chrono::seconds>(period).count()
                                                 * (periods + 1)));
-    awaitTask(home.startAsyncFolderSync());
+    awaitTask(testAccess(home).startAsyncFolderSync());
     // The window starts just before the first periodic rescan and holds exactly five of them.
     idleFor(period - std::chrono::seconds(1));
     const double cpuBefore = processCpuSeconds();

@@ -105,7 +105,8 @@ int runDesktopHost(int argc, char** argv, const std::function<std::optional<Host
                      &ViewHostWindow::announceOperationEnd);
     const DesktopHomeState& state = root.home().state();
     QObject::connect(&state, &DesktopHomeState::changed, &window, [&window, &state] {
-        window.showActivity(state.progress ? progressSummary(*state.progress, currentAppStrings()) : QString());
+        window.showActivity(
+            state.operation().progress ? progressSummary(*state.operation().progress, currentAppStrings()) : QString());
     });
     // The end of the session and a termination request end the program as the tray's exit does:
     // transfers are aborted (no partial file stays), the log and settings are flushed, exit code 0.

@@ -13,11 +13,12 @@ QCoro::Task<> DesktopHomeState::login()
         showUserMessage(fixedTexts::missingCredentials);
         co_return;
     }
-    if (registerMode && (nicknameInput.text().trimmed().isEmpty() || emailInput.text().trimmed().isEmpty())) {
+    if (sessionState_.registerMode &&
+        (nicknameInput.text().trimmed().isEmpty() || emailInput.text().trimmed().isEmpty())) {
         showUserMessage(fixedTexts::signUpNeedsProfile);
         co_return;
     }
-    if (registerMode && passwordInput.text() != passwordConfirmInput.text()) {
+    if (sessionState_.registerMode && passwordInput.text() != passwordConfirmInput.text()) {
         showUserMessage(fixedTexts::passwordMismatch);
         co_return;
     }
@@ -29,7 +30,7 @@ QCoro::Task<> DesktopHomeState::signIn()
 {
     const auto hold = holdTask();
     const QString loginId = loginIdInput.text().trimmed();
-    SignInForm form{registerMode, loginId, passwordInput.text(), nicknameInput.text().trimmed(),
+    SignInForm form{sessionState_.registerMode, loginId, passwordInput.text(), nicknameInput.text().trimmed(),
                     emailInput.text().trimmed()};
     const SignInAnswer answer = co_await serviceClient().signIn(std::move(form));
     if (!answer.signedIn)
@@ -38,27 +39,27 @@ QCoro::Task<> DesktopHomeState::signIn()
     if (!attached_)
         co_return;
     redraw([&] {
-        memberId = result.memberId;
-        apiToken = result.token;
-        userLabel = result.label.value_or(loginId);
-        loggedIn = true;
+        sessionState_.memberId = result.memberId;
+        sessionState_.apiToken = result.token;
+        sessionState_.userLabel = result.label.value_or(loginId);
+        sessionState_.loggedIn = true;
     });
     co_await saveSession();
     co_await refreshGroups();
-    log(fixedTexts::signedIn + userLabel.value_or(QString()));
+    log(fixedTexts::signedIn + sessionState_.userLabel.value_or(QString()));
 }
 
 QString DesktopHomeState::authErrorMessage(const ApiResponse& response) const
 {
     const int status = response.status;
-    if (!registerMode && (status == 400 || status == 401 || status == 403 || status == 404))
+    if (!sessionState_.registerMode && (status == 400 || status == 401 || status == 403 || status == 404))
         return fixedTexts::wrongCredentials;
     return apiErrorMessage(response);
 }
 
 void DesktopHomeState::toggleRegisterMode()
 {
-    redraw([this] { registerMode = !registerMode; });
+    redraw([this] { sessionState_.registerMode = !sessionState_.registerMode; });
 }
 
 QCoro::Task<> DesktopHomeState::showForgotPasswordDialog()

@@ -27,7 +27,7 @@ QCoro::Task<> DesktopHomeState::rescanForWatch()
 {
     const auto hold = holdTask();
     // The list is not needed: the scan updates the file list itself.
-    co_await scanLocalFolder(localFolderPath.value_or(QString()), true);
+    co_await scanLocalFolder(folderState_.localFolderPath.value_or(QString()), true);
 }
 
 }

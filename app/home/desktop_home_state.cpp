@@ -21,7 +21,7 @@ DesktopHomeState::DesktopHomeState(HomeServices services, QObject* parent)
     : QObject(parent),
       apiBaseUrlInput(QString::fromUtf8(buildConfig::defaultApiBaseUrl)),
       apiKeyInput(QString::fromUtf8(buildConfig::builtinApiKey)),
-      folderStatusMessage(fixedTexts::chooseGroupForFiles),
+      folderState_{.folderStatusMessage = fixedTexts::chooseGroupForFiles},
       services_(std::move(services)),
       sessionStore_(std::make_shared<SessionStore>(services_.preferences)),
       folderWatch_(services_.folderWatch)
@@ -98,13 +98,13 @@ void DesktopHomeState::endRejectedSession(const SessionRejectedError& rejection)
 QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
 {
     const auto hold = holdTask();
-    if (busy)
+    if (operationState_.busy)
         co_return;
     // The member has moved on from the last failure.
     notices_.dismissLasting();
     operationFailure_.reset();
     userOperation_.reset();
-    redraw([this] { busy = true; });
+    redraw([this] { operationState_.busy = true; });
     const std::optional<quint64> lastLineBefore = newestOrdinaryLine();
     std::exception_ptr failure;
     try {
@@ -121,7 +121,7 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
         const std::optional<quint64> lastLine = newestOrdinaryLine();
         const bool wroteLine = lastLine && lastLine != lastLineBefore;
         // The line without its time, as log() keeps it.
-        end.text = wroteLine ? folderStatusMessage : QString();
+        end.text = wroteLine ? folderState_.folderStatusMessage : QString();
     } else if (logIfStopped(failure)) {
         end.kind = UserOperationEnd::Kind::stopped;
         end.text = userErrorMessage(failure);
@@ -131,7 +131,7 @@ QCoro::Task<> DesktopHomeState::runBusy(std::function<QCoro::Task<>()> action)
         showFailureNotice(end.text);
     }
     // Cleared on every outcome; a detached controller keeps its last state untouched.
-    redraw([this] { busy = false; });
+    redraw([this] { operationState_.busy = false; });
     if (attached_)
         emit userOperationEnded(end);
 }
@@ -162,7 +162,7 @@ void DesktopHomeState::postNotice(const QString& message, NoticeLine line, bool 
 
 void DesktopHomeState::markLoggedLineAsNotice(const QString& message)
 {
-    for (ActivityLine& line : activityLog) {
+    for (ActivityLine& line : activityLog_) {
         if (line.kind == ActivityLine::Kind::ordinary && line.text == message) {
             redraw([&] { line.kind = ActivityLine::Kind::notice; });
             return;
@@ -178,7 +178,7 @@ void DesktopHomeState::log(const QString& message)
 void DesktopHomeState::logFailure(const QString& line)
 {
     log(line);
-    if (busy)
+    if (operationState_.busy)
         operationFailure_ = line;
 }
 
@@ -196,22 +196,22 @@ void DesktopHomeState::showActivityLine(const QDateTime& at, const QString& mess
 {
     redraw([&] {
         if (!aside)
-            folderStatusMessage = message;
-        activityLog.prepend({.id = nextActivityLineId_++,
+            folderState_.folderStatusMessage = message;
+        activityLog_.prepend({.id = nextActivityLineId_++,
                              .at = at,
                              .kind = notice ? ActivityLine::Kind::notice : ActivityLine::Kind::ordinary,
                              .text = message});
-        if (activityLog.size() > activityLogLimit)
-            activityLog.removeLast();
+        if (activityLog_.size() > activityLogLimit)
+            activityLog_.removeLast();
     });
 }
 
 std::optional<quint64> DesktopHomeState::newestOrdinaryLine() const
 {
-    const auto ordinary = std::find_if(activityLog.cbegin(), activityLog.cend(), [](const ActivityLine& line) {
+    const auto ordinary = std::find_if(activityLog_.cbegin(), activityLog_.cend(), [](const ActivityLine& line) {
         return line.kind == ActivityLine::Kind::ordinary;
     });
-    if (ordinary == activityLog.cend())
+    if (ordinary == activityLog_.cend())
         return std::nullopt;
     return ordinary->id;
 }
@@ -235,7 +235,7 @@ QCoro::Task<> DesktopHomeState::loadPackageInfo()
     } catch (...) {
         label = QStringLiteral("v1.0.0");
     }
-    redraw([&] { appVersionLabel = label; });
+    redraw([&] { pageState_.appVersionLabel = label; });
     co_return;
 }
 

@@ -8,6 +8,7 @@
 #include "core/package_info.h"
 #include "core/task_tracker.h"
 #include "core/text_input.h"
+#include "home/home_views.h"
 #include "home/notice_queue.h"
 #include "home/operation_progress.h"
 #include "home/user_operation_end.h"
@@ -64,7 +65,8 @@ struct HomeServices {
 };
 
 // The one controller: it owns every piece of state the screens show and runs every
-// operation. Screens read the fields and call the operations; they never write a field.
+// operation. Screens read its state through const views (home_views.h) and change it only
+// through its public operations.
 // Each operation is defined in the source file of its capability. An operation takes its
 // context (SyncContext, ServiceClient) once when it starts and works on that copy, hands the
 // work to the objects behind it (the service client, the sync's plans and their Propagator, the
@@ -91,8 +93,6 @@ public:
     // Runs an operation started from a screen, which nobody awaits; a stop is logged, any
     // other failure that escapes goes to the debug output.
     void start(QCoro::Task<> task);
-    // The hold every coroutine of the controller keeps while it runs.
-    TaskTracker::Hold holdTask() const { return tasks_.hold(); }
     // Runs a user-started operation, skipped while another runs; a failure (an error that escapes,
     // or a line logged with logFailure) becomes a notice, and its end is announced with
     // userOperationEnded.
@@ -110,13 +110,111 @@ public:
     // Opens the log file's folder with the operating system (HomeView::openUrl), creating it
     // first; nothing without a log folder.
     void openLogFolder();
-    QCoro::Task<> loadPackageInfo();
     NoticeQueue& notices() { return notices_; }
 
     // Settings and session (session.cpp)
     QCoro::Task<> load();
-    QCoro::Task<> saveSession();
     QCoro::Task<> logout();
+
+    // Sign-in, sign-up and password reset (authentication.cpp)
+    QCoro::Task<> login();
+    void toggleRegisterMode();
+    QCoro::Task<> showForgotPasswordDialog();
+
+    // Groups and members (groups.cpp)
+    QCoro::Task<> refreshGroups();
+    bool canCleanRemoteFiles() const;
+
+    // Local folder and scan (local_folder.cpp)
+    // The user picks another folder for the selected group; the watch moves with it.
+    QCoro::Task<> pickFolder();
+    qint64 localStorageUsedBytes() const;
+
+    // Sync now (sync_now.cpp)
+    QCoro::Task<> syncNow();
+
+    // Download from the server (download.cpp)
+    QCoro::Task<> downloadRemoteFilesToLocal();
+
+    // Server clean-up (server_cleanup.cpp)
+    QCoro::Task<> cleanRemoteFilesMissingLocally();
+
+    // Stops the running Sync now, download, clean-up or selective delete: the transfer in flight
+    // is aborted, what was finished stays, the remaining files are skipped (operation_progress.cpp).
+    void stopOperation();
+
+    // Tick-box selection and selective deletion (selected_files.cpp)
+    QCoro::Task<> deleteSelectedSyncedFiles();
+    void toggleSyncedFileSelected(const QString& relPath);
+    void setSyncedFileSelected(const QString& relPath, bool selected);
+    void clearSelectedSyncedFiles();
+
+    // Folder watch and background rescan (background_rescan.cpp)
+    const FolderWatch& folderWatch() const { return folderWatch_; }
+
+    // Files dropped onto the window (drop_import.cpp)
+    QCoro::Task<> importDroppedFiles(QStringList paths);
+    void setDraggingFiles(bool dragging);
+
+    // Navigation of the signed-in window (home_navigation.cpp)
+    // Shows the page with this index: 1 the activity page, any other the shared-folder page.
+    void selectSection(int section);
+    // A group chosen in the group tree: back to the shared-folder page, then selectGroup.
+    QCoro::Task<> chooseGroup(SyncGroup group);
+
+    // Links opened with the operating system (external_links.cpp)
+    void contactSupport();
+    void openCompanySite();
+    void openExternalUrl(const QString& url);
+
+    const HomeServices& services() const { return services_; }
+
+    // The edit fields the screens bind to in both directions; operations read them and rewrite
+    // them (a normalised base URL, a cleared password). They live as long as the controller.
+    TextInput apiBaseUrlInput;
+    TextInput apiKeyInput;
+    TextInput loginIdInput;
+    TextInput passwordInput;
+    TextInput passwordConfirmInput;
+    TextInput nicknameInput;
+    TextInput emailInput;
+
+    // The shown state, read-only to everyone but the controller's operations.
+    const SessionState& session() const { return sessionState_; }
+    const GroupState& group() const { return groupState_; }
+    const FolderState& folder() const { return folderState_; }
+    const StorageState& storage() const { return storageState_; }
+    const OperationState& operation() const { return operationState_; }
+    const PageState& page() const { return pageState_; }
+    // The activity page's lines, newest first, at most activityLogLimit; the page marks the notices.
+    const QList<ActivityLine>& activityLog() const { return activityLog_; }
+
+    static constexpr int activityLogLimit = 80;
+
+signals:
+    // Emitted once per event-loop turn after one or more redraws.
+    void changed();
+    // A user-started operation (runBusy) ended; not emitted once the controller is detached.
+    void userOperationEnded(const dovetrail::UserOperationEnd& end);
+
+protected:
+    // Applies a change the screens show and schedules one changed() for this turn. Does
+    // nothing once the controller is detached from its screen.
+    void redraw(const std::function<void()>& change);
+    // Runs a task nobody waits for; whatever it throws is logged, never lost silently.
+    void spawn(QCoro::Task<> task, QString failurePrefix);
+
+private:
+    // The steps the controller's own operations run; tests reach them through
+    // HomeStateTestAccess.
+
+    // Shared mechanisms (desktop_home_state.cpp)
+    // The hold every coroutine of the controller keeps while it runs.
+    TaskTracker::Hold holdTask() const { return tasks_.hold(); }
+    QCoro::Task<> loadPackageInfo();
+
+    // Settings and session (session.cpp)
+    QCoro::Task<> saveSession();
 
     // The selected group's folder settings (group_share_settings.cpp)
     QCoro::Task<> loadSelectedGroupShareSettings();
@@ -134,21 +232,16 @@ public:
     QUrl apiUri(const QString& path);
 
     // Sign-in, sign-up and password reset (authentication.cpp)
-    QCoro::Task<> login();
     QString authErrorMessage(const ApiResponse& response) const;
-    void toggleRegisterMode();
-    QCoro::Task<> showForgotPasswordDialog();
     QCoro::Task<> requestPasswordReset(QString loginId, QString email);
 
     // Groups and members (groups.cpp)
-    QCoro::Task<> refreshGroups();
     QCoro::Task<> refreshGroupDetails();
     QCoro::Task<> selectGroup(SyncGroup group);
     // The steps that prepare the selected group once its folder settings are loaded, in
     // their fixed order; the one place where each capability adds its step.
     QCoro::Task<> prepareSelectedGroup();
     std::optional<SyncGroupMember> currentGroupMember() const;
-    bool canCleanRemoteFiles() const;
 
     // Storage usage (storage_usage.cpp). Figures of a group no longer shown are dropped.
     QCoro::Task<> refreshStorageUsage();
@@ -165,14 +258,11 @@ public:
     // The same for the context's group and folder.
     QCoro::Task<QString> ensureSharedFolder(SyncContext context);
     QCoro::Task<std::optional<QString>> folderPickerInitialDirectory();
-    // The user picks another folder for the selected group; the watch moves with it.
-    QCoro::Task<> pickFolder();
     // Scans localFolderPath, replaces localFiles and logs the outcome; the scanned entries.
     QCoro::Task<std::vector<LocalFileEntry>> scanFolder();
     // Scans this folder; the file list shows the result only while it is still the folder of
     // the screen.
     QCoro::Task<std::vector<LocalFileEntry>> scanFolder(QString folder);
-    qint64 localStorageUsedBytes() const;
 
     // The folder's sync manifest (sync_manifest.cpp)
     QCoro::Task<> saveLocalSyncManifest(QString folder, LocalSyncManifest manifest);
@@ -198,33 +288,18 @@ public:
     QHash<QString, RemoteFileEntry> remoteFilesByPath() const;
 
     // Sync now (sync_now.cpp)
-    QCoro::Task<> syncNow();
     // Uploads each changed file the server lacks or whose upload record differs, under its server
     // path (names: the manifest Sync now saves, whose server paths name files downloaded under
     // other names, and which records the version each upload made); the count.
     QCoro::Task<int> uploadChangedFiles(SyncContext context, std::vector<LocalFileEntry> changed,
                                         QSet<QString> missing, std::shared_ptr<LocalSyncManifest> names = {});
 
-    // Download from the server (download.cpp)
-    QCoro::Task<> downloadRemoteFilesToLocal();
-
     // Server clean-up (server_cleanup.cpp)
-    QCoro::Task<> cleanRemoteFilesMissingLocally();
     // Deletes the server files whose relative path is not among these local entries (nor the
     // server path a download placed one of them from); the count, none when the clean-up failed.
     // Never throws: failures are logged (logFailure).
     QCoro::Task<std::optional<int>> deleteRemoteFilesMissingLocally(SyncContext context,
                                                                      std::vector<LocalFileEntry> entries);
-
-    // Stops the running Sync now, download, clean-up or selective delete: the transfer in flight
-    // is aborted, what was finished stays, the remaining files are skipped (operation_progress.cpp).
-    void stopOperation();
-
-    // Tick-box selection and selective deletion (selected_files.cpp)
-    QCoro::Task<> deleteSelectedSyncedFiles();
-    void toggleSyncedFileSelected(const QString& relPath);
-    void setSyncedFileSelected(const QString& relPath, bool selected);
-    void clearSelectedSyncedFiles();
 
     // Folder watch and background rescan (background_rescan.cpp)
     // Stops the folder watch, then watches and periodically rescans the folder to use now
@@ -233,84 +308,7 @@ public:
     // Asks for a background rescan of the watched folder once the watch's quiet time has passed
     // (each call starts it again).
     void scheduleAsyncFolderScan();
-    const FolderWatch& folderWatch() const { return folderWatch_; }
 
-    // Files dropped onto the window (drop_import.cpp)
-    QCoro::Task<> importDroppedFiles(QStringList paths);
-    void setDraggingFiles(bool dragging);
-
-    // Navigation of the signed-in window (home_navigation.cpp)
-    // Shows the page with this index: 1 the activity page, any other the shared-folder page.
-    void selectSection(int section);
-    // A group chosen in the group tree: back to the shared-folder page, then selectGroup.
-    QCoro::Task<> chooseGroup(SyncGroup group);
-
-    // Links opened with the operating system (external_links.cpp)
-    void contactSupport();
-    void openCompanySite();
-    void openExternalUrl(const QString& url);
-
-    const HomeServices& services() const { return services_; }
-
-    // State. The inputs, lists and set live as long as the controller; operations replace
-    // their contents, never the objects.
-    TextInput apiBaseUrlInput;
-    TextInput apiKeyInput;
-    TextInput loginIdInput;
-    TextInput passwordInput;
-    TextInput passwordConfirmInput;
-    TextInput nicknameInput;
-    TextInput emailInput;
-    QString selectedGroupName;
-    // Newest first, at most activityLogLimit; the activity page marks the notices.
-    QList<ActivityLine> activityLog;
-    std::vector<LocalFileEntry> localFiles;
-    std::vector<RemoteFileEntry> remoteFiles;
-    std::vector<SyncGroup> groups;
-    std::vector<SyncGroupMember> groupMembers;
-    QSet<QString> selectedSyncedPaths;
-    bool loggedIn = false;
-    bool registerMode = false;
-    bool busy = false;
-    bool draggingFiles = false;
-    bool groupListLoading = false;
-    std::optional<qint64> memberId;
-    std::optional<qint64> selectedGroupId;
-    std::optional<qint64> syncFolderId;
-    qint64 accountUsedBytes = 0;
-    qint64 accountQuotaBytes = defaultAccountQuotaBytes;
-    qint64 accountFileCount = 0;
-    qint64 groupUsedBytes = 0;
-    qint64 groupFileCount = 0;
-    std::optional<QString> apiToken;
-    std::optional<QString> userLabel;
-    std::optional<QString> localFolderPath;
-    QString appVersionLabel;
-    QString folderStatusMessage;
-    int selectedSection = 0;
-    // How far the running Sync now, download, clean-up or selective delete has come; none while
-    // none runs. It reaches the screen about ten times a second at most.
-    std::optional<OperationProgress> progress;
-    // The member asked the running operation to stop.
-    bool stopRequested = false;
-
-    static constexpr qint64 defaultAccountQuotaBytes = 1073741824;
-    static constexpr int activityLogLimit = 80;
-
-signals:
-    // Emitted once per event-loop turn after one or more redraws.
-    void changed();
-    // A user-started operation (runBusy) ended; not emitted once the controller is detached.
-    void userOperationEnded(const dovetrail::UserOperationEnd& end);
-
-protected:
-    // Applies a change the screens show and schedules one changed() for this turn. Does
-    // nothing once the controller is detached from its screen.
-    void redraw(const std::function<void()>& change);
-    // Runs a task nobody waits for; whatever it throws is logged, never lost silently.
-    void spawn(QCoro::Task<> task, QString failurePrefix);
-
-private:
     // Logs a stop's text (a refused sign-in ends the session instead); a failure to turn into a
     // notice or a log line otherwise.
     bool logIfStopped(const std::exception_ptr& error);
@@ -398,6 +396,16 @@ private:
     void showProgressSoon();
     void showProgress();
 
+    // Tests set up state and drive internal steps through this one seam (tests/support).
+    friend class HomeStateTestAccess;
+
+    SessionState sessionState_;
+    GroupState groupState_;
+    FolderState folderState_;
+    StorageState storageState_;
+    OperationState operationState_;
+    PageState pageState_;
+    QList<ActivityLine> activityLog_;
     HomeServices services_;
     std::shared_ptr<SessionStore> sessionStore_;
     FolderWatch folderWatch_;

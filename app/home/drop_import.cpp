@@ -11,7 +11,7 @@ QCoro::Task<> DesktopHomeState::importDroppedFiles(QStringList paths)
     const auto hold = holdTask();
     if (paths.isEmpty())
         co_return;
-    if (!selectedGroupId) {
+    if (!groupState_.selectedGroupId) {
         log(QStringLiteral("그룹을 선택한 뒤 파일을 추가해주세요."));
         co_return;
     }
@@ -35,9 +35,9 @@ QCoro::Task<> DesktopHomeState::importDroppedFiles(QStringList paths)
 
 void DesktopHomeState::setDraggingFiles(bool dragging)
 {
-    if (dragging == draggingFiles || !attached_)
+    if (dragging == folderState_.draggingFiles || !attached_)
         return;
-    redraw([&] { draggingFiles = dragging; });
+    redraw([&] { folderState_.draggingFiles = dragging; });
 }
 
 }

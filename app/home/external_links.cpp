@@ -9,8 +9,8 @@ namespace dovetrail {
 
 void DesktopHomeState::contactSupport()
 {
-    openExternalUrl(supportMailLink(QString::fromUtf8(buildConfig::supportEmail), userLabel, memberId,
-                                    appVersionLabel));
+    openExternalUrl(supportMailLink(QString::fromUtf8(buildConfig::supportEmail), sessionState_.userLabel,
+                                    sessionState_.memberId, pageState_.appVersionLabel));
 }
 
 void DesktopHomeState::openCompanySite()

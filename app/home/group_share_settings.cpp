@@ -8,32 +8,33 @@ namespace dovetrail {
 
 QCoro::Task<> DesktopHomeState::loadSelectedGroupShareSettings()
 {
-    if (!selectedGroupId) {
+    if (!groupState_.selectedGroupId) {
         redraw([this] {
-            localFolderPath.reset();
-            syncFolderId.reset();
-            accountUsedBytes = 0;
-            accountQuotaBytes = defaultAccountQuotaBytes;
-            accountFileCount = 0;
-            groupUsedBytes = 0;
-            groupFileCount = 0;
-            localFiles.clear();
-            remoteFiles.clear();
-            selectedSyncedPaths.clear();
+            folderState_.localFolderPath.reset();
+            groupState_.syncFolderId.reset();
+            storageState_.accountUsedBytes = 0;
+            storageState_.accountQuotaBytes = defaultAccountQuotaBytes;
+            storageState_.accountFileCount = 0;
+            storageState_.groupUsedBytes = 0;
+            storageState_.groupFileCount = 0;
+            folderState_.localFiles.clear();
+            folderState_.remoteFiles.clear();
+            folderState_.selectedSyncedPaths.clear();
         });
         co_return;
     }
-    const qint64 id = *selectedGroupId;
-    const auto group = std::find_if(groups.begin(), groups.end(), [id](const SyncGroup& g) { return g.id == id; });
+    const qint64 id = *groupState_.selectedGroupId;
+    const auto group = std::find_if(groupState_.groups.begin(), groupState_.groups.end(),
+                                    [id](const SyncGroup& g) { return g.id == id; });
     const SavedGroupFolder saved = sessionStore_->groupFolder(id);
     const QString folderPath = saved.localFolder.value_or(defaultGroupSharedFolderPath(services_.environment, id));
     std::optional<qint64> folderId = saved.syncFolderId;
-    if (!folderId && group != groups.end())
+    if (!folderId && group != groupState_.groups.end())
         folderId = group->syncFolderId;
     const auto apply = [&] {
-        localFolderPath = folderPath;
-        syncFolderId = folderId;
-        selectedSyncedPaths.clear();
+        folderState_.localFolderPath = folderPath;
+        groupState_.syncFolderId = folderId;
+        folderState_.selectedSyncedPaths.clear();
     };
     if (attached_)
         redraw(apply);
@@ -43,13 +44,13 @@ QCoro::Task<> DesktopHomeState::loadSelectedGroupShareSettings()
 
 QCoro::Task<> DesktopHomeState::saveSelectedGroupShareSettings()
 {
-    if (!selectedGroupId)
+    if (!groupState_.selectedGroupId)
         co_return;
-    const qint64 id = *selectedGroupId;
-    if (localFolderPath && !localFolderPath->trimmed().isEmpty())
-        sessionStore_->saveLocalFolder(id, *localFolderPath);
-    if (syncFolderId)
-        sessionStore_->saveSyncFolderId(id, *syncFolderId);
+    const qint64 id = *groupState_.selectedGroupId;
+    if (folderState_.localFolderPath && !folderState_.localFolderPath->trimmed().isEmpty())
+        sessionStore_->saveLocalFolder(id, *folderState_.localFolderPath);
+    if (groupState_.syncFolderId)
+        sessionStore_->saveSyncFolderId(id, *groupState_.syncFolderId);
 }
 
 }

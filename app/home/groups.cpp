@@ -14,24 +14,25 @@ namespace dovetrail {
 QCoro::Task<> DesktopHomeState::refreshGroups()
 {
     const auto hold = holdTask();
-    if (!memberId)
+    if (!sessionState_.memberId)
         co_return;
-    redraw([this] { groupListLoading = true; });
+    redraw([this] { groupState_.groupListLoading = true; });
     try {
-        GroupListing listing = co_await serviceClient().listGroups(*memberId);
+        GroupListing listing = co_await serviceClient().listGroups(*sessionState_.memberId);
         if (attached_) {
             const std::optional<qint64> choice = listing.serviceChoice;
             redraw([&] {
-                groups = std::move(listing.groups);
-                if (!selectedGroupId && choice)
-                    selectedGroupId = choice;
-                const auto selected = std::find_if(groups.begin(), groups.end(), [this](const SyncGroup& group) {
-                    return selectedGroupId && group.id == *selectedGroupId;
-                });
-                if (selected != groups.end())
-                    selectedGroupName = selected->name;
-                else if (!groups.empty())
-                    showGroup(groups.front().id, groups.front().name);
+                groupState_.groups = std::move(listing.groups);
+                if (!groupState_.selectedGroupId && choice)
+                    groupState_.selectedGroupId = choice;
+                const auto selected =
+                    std::find_if(groupState_.groups.begin(), groupState_.groups.end(), [this](const SyncGroup& group) {
+                        return groupState_.selectedGroupId && group.id == *groupState_.selectedGroupId;
+                    });
+                if (selected != groupState_.groups.end())
+                    groupState_.selectedGroupName = selected->name;
+                else if (!groupState_.groups.empty())
+                    showGroup(groupState_.groups.front().id, groupState_.groups.front().name);
             });
             co_await loadSelectedGroupShareSettings();
             co_await prepareSelectedGroup();
@@ -40,7 +41,7 @@ QCoro::Task<> DesktopHomeState::refreshGroups()
         rethrowIfStopped(std::current_exception());
         log(fixedTexts::groupsFailed + userErrorMessage(std::current_exception()));
     }
-    redraw([this] { groupListLoading = false; });
+    redraw([this] { groupState_.groupListLoading = false; });
 }
 
 QCoro::Task<> DesktopHomeState::prepareSelectedGroup()
@@ -65,14 +66,15 @@ QCoro::Task<> DesktopHomeState::prepareSelectedGroup()
 QCoro::Task<> DesktopHomeState::refreshGroupDetails()
 {
     const auto hold = holdTask();
-    if (!memberId || !selectedGroupId)
+    if (!sessionState_.memberId || !groupState_.selectedGroupId)
         co_return;
-    const std::optional<qint64> groupId = selectedGroupId;
+    const std::optional<qint64> groupId = groupState_.selectedGroupId;
     try {
-        std::vector<SyncGroupMember> members = co_await serviceClient().listGroupMembers(*groupId, *memberId);
+        std::vector<SyncGroupMember> members =
+            co_await serviceClient().listGroupMembers(*groupId, *sessionState_.memberId);
         // Members and roles of a group no longer shown would grant its rights to the one shown.
-        if (selectedGroupId == groupId)
-            redraw([&] { groupMembers = std::move(members); });
+        if (groupState_.selectedGroupId == groupId)
+            redraw([&] { groupState_.groupMembers = std::move(members); });
     } catch (...) {
         rethrowIfStopped(std::current_exception());
         log(fixedTexts::groupDetailFailed + userErrorMessage(std::current_exception()));
@@ -98,23 +100,24 @@ void DesktopHomeState::showGroup(qint64 id, const QString& name)
     // Another group's members (and so its roles), lists and selection would let Clean server and
     // Delete selected act on the new group with the old one's rights and file ids until its own
     // arrive.
-    if (selectedGroupId != id) {
-        groupMembers.clear();
-        localFiles.clear();
-        remoteFiles.clear();
-        selectedSyncedPaths.clear();
+    if (groupState_.selectedGroupId != id) {
+        groupState_.groupMembers.clear();
+        folderState_.localFiles.clear();
+        folderState_.remoteFiles.clear();
+        folderState_.selectedSyncedPaths.clear();
     }
-    selectedGroupId = id;
-    selectedGroupName = name;
+    groupState_.selectedGroupId = id;
+    groupState_.selectedGroupName = name;
 }
 
 std::optional<SyncGroupMember> DesktopHomeState::currentGroupMember() const
 {
-    if (!memberId)
+    if (!sessionState_.memberId)
         return std::nullopt;
-    const auto found = std::find_if(groupMembers.begin(), groupMembers.end(),
-                                    [this](const SyncGroupMember& member) { return member.memberId == *memberId; });
-    if (found == groupMembers.end())
+    const auto found =
+        std::find_if(groupState_.groupMembers.begin(), groupState_.groupMembers.end(),
+                     [this](const SyncGroupMember& member) { return member.memberId == *sessionState_.memberId; });
+    if (found == groupState_.groupMembers.end())
         return std::nullopt;
     return *found;
 }

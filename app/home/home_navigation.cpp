@@ -6,7 +6,7 @@ namespace dovetrail {
 
 void DesktopHomeState::selectSection(int section)
 {
-    redraw([&] { selectedSection = section; });
+    redraw([&] { pageState_.selectedSection = section; });
 }
 
 QCoro::Task<> DesktopHomeState::chooseGroup(SyncGroup group)

@@ -63,8 +63,8 @@ QCoro::Task<QString> DesktopHomeState::ensureSharedFolder(SyncContext context)
         if (!showsGroupOf(context)) {
             // The screen moved on to another group: the default is kept for this group alone.
             sessionStore_->adoptLocalFolder(*context.groupId, folder);
-        } else if (localFolderPath.value_or(QString()) == context.localFolder) {
-            redraw([&] { localFolderPath = folder; });
+        } else if (folderState_.localFolderPath.value_or(QString()) == context.localFolder) {
+            redraw([&] { folderState_.localFolderPath = folder; });
             co_await saveSession();
         }
         log(QStringLiteral("기본 공유 폴더 생성: ") + folder);
@@ -75,7 +75,7 @@ QCoro::Task<QString> DesktopHomeState::ensureSharedFolder(SyncContext context)
 QCoro::Task<std::optional<QString>> DesktopHomeState::folderPickerInitialDirectory()
 {
     const auto hold = holdTask();
-    const QString folder = localFolderPath.value_or(QString());
+    const QString folder = folderState_.localFolderPath.value_or(QString());
     if (folder.trimmed().isEmpty())
         co_return std::nullopt;
     co_return co_await onWorker([folder]() -> std::optional<QString> {
@@ -91,13 +91,13 @@ QCoro::Task<std::optional<QString>> DesktopHomeState::folderPickerInitialDirecto
 QCoro::Task<> DesktopHomeState::pickFolder()
 {
     const auto hold = holdTask();
-    if (!selectedGroupId) {
+    if (!groupState_.selectedGroupId) {
         log(QStringLiteral("먼저 그룹을 선택해주세요."));
         co_return;
     }
     if (!services_.view)
         co_return;
-    const std::optional<qint64> groupId = selectedGroupId;
+    const std::optional<qint64> groupId = groupState_.selectedGroupId;
     std::optional<QString> initialDirectory = co_await folderPickerInitialDirectory();
     if (!services_.view)
         co_return;
@@ -105,17 +105,17 @@ QCoro::Task<> DesktopHomeState::pickFolder()
         co_await services_.view->chooseFolder(QStringLiteral("로컬 동기화 폴더 선택"), std::move(initialDirectory));
     // The folder is chosen for the group the picker was opened for; another group chosen
     // meanwhile keeps its own folder.
-    if (!chosen || chosen->isEmpty() || selectedGroupId != groupId)
+    if (!chosen || chosen->isEmpty() || groupState_.selectedGroupId != groupId)
         co_return;
     const QString folder = *chosen;
-    redraw([&] { localFolderPath = folder; });
+    redraw([&] { folderState_.localFolderPath = folder; });
     co_await saveSession();
     SyncContext context = syncContext();
     context.localFolder = folder;
     context.folderId = co_await ensureRemoteSyncFolder(context);
     const std::vector<LocalFileEntry> entries = co_await scanFolder(folder);
     co_await refreshRemoteFiles(context, true);
-    if (showsGroupOf(context) && localFolderPath == folder)
+    if (showsGroupOf(context) && folderState_.localFolderPath == folder)
         co_await startAsyncFolderSync();
     log(QStringLiteral("로컬 폴더 변경: ") + folder + QStringLiteral(" (%1개 파일)").arg(entries.size()));
 }
@@ -123,7 +123,7 @@ QCoro::Task<> DesktopHomeState::pickFolder()
 QCoro::Task<std::vector<LocalFileEntry>> DesktopHomeState::scanFolder()
 {
     const auto hold = holdTask();
-    FolderScan scan = co_await scanLocalFolder(localFolderPath.value_or(QString()));
+    FolderScan scan = co_await scanLocalFolder(folderState_.localFolderPath.value_or(QString()));
     co_return std::move(scan.entries);
 }
 
@@ -143,26 +143,27 @@ QCoro::Task<DesktopHomeState::FolderScan> DesktopHomeState::scanLocalFolder(QStr
         folderWatch_.scanStarting();
     std::optional<FolderScanResult> scan = co_await onWorker([folder] { return scanIfPresent(folder); });
     // A scan of a folder the screen no longer shows is its operation's alone.
-    const bool shown = localFolderPath.value_or(QString()) == folder;
+    const bool shown = folderState_.localFolderPath.value_or(QString()) == folder;
     // A rescan that finds the list as it was leaves the status line to what it says, often an
     // operation's outcome.
-    const bool quiet = rescan && shown && scan && scan->failures.isEmpty() && sameFiles(localFiles, scan->entries);
+    const bool quiet =
+        rescan && shown && scan && scan->failures.isEmpty() && sameFiles(folderState_.localFiles, scan->entries);
     if (!scan) {
         log(QStringLiteral("선택한 폴더가 없습니다: ") + folder);
         if (shown)
-            redraw([this] { localFiles.clear(); });
+            redraw([this] { folderState_.localFiles.clear(); });
         co_return {};
     }
     if (shown) {
         redraw([&] {
-            localFiles = scan->entries;
-            if (selectedSyncedPaths.isEmpty())
+            folderState_.localFiles = scan->entries;
+            if (folderState_.selectedSyncedPaths.isEmpty())
                 return;
             QSet<QString> present;
             present.reserve(qsizetype(scan->entries.size()));
             for (const LocalFileEntry& entry : scan->entries)
                 present.insert(entry.relPath);
-            selectedSyncedPaths.intersect(present);
+            folderState_.selectedSyncedPaths.intersect(present);
         });
     }
     for (const QString& line : scanOutcomeLines(scan->entries.size(), scan->failures)) {
@@ -180,7 +181,7 @@ QCoro::Task<DesktopHomeState::FolderScan> DesktopHomeState::scanLocalFolder(QStr
 
 qint64 DesktopHomeState::localStorageUsedBytes() const
 {
-    return std::accumulate(localFiles.begin(), localFiles.end(), qint64(0),
+    return std::accumulate(folderState_.localFiles.begin(), folderState_.localFiles.end(), qint64(0),
                            [](qint64 sum, const LocalFileEntry& entry) { return sum + entry.sizeBytes; });
 }
 

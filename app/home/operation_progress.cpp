@@ -23,8 +23,8 @@ DesktopHomeState::StoppableOperation::StoppableOperation(DesktopHomeState& home,
     home_.userOperation_ = operation;
     home_.working_ = OperationProgress{.operation = operation, .groupId = context.groupId, .groupName = context.groupName};
     home_.redraw([this] {
-        home_.progress = home_.working_;
-        home_.stopRequested = false;
+        home_.operationState_.progress = home_.working_;
+        home_.operationState_.stopRequested = false;
     });
 }
 
@@ -32,11 +32,11 @@ DesktopHomeState::StoppableOperation::~StoppableOperation()
 {
     home_.progressTimer_.stop();
     // The member's stop left the folder and the server as the files finished so far made them.
-    if (home_.stopRequested && home_.operationFinishedFiles_ && home_.attached_)
+    if (home_.operationState_.stopRequested && home_.operationFinishedFiles_ && home_.attached_)
         home_.spawn(home_.showWhatTheStopLeft(), QStringLiteral("용량 조회 실패: "));
     home_.redraw([this] {
-        home_.progress.reset();
-        home_.stopRequested = false;
+        home_.operationState_.progress.reset();
+        home_.operationState_.stopRequested = false;
     });
     home_.operationStop_.reset();
 }
@@ -53,7 +53,7 @@ QCoro::Task<> DesktopHomeState::showWhatTheStopLeft()
     const auto hold = holdTask();
     // A completed operation ends with these itself; a stopped one leaves the folder and the
     // server changed by the files it finished: those downloaded, uploaded or deleted.
-    co_await scanLocalFolder(localFolderPath.value_or(QString()), true);
+    co_await scanLocalFolder(folderState_.localFolderPath.value_or(QString()), true);
     co_await refreshStorageUsage();
 }
 
@@ -110,9 +110,9 @@ void DesktopHomeState::enterPhase(OperationProgress::Phase phase)
 
 void DesktopHomeState::stopOperation()
 {
-    if (!operationStop_ || stopRequested)
+    if (!operationStop_ || operationState_.stopRequested)
         return;
-    redraw([this] { stopRequested = true; });
+    redraw([this] { operationState_.stopRequested = true; });
     // Activity lines are Korean whatever the screens' language.
     operationStop_->cancel(AppStrings(QStringLiteral("ko")).operationStopLine(working_.operation));
 }
@@ -165,9 +165,9 @@ void DesktopHomeState::showProgressSoon()
 
 void DesktopHomeState::showProgress()
 {
-    if (!operationStop_ || progress == working_)
+    if (!operationStop_ || operationState_.progress == working_)
         return;
-    redraw([this] { progress = working_; });
+    redraw([this] { operationState_.progress = working_; });
 }
 
 }

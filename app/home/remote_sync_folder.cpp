@@ -23,10 +23,10 @@ QCoro::Task<std::optional<qint64>> DesktopHomeState::ensureRemoteSyncFolder(Sync
             context.localFolder.isEmpty() ? std::nullopt : std::optional<QString>(context.localFolder);
         const qint64 folderId = co_await context.service.registerFolder(
             FolderRegistration{*context.memberId, groupId, context.groupName, localFolder});
-        if (showsGroupOf(context) && !syncFolderId) {
+        if (showsGroupOf(context) && !groupState_.syncFolderId) {
             redraw([&] {
-                syncFolderId = folderId;
-                accountQuotaBytes = defaultAccountQuotaBytes;
+                groupState_.syncFolderId = folderId;
+                storageState_.accountQuotaBytes = defaultAccountQuotaBytes;
             });
             co_await saveSelectedGroupShareSettings();
         } else {
@@ -86,8 +86,8 @@ QCoro::Task<> DesktopHomeState::refreshRemoteFiles(SyncContext context, bool log
     if (!context.folderId) {
         if (showsGroupOf(context)) {
             redraw([this] {
-                remoteFiles.clear();
-                selectedSyncedPaths.clear();
+                folderState_.remoteFiles.clear();
+                folderState_.selectedSyncedPaths.clear();
             });
         }
         co_return;
@@ -108,24 +108,24 @@ QCoro::Task<> DesktopHomeState::refreshRemoteFilesAfterUploads(SyncContext conte
 void DesktopHomeState::showRemoteFiles(const SyncContext& context, std::vector<RemoteFileEntry> entries)
 {
     // A listing of a group the screen no longer shows is not shown.
-    if (!showsGroupOf(context) || syncFolderId != context.folderId)
+    if (!showsGroupOf(context) || groupState_.syncFolderId != context.folderId)
         return;
     redraw([&] {
-        remoteFiles = std::move(entries);
-        if (selectedSyncedPaths.isEmpty())
+        folderState_.remoteFiles = std::move(entries);
+        if (folderState_.selectedSyncedPaths.isEmpty())
             return;
         QSet<QString> listed;
-        for (const RemoteFileEntry& entry : remoteFiles)
+        for (const RemoteFileEntry& entry : folderState_.remoteFiles)
             listed.insert(entry.relPath);
-        selectedSyncedPaths.intersect(listed);
+        folderState_.selectedSyncedPaths.intersect(listed);
     });
 }
 
 QHash<QString, RemoteFileEntry> DesktopHomeState::remoteFilesByPath() const
 {
     QHash<QString, RemoteFileEntry> byPath;
-    byPath.reserve(qsizetype(remoteFiles.size()));
-    for (const RemoteFileEntry& entry : remoteFiles)
+    byPath.reserve(qsizetype(folderState_.remoteFiles.size()));
+    for (const RemoteFileEntry& entry : folderState_.remoteFiles)
         byPath.insert(entry.relPath, entry);
     return byPath;
 }

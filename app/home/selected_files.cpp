@@ -28,20 +28,20 @@ std::vector<ListedFile> ownSelectedFiles(const std::vector<LocalFileEntry>& loca
 QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
 {
     const auto hold = holdTask();
-    const QSet<QString> selected = selectedSyncedPaths;
+    const QSet<QString> selected = folderState_.selectedSyncedPaths;
     SyncContext context = syncContext();
     if (!context.memberId || !context.folderId || selected.isEmpty())
         co_return;
     const qint64 member = *context.memberId;
     // The lists as the member chose from them, taken before the manifest is read.
-    const std::vector<LocalFileEntry> local = localFiles;
+    const std::vector<LocalFileEntry> local = folderState_.localFiles;
     const QHash<QString, RemoteFileEntry> onServer = remoteFilesByPath();
     const LocalSyncManifest names = co_await loadLocalSyncManifest(context.localFolder);
     const std::vector<ListedFile> deletable = ownSelectedFiles(local, selected, onServer, member, names);
     if (deletable.empty()) {
         log(QStringLiteral("삭제할 수 있는 내 동기화 파일이 없습니다."));
         if (showsGroupOf(context))
-            redraw([this] { selectedSyncedPaths.clear(); });
+            redraw([this] { folderState_.selectedSyncedPaths.clear(); });
         co_return;
     }
     bool confirmed = false;
@@ -60,15 +60,15 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
     StoppableOperation operation(*this, MemberOperation::selectedDelete, context);
     const int count = co_await runSelectiveDelete(runSetup(operation.stoppable(context)), deletable, names, *this);
     if (showsGroupOf(context))
-        redraw([this] { selectedSyncedPaths.clear(); });
+        redraw([this] { folderState_.selectedSyncedPaths.clear(); });
     log(QStringLiteral("선택 파일 서버 삭제 완료: %1개, 로컬 파일 유지").arg(count));
 }
 
 void DesktopHomeState::toggleSyncedFileSelected(const QString& relPath)
 {
     redraw([&] {
-        if (!selectedSyncedPaths.remove(relPath))
-            selectedSyncedPaths.insert(relPath);
+        if (!folderState_.selectedSyncedPaths.remove(relPath))
+            folderState_.selectedSyncedPaths.insert(relPath);
     });
 }
 
@@ -76,15 +76,15 @@ void DesktopHomeState::setSyncedFileSelected(const QString& relPath, bool select
 {
     redraw([&] {
         if (selected)
-            selectedSyncedPaths.insert(relPath);
+            folderState_.selectedSyncedPaths.insert(relPath);
         else
-            selectedSyncedPaths.remove(relPath);
+            folderState_.selectedSyncedPaths.remove(relPath);
     });
 }
 
 void DesktopHomeState::clearSelectedSyncedFiles()
 {
-    redraw([this] { selectedSyncedPaths.clear(); });
+    redraw([this] { folderState_.selectedSyncedPaths.clear(); });
 }
 
 }

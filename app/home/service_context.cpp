@@ -23,13 +23,17 @@ ServiceClient DesktopHomeState::serviceClient()
 
 SyncContext DesktopHomeState::syncContext()
 {
-    return SyncContext{serviceClient(), memberId, selectedGroupId, selectedGroupName, syncFolderId,
-                       localFolderPath.value_or(QString())};
+    return SyncContext{serviceClient(),
+                       sessionState_.memberId,
+                       groupState_.selectedGroupId,
+                       groupState_.selectedGroupName,
+                       groupState_.syncFolderId,
+                       folderState_.localFolderPath.value_or(QString())};
 }
 
 bool DesktopHomeState::showsGroupOf(const SyncContext& context) const
 {
-    return attached_ && selectedGroupId == context.groupId;
+    return attached_ && groupState_.selectedGroupId == context.groupId;
 }
 
 QUrl DesktopHomeState::apiUri(const QString& path)
@@ -39,7 +43,7 @@ QUrl DesktopHomeState::apiUri(const QString& path)
 
 ApiHeaders DesktopHomeState::headers(const QString& contentType) const
 {
-    return apiHeaders(apiKeyInput.text(), apiToken, contentType);
+    return apiHeaders(apiKeyInput.text(), sessionState_.apiToken, contentType);
 }
 
 }

@@ -26,12 +26,12 @@ QCoro::Task<> DesktopHomeState::load()
     redraw([&] {
         apiBaseUrlInput.setText(baseUrl);
         apiKeyInput.setText(saved.apiKey);
-        memberId = saved.memberId;
-        selectedGroupId = saved.groupId;
-        apiToken = saved.apiToken;
-        userLabel = saved.userLabel;
+        sessionState_.memberId = saved.memberId;
+        groupState_.selectedGroupId = saved.groupId;
+        sessionState_.apiToken = saved.apiToken;
+        sessionState_.userLabel = saved.userLabel;
         // Every start begins signed out; the restored identity waits for the next sign-in.
-        loggedIn = false;
+        sessionState_.loggedIn = false;
     });
     co_await loadSelectedGroupShareSettings();
 }
@@ -40,8 +40,10 @@ QCoro::Task<> DesktopHomeState::saveSession()
 {
     const auto hold = holdTask();
     const QString baseUrl = normalizeRemoteApiBaseUrl(apiBaseUrlInput.text());
-    sessionStore_->saveSession(
-        SavedSession{baseUrl, apiKeyInput.text().trimmed(), memberId, selectedGroupId, apiToken, userLabel}, loggedIn);
+    sessionStore_->saveSession(SavedSession{baseUrl, apiKeyInput.text().trimmed(), sessionState_.memberId,
+                                            groupState_.selectedGroupId, sessionState_.apiToken,
+                                            sessionState_.userLabel},
+                               sessionState_.loggedIn);
     co_await saveSelectedGroupShareSettings();
     apiBaseUrlInput.setText(baseUrl);
 }
@@ -62,13 +64,13 @@ void DesktopHomeState::endSession()
     session_ = std::make_shared<SessionLease>();
     sessionStore_->forgetSignIn();
     redraw([this] {
-        loggedIn = false;
-        memberId.reset();
-        selectedGroupId.reset();
-        apiToken.reset();
-        userLabel.reset();
-        remoteFiles.clear();
-        selectedSyncedPaths.clear();
+        sessionState_.loggedIn = false;
+        sessionState_.memberId.reset();
+        groupState_.selectedGroupId.reset();
+        sessionState_.apiToken.reset();
+        sessionState_.userLabel.reset();
+        folderState_.remoteFiles.clear();
+        folderState_.selectedSyncedPaths.clear();
     });
 }
 

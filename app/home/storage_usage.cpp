@@ -70,9 +70,9 @@ QCoro::Task<> DesktopHomeState::refreshAccountStorageUsage(SyncContext context)
         const StorageFigures usage = co_await context.service.memberStorage(*context.memberId);
         // The member's own figures: another group chosen meanwhile changes nothing of them.
         redraw([&] {
-            accountUsedBytes = usage.usedBytes.value_or(0);
-            accountQuotaBytes = usage.quotaBytes.value_or(defaultAccountQuotaBytes);
-            accountFileCount = usage.fileCount.value_or(0);
+            storageState_.accountUsedBytes = usage.usedBytes.value_or(0);
+            storageState_.accountQuotaBytes = usage.quotaBytes.value_or(defaultAccountQuotaBytes);
+            storageState_.accountFileCount = usage.fileCount.value_or(0);
         });
     } catch (...) {
         rethrowIfStopped(std::current_exception());
@@ -93,9 +93,9 @@ QCoro::Task<> DesktopHomeState::refreshAccountStorageUsageFromFileList(SyncConte
         if (!attached_)
             co_return;
         redraw([&] {
-            accountUsedBytes = usage.bytes;
-            accountQuotaBytes = defaultAccountQuotaBytes;
-            accountFileCount = usage.files;
+            storageState_.accountUsedBytes = usage.bytes;
+            storageState_.accountQuotaBytes = defaultAccountQuotaBytes;
+            storageState_.accountFileCount = usage.files;
         });
         log(fixedTexts::accountUsageFromListing);
     } catch (...) {
@@ -115,8 +115,8 @@ QCoro::Task<> DesktopHomeState::refreshGroupStorageUsage(SyncContext context)
         if (!showsGroupOf(context))
             co_return;
         redraw([&] {
-            groupUsedBytes = usage.usedBytes.value_or(0);
-            groupFileCount = usage.fileCount.value_or(0);
+            storageState_.groupUsedBytes = usage.usedBytes.value_or(0);
+            storageState_.groupFileCount = usage.fileCount.value_or(0);
         });
     } catch (...) {
         rethrowIfStopped(std::current_exception());
@@ -137,8 +137,8 @@ QCoro::Task<> DesktopHomeState::refreshGroupStorageUsageFromFileList(SyncContext
         if (!showsGroupOf(context))
             co_return;
         redraw([&] {
-            groupUsedBytes = usage.bytes;
-            groupFileCount = usage.files;
+            storageState_.groupUsedBytes = usage.bytes;
+            storageState_.groupFileCount = usage.files;
         });
         log(fixedTexts::groupUsageFromListing);
     } catch (...) {

@@ -7,7 +7,7 @@ namespace dovetrail {
 QCoro::Task<> DesktopHomeState::syncNow()
 {
     const auto hold = holdTask();
-    if (!selectedGroupId) {
+    if (!groupState_.selectedGroupId) {
         log(QStringLiteral("그룹을 먼저 선택해야 동기화할 수 있습니다."));
         co_return;
     }

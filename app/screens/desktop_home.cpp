@@ -55,11 +55,11 @@ DesktopHome::~DesktopHome()
 
 void DesktopHome::rebuild()
 {
-    if (state_->loggedIn && !shell_) {
+    if (state_->session().loggedIn && !shell_) {
         login_ = nullptr;
         shell_ = new HomeShell(*state_);
         frame_->setContent(shell_);
-    } else if (!state_->loggedIn && !login_) {
+    } else if (!state_->session().loggedIn && !login_) {
         shell_ = nullptr;
         login_ = buildLoginScreen(*state_, nullptr);
         frame_->setContent(login_);

@@ -45,7 +45,7 @@ void DesktopNavBar::refresh()
     navButtons_[0]->setText(strings.navTransfer());
     navButtons_[1]->setText(strings.navLogs());
     for (size_t index = 0; index < navButtons_.size(); ++index) {
-        navButtons_[index]->setSelected(state_.selectedSection == static_cast<int>(index));
+        navButtons_[index]->setSelected(state_.page().selectedSection == static_cast<int>(index));
         navButtons_[index]->updateGeometry();
     }
 }

@@ -76,7 +76,7 @@ DesktopRail::DesktopRail(DesktopHomeState& state, QWidget* parent)
     layout->addWidget(footer_);
 
     connect(groupTree_, &GroupTree::loadGroupsRequested, this, [this] {
-        if (state_.loggedIn && !state_.busy)
+        if (state_.session().loggedIn && !state_.operation().busy)
             state_.start(state_.refreshGroups());
     });
     connect(groupTree_, &GroupTree::groupChosen, this,
@@ -90,14 +90,16 @@ DesktopRail::DesktopRail(DesktopHomeState& state, QWidget* parent)
 void DesktopRail::refresh()
 {
     const AppStrings strings = currentAppStrings();
-    gauge_->setFigures(state_.accountUsedBytes, state_.accountQuotaBytes, state_.accountFileCount);
+    gauge_->setFigures(state_.storage().accountUsedBytes, state_.storage().accountQuotaBytes,
+                       state_.storage().accountFileCount);
     for (size_t index = 0; index < navButtons_.size(); ++index) {
         navButtons_[index]->setText(railLabel(strings, static_cast<int>(index)));
-        navButtons_[index]->setSelected(state_.selectedSection == static_cast<int>(index));
+        navButtons_[index]->setSelected(state_.page().selectedSection == static_cast<int>(index));
     }
-    groupTree_->setGroups(state_.groups, state_.selectedGroupId, state_.groupListLoading,
-                          state_.loggedIn && !state_.busy);
-    footer_->setAccount(state_.userLabel.value_or(strings.loginAccount()), state_.memberId, state_.appVersionLabel);
+    groupTree_->setGroups(state_.group().groups, state_.group().selectedGroupId, state_.group().groupListLoading,
+                          state_.session().loggedIn && !state_.operation().busy);
+    footer_->setAccount(state_.session().userLabel.value_or(strings.loginAccount()), state_.session().memberId,
+                        state_.page().appVersionLabel);
     orderTabs();
 }
 

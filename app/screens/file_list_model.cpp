@@ -35,14 +35,14 @@ FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent), stri
 
 void FileListModel::sync(const DesktopHomeState& state)
 {
-    if (!sameFiles(files_, state.localFiles)) {
+    if (!sameFiles(files_, state.folder().localFiles)) {
         beginResetModel();
-        files_ = state.localFiles;
+        files_ = state.folder().localFiles;
         endResetModel();
     }
     bool rowsChanged = false;
-    if (!sameRemote(remote_, state.remoteFiles)) {
-        remote_ = state.remoteFiles;
+    if (!sameRemote(remote_, state.folder().remoteFiles)) {
+        remote_ = state.folder().remoteFiles;
         uploaderByPath_.clear();
         uploaderByPath_.reserve(static_cast<qsizetype>(remote_.size()));
         for (const RemoteFileEntry& file : remote_)
@@ -50,11 +50,11 @@ void FileListModel::sync(const DesktopHomeState& state)
         rowsChanged = true;
     }
     const AppStrings strings(languageInEffect());
-    if (selected_ != state.selectedSyncedPaths || memberId_ != state.memberId || busy_ != state.busy ||
-        strings_.languageCode() != strings.languageCode()) {
-        selected_ = state.selectedSyncedPaths;
-        memberId_ = state.memberId;
-        busy_ = state.busy;
+    if (selected_ != state.folder().selectedSyncedPaths || memberId_ != state.session().memberId ||
+        busy_ != state.operation().busy || strings_.languageCode() != strings.languageCode()) {
+        selected_ = state.folder().selectedSyncedPaths;
+        memberId_ = state.session().memberId;
+        busy_ = state.operation().busy;
         strings_ = strings;
         rowsChanged = true;
     }

@@ -26,8 +26,8 @@ FolderActions folderActions(DesktopHomeState& state)
 {
     FolderActions actions;
     actions.openFolder = [&state] {
-        if (state.localFolderPath)
-            state.openExternalUrl(QString::fromUtf8(QUrl::fromLocalFile(*state.localFolderPath).toEncoded()));
+        if (state.folder().localFolderPath)
+            state.openExternalUrl(QString::fromUtf8(QUrl::fromLocalFile(*state.folder().localFolderPath).toEncoded()));
     };
     actions.pickFolder = [&state] { state.start(state.pickFolder()); };
     actions.syncNow = [&state] { state.start(state.runBusy([&state] { return state.syncNow(); })); };

@@ -160,27 +160,28 @@ QLabel* FolderPanel::statusLabel() const
 void FolderPanel::refresh()
 {
     const AppStrings strings = currentAppStrings();
-    const bool busy = state_.busy;
+    const bool busy = state_.operation().busy;
     setTitle(strings.localFolder());
-    path_->setText(state_.localFolderPath.value_or(strings.folderPrepared()));
+    path_->setText(state_.folder().localFolderPath.value_or(strings.folderPrepared()));
     path_->setToolTip(path_->text());
     openFolder_->setText(strings.openFolder());
-    openFolder_->setVisible(state_.localFolderPath.has_value());
-    status_->setText(state_.folderStatusMessage);
-    status_->setToolTip(state_.folderStatusMessage);
+    openFolder_->setVisible(state_.folder().localFolderPath.has_value());
+    status_->setText(state_.folder().folderStatusMessage);
+    status_->setToolTip(state_.folder().folderStatusMessage);
 
-    const auto localCount = static_cast<qint64>(state_.localFiles.size());
+    const auto localCount = static_cast<qint64>(state_.folder().localFiles.size());
     summary_->setItems({
         {strings.localStorage(), figure(state_.localStorageUsedBytes(), localCount, strings)},
-        {strings.groupStorage(), figure(state_.groupUsedBytes, state_.groupFileCount, strings)},
+        {strings.groupStorage(), figure(state_.storage().groupUsedBytes, state_.storage().groupFileCount, strings)},
     });
-    account_->setContent(strings.myStorage(), formatBytes(state_.accountUsedBytes) + QStringLiteral(" / ") +
-                                                  figure(state_.accountQuotaBytes, state_.accountFileCount, strings));
-    usage_->setRatio(storageRatio(state_.accountUsedBytes, state_.accountQuotaBytes));
+    account_->setContent(strings.myStorage(),
+                         formatBytes(state_.storage().accountUsedBytes) + QStringLiteral(" / ") +
+                             figure(state_.storage().accountQuotaBytes, state_.storage().accountFileCount, strings));
+    usage_->setRatio(storageRatio(state_.storage().accountUsedBytes, state_.storage().accountQuotaBytes));
 
-    const auto selectedCount = static_cast<qint64>(state_.selectedSyncedPaths.size());
+    const auto selectedCount = static_cast<qint64>(state_.folder().selectedSyncedPaths.size());
     changeFolder_->setText(strings.changeFolder());
-    changeFolder_->setEnabled(state_.selectedGroupId.has_value());
+    changeFolder_->setEnabled(state_.group().selectedGroupId.has_value());
     sync_->setText(busy ? strings.syncing() : strings.syncNow());
     sync_->setEnabled(!busy);
     download_->setText(strings.downloadFromServer());
@@ -189,7 +190,8 @@ void FolderPanel::refresh()
     clean_->setEnabled(!busy && state_.canCleanRemoteFiles());
     deleteSelected_->setText(strings.selectedDelete(selectedCount));
     deleteSelected_->setEnabled(!busy && selectedCount > 0);
-    progress_->show(state_.progress, state_.stopRequested, state_.selectedGroupId, strings);
+    progress_->show(state_.operation().progress, state_.operation().stopRequested, state_.group().selectedGroupId,
+                    strings);
 
     fileCount_->setText(strings.fileCount(localCount));
     clearSelection_->setText(strings.clearSelection());
@@ -198,7 +200,7 @@ void FolderPanel::refresh()
 
     model_->sync(state_);
     empty_->setText(strings.noLocalFiles());
-    listStack_->setCurrentWidget(state_.localFiles.empty() ? static_cast<QWidget*>(empty_) : list_);
+    listStack_->setCurrentWidget(state_.folder().localFiles.empty() ? static_cast<QWidget*>(empty_) : list_);
 }
 
 FolderPanel* buildFolderPanel(DesktopHomeState& state, const FolderActions& actions, QWidget* parent)

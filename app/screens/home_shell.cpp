@@ -53,7 +53,7 @@ void HomeShell::setWide(bool wide)
 
 void HomeShell::refresh()
 {
-    const int section = state_.selectedSection == 1 ? 1 : 0;
+    const int section = state_.page().selectedSection == 1 ? 1 : 0;
     if (section != shownSection_)
         buildSelectedSection();
     rail_->refresh();
@@ -72,7 +72,7 @@ void HomeShell::buildSelectedSection()
     }
     transfer_ = nullptr;
     log_ = nullptr;
-    shownSection_ = state_.selectedSection == 1 ? 1 : 0;
+    shownSection_ = state_.page().selectedSection == 1 ? 1 : 0;
     if (shownSection_ == 1) {
         log_ = buildLogPanel(state_, this);
         section_ = log_;

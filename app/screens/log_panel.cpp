@@ -340,7 +340,7 @@ void LogPanel::refresh()
 {
     const QString mark = QLatin1Char('[') + currentAppStrings().logNoticeMark() + QLatin1Char(']');
     QStringList lines;
-    for (const ActivityLine& line : state_.activityLog)
+    for (const ActivityLine& line : state_.activityLog())
         lines << shownLine(line, mark);
     if (lines != shownLines_) {
         shownLines_ = lines;
@@ -348,13 +348,13 @@ void LogPanel::refresh()
         for (qsizetype i = 0; i < lines.size(); ++i) {
             auto* item = new QStandardItem(lines.at(i));
             item->setEditable(false);
-            if (state_.activityLog.at(i).kind == ActivityLine::Kind::notice)
+            if (state_.activityLog().at(i).kind == ActivityLine::Kind::notice)
                 item->setData(QPoint(static_cast<int>(lines.at(i).indexOf(mark)), static_cast<int>(mark.size())),
                               noticeMarkRole);
             model_.appendRow(item);
         }
     }
-    stack_->setCurrentWidget(state_.activityLog.isEmpty() ? static_cast<QWidget*>(placeholder_) : list_);
+    stack_->setCurrentWidget(state_.activityLog().isEmpty() ? static_cast<QWidget*>(placeholder_) : list_);
     openFolder_->setText(currentAppStrings().openLogFolder());
 }
 

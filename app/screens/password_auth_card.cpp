@@ -82,7 +82,7 @@ PasswordAuthCard::PasswordAuthCard(DesktopHomeState& state, QWidget* parent)
 
 bool PasswordAuthCard::enabled() const
 {
-    return !state_.busy;
+    return !state_.operation().busy;
 }
 
 void PasswordAuthCard::submit()
@@ -94,7 +94,7 @@ void PasswordAuthCard::submit()
 void PasswordAuthCard::refresh()
 {
     const AppStrings strings = currentAppStrings();
-    const bool signUp = state_.registerMode;
+    const bool signUp = state_.session().registerMode;
     title_->setText(signUp ? strings.signUpTitle() : strings.loginTitle());
     sandboxNote_->setText(strings.sandboxNotice());
     nickname_->setLabel(strings.name());
@@ -113,7 +113,7 @@ void PasswordAuthCard::refresh()
     passwordConfirm_->setVisible(signUp);
 
     submit_->setLabel(signUp ? strings.signUp() : strings.login());
-    submit_->setBusy(state_.busy);
+    submit_->setBusy(state_.operation().busy);
     submit_->setEnabled(enabled());
     mode_->setText(signUp ? strings.alreadyAccount() : strings.signUpTitle());
     mode_->setEnabled(enabled());

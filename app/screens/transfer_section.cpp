@@ -53,7 +53,7 @@ void TransferSection::refresh()
 {
     const AppStrings strings = currentAppStrings();
     addFiles_->setTitle(strings.addFiles());
-    dropZone_->setState(state_.draggingFiles, state_.localFolderPath);
+    dropZone_->setState(state_.folder().draggingFiles, state_.folder().localFolderPath);
     workflow_->setContent(strings.process(), strings.dropWorkflow());
     folder_->refresh();
 }

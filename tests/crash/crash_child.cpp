@@ -8,6 +8,7 @@
 #include "crash_content.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
     DesktopHomeState home(services);
     home.apiBaseUrlInput.setText(service.baseUrl());
     enterGroupFolder(home, service, member, group, folderId);
-    home.localFolderPath = folder;
+    testAccess(home).folder().localFolderPath = folder;
 
     if (mode == u"download" || mode == u"edited") {
         const bool edits = mode == u"edited";
@@ -121,7 +122,7 @@ int main(int argc, char** argv)
         });
     } else if (mode == u"manifest") {
         loop(first, [&](qint64 version) {
-            runTask(home.saveLocalSyncManifest(folder, crashManifest(version)));
+            runTask(testAccess(home).saveLocalSyncManifest(folder, crashManifest(version)));
             touchStore(*store, version);
         });
     }

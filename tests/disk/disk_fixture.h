@@ -2,6 +2,7 @@
 
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #include "support/without_file_override.h"
@@ -50,8 +51,8 @@ protected:
     SyncFixture();
 
     DesktopHomeState& state() { return *t.home; }
-    void setFolder(const QString& folder) { state().localFolderPath = folder; }
-    QString folder() const { return t.home->localFolderPath.value_or(QString()); }
+    void setFolder(const QString& folder) { testAccess(state()).folder().localFolderPath = folder; }
+    QString folder() const { return t.home->folder().localFolderPath.value_or(QString()); }
     QString path(const QString& relative) const { return folder() + u'/' + relative; }
     QByteArray content(const QString& relative) const;
     QString log() const { return activityLines(*t.home).join(u'\n'); }

@@ -34,7 +34,7 @@ TEST_F(ReadOnlyFolder, DownloadFailsWithThePermissionHint)
         runTask(state().downloadRemoteFilesToLocal());
     }
     EXPECT_EQ(content(QStringLiteral("a.txt")), "old a");
-    ASSERT_GE(state().activityLog.size(), 2);
+    ASSERT_GE(state().activityLog().size(), 2);
     EXPECT_EQ(activityLines(state())[0], at + permissionHintMessage());
     EXPECT_TRUE(activityLines(state())[1].startsWith(at + QStringLiteral("서버 기준 내려받기 실패: 권한 오류: ")))
         << log().toStdString();

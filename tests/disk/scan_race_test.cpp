@@ -2,6 +2,7 @@
 // its upload, an entry renamed between the walk listing it and reading it.
 #include "disk_fixture.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "sync/folder_scan.h"
 #include "sync/path_rules.h"
 
@@ -97,10 +98,10 @@ TEST_F(ScanRace, EntryRenamedBetweenListingAndReading)
             if (listed == trigger && !done)
                 done = QFile::rename(renamed, renamed + QStringLiteral("_moved"));
         });
-        const qsizetype logged = state().activityLog.size();
+        const qsizetype logged = state().activityLog().size();
         std::vector<LocalFileEntry> found;
         try {
-            found = runTask(state().scanFolder());
+            found = runTask(testAccess(state()).scanFolder());
         } catch (...) {
             setScanEntryHookForTests({});
             throw;
@@ -130,7 +131,7 @@ TEST_F(ScanRace, EntryRenamedBetweenListingAndReading)
         EXPECT_TRUE(moved == 0 || moved == c.moved) << moved;
 
         // The outcome is logged in the product's words, naming what could not be read.
-        const QStringList lines = activityLines(state()).mid(0, state().activityLog.size() - logged);
+        const QStringList lines = activityLines(state()).mid(0, state().activityLog().size() - logged);
         const QString summary = at + QStringLiteral("폴더 스캔 완료: %1개 파일").arg(found.size());
         if (c.failure) {
             ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
@@ -142,7 +143,7 @@ TEST_F(ScanRace, EntryRenamedBetweenListingAndReading)
         }
 
         // Once the folder is still, a scan finds every file under its new name.
-        EXPECT_EQ(runTask(state().scanFolder()).size(), std::size_t(4 * filesEach));
+        EXPECT_EQ(runTask(testAccess(state()).scanFolder()).size(), std::size_t(4 * filesEach));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/startup.h"
 #include "disk_fixture.h"
 #include "service/error_text.h"
+#include "support/home_state_test_access.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -81,7 +82,7 @@ TEST_F(StoreFault, LockedStore)
         ASSERT_TRUE(lock.locked());
 
         // A save waits for the lock, then fails before it has written anything; the user sees why.
-        const std::optional<QString> notice = runAsUser([this] { return state().saveSession(); });
+        const std::optional<QString> notice = runAsUser([this] { return testAccess(state()).saveSession(); });
         ASSERT_TRUE(notice.has_value());
         EXPECT_EQ(*notice, storeFailure + QStringLiteral("database is locked"));
 
@@ -148,7 +149,7 @@ TEST_F(StoreFault, ReadOnlyStore)
         DesktopHomeState home(services);
         home.apiBaseUrlInput.setText(QStringLiteral("https://new.example"));
         t.view.events.clear();
-        runTask(home.runBusy([&home] { return home.saveSession(); }));
+        runTask(home.runBusy([&home] { return testAccess(home).saveSession(); }));
         EXPECT_TRUE(t.view.events.contains(
             QStringLiteral("present:") + storeFailure + QStringLiteral("attempt to write a readonly database")))
             << t.view.events.join(u'\n').toStdString();

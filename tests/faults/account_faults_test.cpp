@@ -7,6 +7,7 @@
 #include "faults/fault_bench.h"
 #include "faults/product_texts.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 
 #include <QFileInfo>
@@ -46,10 +47,10 @@ TEST(FaultMatrix, SignIn)
         bench.inject(QStringLiteral("POST"), QStringLiteral("/auth/login"), row);
         runTask(home.login());
 
-        EXPECT_FALSE(home.busy);
+        EXPECT_FALSE(home.operation().busy);
         if (row.failure == Failure::None) {
-            EXPECT_TRUE(home.loggedIn);
-            EXPECT_EQ(home.memberId, bench.kim);
+            EXPECT_TRUE(home.session().loggedIn);
+            EXPECT_EQ(home.session().memberId, bench.kim);
             EXPECT_TRUE(bench.activity().contains(texts::signedIn + QStringLiteral("kim"))) << joined(bench.activity());
             EXPECT_TRUE(bench.notices().isEmpty());
             return;
@@ -59,9 +60,9 @@ TEST(FaultMatrix, SignIn)
         // The refusal's one line on the activity page is the notice, marked as one.
         EXPECT_EQ(bench.activity(), bench.notices());
         EXPECT_EQ(noticeFlags(home), QList<bool>{true});
-        EXPECT_FALSE(home.loggedIn);
-        EXPECT_FALSE(home.memberId);
-        EXPECT_FALSE(home.apiToken);
+        EXPECT_FALSE(home.session().loggedIn);
+        EXPECT_FALSE(home.session().memberId);
+        EXPECT_FALSE(home.session().apiToken);
         EXPECT_FALSE(bench.t.temp.store->getCredential(prefKeys::apiToken));
         EXPECT_FALSE(QFileInfo::exists(bench.homeDirectory()));
     });
@@ -74,30 +75,30 @@ TEST(FaultMatrix, GroupListing)
     forEachRow(faultRows(traits), [](const FaultRow& row) {
         FaultBench bench;
         DesktopHomeState& home = bench.home();
-        home.groups = {SyncGroup{77, QStringLiteral("Old"), 7, {}}};
-        home.selectedGroupId = 77;
-        home.selectedGroupName = QStringLiteral("Old");
-        home.syncFolderId.reset();
-        home.localFolderPath.reset();
+        testAccess(home).group().groups = {SyncGroup{77, QStringLiteral("Old"), 7, {}}};
+        testAccess(home).group().selectedGroupId = 77;
+        testAccess(home).group().selectedGroupName = QStringLiteral("Old");
+        testAccess(home).group().syncFolderId.reset();
+        testAccess(home).folder().localFolderPath.reset();
         bench.inject(QStringLiteral("GET"), QStringLiteral("/groups"), row);
         runTask(home.refreshGroups());
 
-        EXPECT_FALSE(home.groupListLoading);
+        EXPECT_FALSE(home.group().groupListLoading);
         if (row.failure == Failure::None) {
-            ASSERT_EQ(home.groups.size(), 1u);
-            EXPECT_EQ(home.groups[0].id, bench.group);
-            EXPECT_EQ(home.selectedGroupId, bench.group);
-            EXPECT_EQ(home.syncFolderId, FaultBench::folderId);
+            ASSERT_EQ(home.group().groups.size(), 1u);
+            EXPECT_EQ(home.group().groups[0].id, bench.group);
+            EXPECT_EQ(home.group().selectedGroupId, bench.group);
+            EXPECT_EQ(home.group().syncFolderId, FaultBench::folderId);
             EXPECT_FALSE(hasLineStarting(bench.activity(), texts::groupsFailed));
             return;
         }
         EXPECT_EQ(bench.activity().size(), 1) << joined(bench.activity());
         EXPECT_TRUE(hasLineStarting(bench.activity(), texts::groupsFailed + row.error));
-        ASSERT_EQ(home.groups.size(), 1u);
-        EXPECT_EQ(home.groups[0].id, 77);
-        EXPECT_EQ(home.selectedGroupId, 77);
-        EXPECT_EQ(home.selectedGroupName, QStringLiteral("Old"));
-        EXPECT_FALSE(home.localFolderPath);
+        ASSERT_EQ(home.group().groups.size(), 1u);
+        EXPECT_EQ(home.group().groups[0].id, 77);
+        EXPECT_EQ(home.group().selectedGroupId, 77);
+        EXPECT_EQ(home.group().selectedGroupName, QStringLiteral("Old"));
+        EXPECT_FALSE(home.folder().localFolderPath);
         EXPECT_FALSE(QFileInfo::exists(bench.homeDirectory()));
     });
 }
@@ -113,24 +114,24 @@ TEST(FaultMatrix, StorageUsage)
         bench.service.edit([](FakeModel& model) { model.quotaBytes = 2147483648; });
         writeFile(bench.local(QStringLiteral("a.txt")), "alpha");
         const auto before = folderState(bench.folder.path());
-        home.accountUsedBytes = 11;
-        home.accountQuotaBytes = 12;
-        home.accountFileCount = 13;
-        home.groupUsedBytes = 14;
-        home.groupFileCount = 15;
+        testAccess(home).storage().accountUsedBytes = 11;
+        testAccess(home).storage().accountQuotaBytes = 12;
+        testAccess(home).storage().accountFileCount = 13;
+        testAccess(home).storage().groupUsedBytes = 14;
+        testAccess(home).storage().groupFileCount = 15;
         bench.inject(QStringLiteral("GET"), QStringLiteral("/members/%1/storage").arg(bench.kim), row);
         bench.inject(QStringLiteral("GET"), QStringLiteral("/sync/files/storage"), row);
         bench.inject(QStringLiteral("GET"), QStringLiteral("/sync/files"), row);
-        runTask(home.refreshStorageUsage());
+        runTask(testAccess(home).refreshStorageUsage());
 
         EXPECT_EQ(folderState(bench.folder.path()), before);
         if (row.failure == Failure::None) {
-            EXPECT_EQ(home.accountUsedBytes, 5);
-            EXPECT_EQ(home.accountQuotaBytes, 2147483648);
-            EXPECT_EQ(home.accountFileCount, 1);
-            EXPECT_EQ(home.groupUsedBytes, 5);
-            EXPECT_EQ(home.groupFileCount, 1);
-            EXPECT_TRUE(home.activityLog.isEmpty()) << joined(bench.activity());
+            EXPECT_EQ(home.storage().accountUsedBytes, 5);
+            EXPECT_EQ(home.storage().accountQuotaBytes, 2147483648);
+            EXPECT_EQ(home.storage().accountFileCount, 1);
+            EXPECT_EQ(home.storage().groupUsedBytes, 5);
+            EXPECT_EQ(home.storage().groupFileCount, 1);
+            EXPECT_TRUE(home.activityLog().isEmpty()) << joined(bench.activity());
             return;
         }
         // Newest first: the group's line after the account's.
@@ -138,11 +139,11 @@ TEST(FaultMatrix, StorageUsage)
         ASSERT_EQ(lines.size(), 2) << joined(lines);
         EXPECT_TRUE(lines[0].startsWith(texts::groupUsageFailed + row.error)) << lines[0].toStdString();
         EXPECT_TRUE(lines[1].startsWith(texts::accountUsageFailed + row.error)) << lines[1].toStdString();
-        EXPECT_EQ(home.accountUsedBytes, 11);
-        EXPECT_EQ(home.accountQuotaBytes, 12);
-        EXPECT_EQ(home.accountFileCount, 13);
-        EXPECT_EQ(home.groupUsedBytes, 14);
-        EXPECT_EQ(home.groupFileCount, 15);
+        EXPECT_EQ(home.storage().accountUsedBytes, 11);
+        EXPECT_EQ(home.storage().accountQuotaBytes, 12);
+        EXPECT_EQ(home.storage().accountFileCount, 13);
+        EXPECT_EQ(home.storage().groupUsedBytes, 14);
+        EXPECT_EQ(home.storage().groupFileCount, 15);
     });
 }
 
@@ -153,27 +154,28 @@ TEST(FaultMatrix, FolderRegistration)
         FaultBench bench;
         DesktopHomeState& home = bench.home();
         bench.service.edit([](FakeModel& model) { model.groups[0].syncFolderId.reset(); });
-        home.syncFolderId.reset();
-        home.accountQuotaBytes = 12;
+        testAccess(home).group().syncFolderId.reset();
+        testAccess(home).storage().accountQuotaBytes = 12;
         writeFile(bench.local(QStringLiteral("a.txt")), "alpha");
         const auto before = folderState(bench.folder.path());
         bench.inject(QStringLiteral("POST"), QStringLiteral("/folders"), row);
-        const std::optional<qint64> registered = runTask(home.ensureRemoteSyncFolder(home.syncContext()));
+        const std::optional<qint64> registered =
+            runTask(testAccess(home).ensureRemoteSyncFolder(testAccess(home).syncContext()));
 
         EXPECT_EQ(folderState(bench.folder.path()), before);
         const auto stored = bench.t.temp.store->getInt(prefKeys::groupSyncFolderIdKey(bench.group));
         if (row.failure == Failure::None) {
             ASSERT_TRUE(registered);
-            EXPECT_EQ(home.syncFolderId, registered);
+            EXPECT_EQ(home.group().syncFolderId, registered);
             EXPECT_EQ(stored, registered);
-            ASSERT_FALSE(home.activityLog.isEmpty());
+            ASSERT_FALSE(home.activityLog().isEmpty());
             EXPECT_EQ(bench.activity().first(), texts::registered);
             return;
         }
         EXPECT_FALSE(registered);
-        EXPECT_FALSE(home.syncFolderId);
+        EXPECT_FALSE(home.group().syncFolderId);
         EXPECT_FALSE(stored);
-        EXPECT_EQ(home.accountQuotaBytes, 12);
+        EXPECT_EQ(home.storage().accountQuotaBytes, 12);
         EXPECT_EQ(bench.activity().size(), 1) << joined(bench.activity());
         EXPECT_TRUE(hasLineStarting(bench.activity(), texts::registrationFailed + row.error));
     });
@@ -190,20 +192,20 @@ TEST(FaultMatrix, FileListing)
         bench.addServerFile(QStringLiteral("a.txt"), "alpha");
         writeFile(bench.local(QStringLiteral("a.txt")), "alpha");
         const auto before = folderState(bench.folder.path());
-        home.remoteFiles = {RemoteFileEntry{99, QStringLiteral("old.txt"), bench.kim}};
-        home.selectedSyncedPaths = {QStringLiteral("old.txt")};
+        testAccess(home).folder().remoteFiles = {RemoteFileEntry{99, QStringLiteral("old.txt"), bench.kim}};
+        testAccess(home).folder().selectedSyncedPaths = {QStringLiteral("old.txt")};
         bench.inject(QStringLiteral("GET"), QStringLiteral("/sync/files"), row);
-        runTask(home.refreshRemoteFiles(true));
+        runTask(testAccess(home).refreshRemoteFiles(true));
 
         EXPECT_EQ(folderState(bench.folder.path()), before);
-        EXPECT_TRUE(home.selectedSyncedPaths.isEmpty());
+        EXPECT_TRUE(home.folder().selectedSyncedPaths.isEmpty());
         if (row.failure == Failure::None) {
-            ASSERT_EQ(home.remoteFiles.size(), 1u);
-            EXPECT_EQ(home.remoteFiles[0].relPath, QStringLiteral("a.txt"));
-            EXPECT_TRUE(home.activityLog.isEmpty()) << joined(bench.activity());
+            ASSERT_EQ(home.folder().remoteFiles.size(), 1u);
+            EXPECT_EQ(home.folder().remoteFiles[0].relPath, QStringLiteral("a.txt"));
+            EXPECT_TRUE(home.activityLog().isEmpty()) << joined(bench.activity());
             return;
         }
-        EXPECT_TRUE(home.remoteFiles.empty());
+        EXPECT_TRUE(home.folder().remoteFiles.empty());
         EXPECT_EQ(bench.activity().size(), 1) << joined(bench.activity());
         EXPECT_TRUE(hasLineStarting(bench.activity(), texts::listingFailed + timeoutPrefixed(row)));
     });

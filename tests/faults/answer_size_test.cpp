@@ -6,6 +6,7 @@
 #include "faults/fault_bench.h"
 #include "faults/product_texts.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -52,15 +53,15 @@ TEST(AnswerSize, ListingPastTheLimitFailsAndOneWithinItIsRead)
                                        .toUtf8();
         bench.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"),
                                   paddedAnswer(200, listing, size.size));
-        runTask(home.refreshRemoteFiles(true), 120s);
+        runTask(testAccess(home).refreshRemoteFiles(true), 120s);
 
         if (size.fits) {
-            EXPECT_TRUE(home.activityLog.isEmpty()) << joined(bench.activity());
-            ASSERT_EQ(home.remoteFiles.size(), 1u);
-            EXPECT_EQ(home.remoteFiles[0].relPath, QStringLiteral("a.txt"));
+            EXPECT_TRUE(home.activityLog().isEmpty()) << joined(bench.activity());
+            ASSERT_EQ(home.folder().remoteFiles.size(), 1u);
+            EXPECT_EQ(home.folder().remoteFiles[0].relPath, QStringLiteral("a.txt"));
         } else {
             EXPECT_EQ(bench.activity(), QStringList{texts::listingFailed + tooLarge});
-            EXPECT_TRUE(home.remoteFiles.empty());
+            EXPECT_TRUE(home.folder().remoteFiles.empty());
         }
     }
 }
@@ -75,7 +76,7 @@ TEST(AnswerSize, HugeErrorBodyFailsTheSignInWithTheLimitsError)
                               paddedAnswer(500, R"({"detail": "overloaded"})", qint64(512) << 20));
     runTask(home.login(), 120s);
     EXPECT_EQ(bench.notices(), QStringList{tooLarge});
-    EXPECT_FALSE(home.loggedIn);
+    EXPECT_FALSE(home.session().loggedIn);
 }
 
 // The answer to an upload is read like any other: a huge one ends the sync with the limit's error,

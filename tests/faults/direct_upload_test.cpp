@@ -8,6 +8,7 @@
 #include "faults/fault_bench.h"
 #include "service/api_response.h"
 #include "service/direct_route.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "sync/upload_transfer.h"
 
@@ -40,7 +41,7 @@ struct LargeUpload {
 
     QUrl url()
     {
-        return withQuery(bench.home().apiUri(QStringLiteral("/sync/files")),
+        return withQuery(testAccess(bench.home()).apiUri(QStringLiteral("/sync/files")),
                          {{QStringLiteral("member_id"), QString::number(bench.kim)},
                           {QStringLiteral("folder_id"), QString::number(FaultBench::folderId)},
                           {QStringLiteral("relative_path"), QStringLiteral("large.bin")}});
@@ -48,7 +49,7 @@ struct LargeUpload {
 
     QCoro::Task<ApiResponse> send(const Cancellation* cancellation = nullptr, TransferProgress progress = {})
     {
-        return uploadFile(bench.home().serviceClient().network, url(), bench.home().serviceClient().binaryHeaders,
+        return uploadFile(testAccess(bench.home()).serviceClient().network, url(), testAccess(bench.home()).serviceClient().binaryHeaders,
                           path, faultTimeouts().transferStall, cancellation, std::move(progress));
     }
 

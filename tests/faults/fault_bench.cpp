@@ -1,6 +1,7 @@
 #include "faults/fault_bench.h"
 
 #include "faults/product_texts.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -139,13 +140,13 @@ FaultBench::FaultBench(Start start, FakeService::Setup setup, RequestTimeouts ti
 void FaultBench::signIn()
 {
     DesktopHomeState& state = home();
-    state.memberId = kim;
-    state.apiToken = service.model().members.front().token;
-    state.loggedIn = true;
-    state.selectedGroupId = group;
-    state.selectedGroupName = QStringLiteral("Team");
-    state.syncFolderId = folderId;
-    state.localFolderPath = folder.path();
+    testAccess(state).session().memberId = kim;
+    testAccess(state).session().apiToken = service.model().members.front().token;
+    testAccess(state).session().loggedIn = true;
+    testAccess(state).group().selectedGroupId = group;
+    testAccess(state).group().selectedGroupName = QStringLiteral("Team");
+    testAccess(state).group().syncFolderId = folderId;
+    testAccess(state).folder().localFolderPath = folder.path();
 }
 
 QString FaultBench::local(const QString& relPath) const

@@ -117,8 +117,8 @@ TEST(Secrets, NoPasswordTokenOrApiKeyInTheClearAfterSignInSyncAndSignOut)
 
     OutputCapture capture;
     runTask(home.login());
-    const bool signedIn = home.loggedIn && home.apiToken == token && home.localFolderPath;
-    const QString folder = home.localFolderPath.value_or(QString());
+    const bool signedIn = home.session().loggedIn && home.session().apiToken == token && home.folder().localFolderPath;
+    const QString folder = home.folder().localFolderPath.value_or(QString());
     if (signedIn) {
         writeFile(folder + QStringLiteral("/notes.txt"), "notes");
         bench.runGuarded([&home] { return home.syncNow(); });
@@ -176,7 +176,7 @@ TEST(Secrets, CutSignInAnswerIsReportedWithoutItsBytes)
     runTask(home.login());
     const QByteArray output = capture.finish();
 
-    EXPECT_FALSE(home.loggedIn);
+    EXPECT_FALSE(home.session().loggedIn);
     const QStringList notices = bench.notices();
     ASSERT_EQ(notices.size(), 1) << joined(notices);
     EXPECT_TRUE(notices[0].startsWith(parseErrorText)) << notices[0].toStdString();

@@ -4,6 +4,7 @@
 #include "faults/fault_bench.h"
 #include "faults/product_texts.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -56,10 +57,10 @@ TEST(Tls, FlawedCertificatesFailSignInListingUploadAndDownload)
         ASSERT_EQ(bench.notices().size(), 1);
         EXPECT_TRUE(bench.notices()[0].startsWith(refused)) << bench.notices()[0].toStdString();
         EXPECT_TRUE(bench.notices()[0].contains(reason)) << bench.notices()[0].toStdString();
-        EXPECT_FALSE(home.loggedIn);
+        EXPECT_FALSE(home.session().loggedIn);
 
         bench.signIn();
-        runTask(home.refreshRemoteFiles(true));
+        runTask(testAccess(home).refreshRemoteFiles(true));
         EXPECT_TRUE(hasLineStarting(bench.activity(), texts::listingFailed + refused));
         bench.runGuarded([&home] { return home.syncNow(); });
         ASSERT_EQ(bench.notices().size(), 2) << joined(bench.activity());
@@ -84,7 +85,7 @@ TEST(Tls, CertificateOfTheSecondCaIsAccepted)
     home.loginIdInput.setText(QStringLiteral("kim"));
     home.passwordInput.setText(QStringLiteral("pw"));
     runTask(home.login());
-    EXPECT_TRUE(home.loggedIn);
+    EXPECT_TRUE(home.session().loggedIn);
     EXPECT_TRUE(bench.notices().isEmpty()) << joined(bench.notices());
 }
 

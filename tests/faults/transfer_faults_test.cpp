@@ -7,6 +7,7 @@
 #include "faults/fault_bench.h"
 #include "faults/product_texts.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -62,7 +63,7 @@ TEST(FaultMatrix, SyncNowUpload)
         DesktopHomeState& home = bench.home();
         bench.runGuarded([&home] { return home.syncNow(); });
 
-        EXPECT_FALSE(home.busy);
+        EXPECT_FALSE(home.operation().busy);
         EXPECT_EQ(folderState(bench.folder.path()), before);
         const auto records = bench.t.temp.store->getStringsWithPrefix(
             prefKeys::uploadRecordPrefix(FaultBench::folderId));
@@ -156,7 +157,7 @@ TEST(FaultMatrix, ServerCleanUp)
     forEachRow(faultRows(bodyIgnoredTraits(requestTimeoutText)), [](const FaultRow& row) {
         FaultBench bench;
         DesktopHomeState& home = bench.home();
-        home.groupMembers = {{bench.kim, QStringLiteral("owner")}};
+        testAccess(home).group().groupMembers = {{bench.kim, QStringLiteral("owner")}};
         bench.t.view.confirmationAnswer = true;
         bench.addServerFile(QStringLiteral("a.txt"), "alpha");
         const qint64 gone = bench.addServerFile(QStringLiteral("gone.txt"), "gone");
@@ -206,9 +207,9 @@ TEST(FaultMatrix, SelectiveDelete)
         bench.addServerFile(QStringLiteral("b.txt"), "bravo");
         writeFile(bench.local(QStringLiteral("a.txt")), "alpha", past(0));
         writeFile(bench.local(QStringLiteral("b.txt")), "bravo", past(1));
-        runTask(home.scanFolder());
-        runTask(home.refreshRemoteFiles(true));
-        home.selectedSyncedPaths = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+        runTask(testAccess(home).scanFolder());
+        runTask(testAccess(home).refreshRemoteFiles(true));
+        testAccess(home).folder().selectedSyncedPaths = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
         bench.t.view.confirmationAnswer = true;
         const auto before = folderState(bench.folder.path());
         bench.inject(QStringLiteral("DELETE"), QStringLiteral("/sync/files/%1").arg(a), row);
@@ -216,7 +217,7 @@ TEST(FaultMatrix, SelectiveDelete)
 
         EXPECT_EQ(folderState(bench.folder.path()), before);
         EXPECT_TRUE(bench.notices().isEmpty()) << joined(bench.notices());
-        EXPECT_TRUE(home.selectedSyncedPaths.isEmpty());
+        EXPECT_TRUE(home.folder().selectedSyncedPaths.isEmpty());
         EXPECT_FALSE(bench.serverPaths().contains(QStringLiteral("b.txt")));
         const QStringList lines = bench.activity();
         ASSERT_FALSE(lines.isEmpty());

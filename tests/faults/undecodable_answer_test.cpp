@@ -5,6 +5,7 @@
 #include "faults/fault_bench.h"
 #include "faults/product_texts.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ TEST(UndecodableAnswer, ListingFails)
 {
     FaultBench bench(FaultBench::Start::SignedIn, serviceSetup(), roomyTimeouts());
     bench.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), undecodable("application/json"));
-    runTask(bench.home().refreshRemoteFiles(true));
+    runTask(testAccess(bench.home()).refreshRemoteFiles(true));
     EXPECT_TRUE(hasLineStarting(bench.activity(), texts::listingFailed + unreadable));
 }
 

@@ -150,7 +150,7 @@ protected:
     // Waits until a guarded operation is over and has logged this line once more than before.
     bool finished(const QString& message, int before, std::chrono::milliseconds timeout = 60s)
     {
-        return waitUntil([&] { return !state().busy && logged(message) > before; }, timeout);
+        return waitUntil([&] { return !state().operation().busy && logged(message) > before; }, timeout);
     }
 
     // Types the credentials into the sign-in card and presses its button, as a member would.

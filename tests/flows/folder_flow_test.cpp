@@ -22,7 +22,7 @@ TEST_F(UserFlow, PickingAGroupListsItsFilesAndSyncUploadsThem)
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("kim"), QStringLiteral("kim-pass"), QStringLiteral("Kim")));
 
     // Signing in opened the first listed group, whose folder is empty.
-    EXPECT_EQ(state().selectedGroupId, inbox);
+    EXPECT_EQ(state().group().selectedGroupId, inbox);
     EXPECT_EQ(folder().pathField()->text(), groupFolder(inbox));
     EXPECT_TRUE(folder().emptyLabel()->isVisible());
     EXPECT_EQ(folder().emptyLabel()->text(), en.noLocalFiles());
@@ -30,7 +30,7 @@ TEST_F(UserFlow, PickingAGroupListsItsFilesAndSyncUploadsThem)
     ASSERT_NE(treeItem(QStringLiteral("Design")), nullptr);
     QTest::mouseClick(treeItem(QStringLiteral("Design")), Qt::LeftButton);
     // The group is ready once its members are in, the last step of preparing it.
-    ASSERT_TRUE(waitUntil([&] { return state().groupMembers.size() == 2 && rows().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return state().group().groupMembers.size() == 2 && rows().size() == 2; }));
     QApplication::processEvents();
     EXPECT_TRUE(treeItem(QStringLiteral("Design"))->selected());
     EXPECT_FALSE(treeItem(QStringLiteral("Inbox"))->selected());
@@ -93,7 +93,7 @@ TEST_F(UserFlow, PickingAGroupListsItsFilesAndSyncUploadsThem)
               designFile(QStringLiteral("from-lee.txt")));
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("from-lee.txt"), true));
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("from-lee.txt"), false));
-    EXPECT_TRUE(state().selectedSyncedPaths.isEmpty());
+    EXPECT_TRUE(state().folder().selectedSyncedPaths.isEmpty());
     EXPECT_FALSE(folder().deleteSelectedButton()->isEnabled());
     EXPECT_EQ(serverFile(QStringLiteral("from-lee.txt"))->uploaderId, lee);
 }
@@ -114,7 +114,7 @@ TEST_F(UserFlow, DeletingTickedFilesRemovesThemFromTheServerOnly)
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("plan.txt"), true));
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("docs\\notes.md"), false));
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("from-lee.txt"), true));
-    EXPECT_EQ(state().selectedSyncedPaths,
+    EXPECT_EQ(state().folder().selectedSyncedPaths,
               (QSet<QString>{QStringLiteral("plan.txt"), QStringLiteral("docs\\notes.md")}));
     EXPECT_TRUE(rowOf(QStringLiteral("plan.txt")).data(FileListModel::SelectedRole).toBool());
     EXPECT_EQ(folder().deleteSelectedButton()->text(), en.selectedDelete(2));
@@ -139,7 +139,7 @@ TEST_F(UserFlow, DeletingTickedFilesRemovesThemFromTheServerOnly)
     EXPECT_EQ(rows().size(), 3);
     EXPECT_FALSE(hasTickBox(QStringLiteral("plan.txt")));
     EXPECT_FALSE(hasTickBox(QStringLiteral("docs\\notes.md")));
-    EXPECT_TRUE(state().selectedSyncedPaths.isEmpty());
+    EXPECT_TRUE(state().folder().selectedSyncedPaths.isEmpty());
     EXPECT_EQ(folder().deleteSelectedButton()->text(), en.selectedDelete(0));
     EXPECT_FALSE(folder().deleteSelectedButton()->isEnabled());
     EXPECT_FALSE(folder().clearSelectionButton()->isVisible());
@@ -186,7 +186,7 @@ TEST_F(UserFlow, CleaningTheServerAsOwnerRemovesFilesMissingLocally)
     EXPECT_EQ(rows(), QStringList{QStringLiteral("plan.txt")});
     EXPECT_EQ(readAll(designFile(QStringLiteral("plan.txt"))), QByteArray("plan"));
     EXPECT_EQ(folder().statusLabel()->text(), cleanedLine(1));
-    EXPECT_EQ(state().groupFileCount, 1);
+    EXPECT_EQ(state().storage().groupFileCount, 1);
 }
 
 }

@@ -12,6 +12,7 @@
 #include "screens/dovetrail_desktop_app.h"
 #include "screens/forgot_password_dialog.h"
 #include "screens/notice_bar.h"
+#include "support/home_state_test_access.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,34 +47,34 @@ void save(QWidget& widget, const QString& folder, const QString& name)
 
 void fillSignedInState(DesktopHomeState& state)
 {
-    state.loggedIn = true;
-    state.memberId = 7;
-    state.userLabel = QStringLiteral("Kim Haneul");
-    state.accountUsedBytes = 402653184;
-    state.accountFileCount = 128;
-    state.groupUsedBytes = 157286400;
-    state.groupFileCount = 42;
-    state.groups = {
+    testAccess(state).session().loggedIn = true;
+    testAccess(state).session().memberId = 7;
+    testAccess(state).session().userLabel = QStringLiteral("Kim Haneul");
+    testAccess(state).storage().accountUsedBytes = 402653184;
+    testAccess(state).storage().accountFileCount = 128;
+    testAccess(state).storage().groupUsedBytes = 157286400;
+    testAccess(state).storage().groupFileCount = 42;
+    testAccess(state).group().groups = {
         SyncGroup{1, QStringLiteral("Design team"), 11, std::nullopt},
         SyncGroup{2, QStringLiteral("Brand assets 2026"), 12, 1},
         SyncGroup{3, QStringLiteral("A group with a rather long name that does not fit"), 13, 1},
         SyncGroup{4, QStringLiteral("Field reports"), 14, std::nullopt},
     };
-    state.selectedGroupId = 2;
-    state.selectedGroupName = state.groups[1].name;
-    state.localFolderPath
-        = QStringLiteral("C:\\Users\\kim\\Documents\\Dovetrail\\Quarterly planning and reviews\\Brand assets 2026");
-    const QString prefix = *state.localFolderPath + QLatin1Char('\\');
+    testAccess(state).group().selectedGroupId = 2;
+    testAccess(state).group().selectedGroupName = testAccess(state).group().groups[1].name;
+    testAccess(state).folder().localFolderPath =
+        QStringLiteral("C:\\Users\\kim\\Documents\\Dovetrail\\Quarterly planning and reviews\\Brand assets 2026");
+    const QString prefix = *state.folder().localFolderPath + QLatin1Char('\\');
     for (int i = 0; i < 40; ++i) {
         const QString rel = i % 3 == 0 ? QStringLiteral("drafts\\sketch-%1.png").arg(i)
                                        : QStringLiteral("report-%1-final-version.pdf").arg(i);
-        state.localFiles.push_back({rel, 1536LL * (i + 1) * (i + 1), {}, prefix});
+        testAccess(state).folder().localFiles.push_back({rel, 1536LL * (i + 1) * (i + 1), {}, prefix});
         if (i % 2 == 0)
-            state.remoteFiles.push_back({100 + i, rel, i % 4 == 0 ? 7 : 9});
+            testAccess(state).folder().remoteFiles.push_back({100 + i, rel, i % 4 == 0 ? 7 : 9});
     }
-    state.selectedSyncedPaths = {state.localFiles[0].relPath, state.localFiles[4].relPath};
-    state.groupMembers = {SyncGroupMember{7, QStringLiteral("owner")}};
-    state.log(fixedTexts::signedIn + *state.userLabel);
+    testAccess(state).folder().selectedSyncedPaths = {testAccess(state).folder().localFiles[0].relPath, testAccess(state).folder().localFiles[4].relPath};
+    testAccess(state).group().groupMembers = {SyncGroupMember{7, QStringLiteral("owner")}};
+    state.log(fixedTexts::signedIn + *state.session().userLabel);
     state.log(QStringLiteral("폴더 스캔 완료: ") + QStringLiteral("40") +
               QStringLiteral("개 파일"));
     state.log(fixedTexts::groupsFailed +
@@ -106,13 +107,13 @@ void renderLanguage(const QString& code, const QString& folder, const std::share
     save(window, folder, QStringLiteral("sign-in-") + code);
 
     DesktopHomeState& state = root->home().state();
-    state.registerMode = true;
-    state.busy = true;
+    testAccess(state).session().registerMode = true;
+    testAccess(state).operation().busy = true;
     emit state.changed();
     settle();
     save(window, folder, QStringLiteral("sign-up-busy-") + code);
-    state.registerMode = false;
-    state.busy = false;
+    testAccess(state).session().registerMode = false;
+    testAccess(state).operation().busy = false;
 
     fillSignedInState(state);
     emit state.changed();
@@ -121,42 +122,42 @@ void renderLanguage(const QString& code, const QString& folder, const std::share
     window.resize(1600, 900);
     settle();
     save(window, folder, QStringLiteral("shell-wide-") + code);
-    state.draggingFiles = true;
-    state.busy = true;
+    testAccess(state).folder().draggingFiles = true;
+    testAccess(state).operation().busy = true;
     emit state.changed();
     settle(400);
     save(window, folder, QStringLiteral("shell-wide-busy-dragging-") + code);
-    state.draggingFiles = false;
+    testAccess(state).folder().draggingFiles = false;
     // The first group's download seen on the second group's page.
-    state.progress = OperationProgress{.phase = OperationProgress::Phase::downloading,
-                                       .filesDone = 3,
-                                       .filesTotal = 12,
-                                       .bytesDone = 4718592,
-                                       .bytesTotal = 13631488,
-                                       .currentFile = QStringLiteral("drafts\\sketch-3.png"),
-                                       .operation = MemberOperation::download,
-                                       .groupId = state.groups[0].id,
-                                       .groupName = state.groups[0].name};
+    testAccess(state).operation().progress = OperationProgress{.phase = OperationProgress::Phase::downloading,
+                                                               .filesDone = 3,
+                                                               .filesTotal = 12,
+                                                               .bytesDone = 4718592,
+                                                               .bytesTotal = 13631488,
+                                                               .currentFile = QStringLiteral("drafts\\sketch-3.png"),
+                                                               .operation = MemberOperation::download,
+                                                               .groupId = state.group().groups[0].id,
+                                                               .groupName = state.group().groups[0].name};
     emit state.changed();
     settle();
     save(window, folder, QStringLiteral("shell-wide-progress-other-group-") + code);
-    state.progress.reset();
-    state.busy = false;
-    state.selectedSection = 1;
+    testAccess(state).operation().progress.reset();
+    testAccess(state).operation().busy = false;
+    testAccess(state).page().selectedSection = 1;
     emit state.changed();
     settle();
     state.showFailureNotice(fixedTexts::groupsFailed + QStringLiteral("timeout"));
     settle(400);
     save(window, folder, QStringLiteral("activity-") + code);
     root->home().noticeBar()->dismiss();
-    state.selectedSection = 0;
+    testAccess(state).page().selectedSection = 0;
     emit state.changed();
     settle(400);
     root->home().setUrlOpener([](const QUrl&) { return false; });
-    root->home().openUrl(QUrl::fromLocalFile(*state.localFolderPath));
+    root->home().openUrl(QUrl::fromLocalFile(*state.folder().localFolderPath));
     settle(400);
     save(window, folder, QStringLiteral("folder-not-opened-") + code);
-    state.selectedSection = 1;
+    testAccess(state).page().selectedSection = 1;
     emit state.changed();
     settle();
     window.resize(740, 700);

@@ -91,7 +91,7 @@ TEST_F(AppEntry, LanguageChangeRedrawsWithoutLosingTheController)
     EXPECT_TRUE(labelTexts(root).contains(QStringLiteral("Sign in with ID")));
     EXPECT_EQ(&root.home().state(), controller);
     EXPECT_EQ(controller->loginIdInput.text(), QStringLiteral("kim"));
-    EXPECT_EQ(controller->activityLog.size(), 1);
+    EXPECT_EQ(controller->activityLog().size(), 1);
     EXPECT_EQ(controller->services().preferences->getString(prefKeys::languageCode), QStringLiteral("en"));
 }
 

@@ -13,6 +13,7 @@
 #include "screens/password_auth_card.h"
 #include "screens/password_field.h"
 #include "screens/text_field.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -80,7 +81,7 @@ TEST_F(HomeWindow, ShowsSignInOrTheShellAsTheSessionChanges)
 {
     ASSERT_NE(home().loginScreen(), nullptr);
     EXPECT_EQ(home().shell(), nullptr);
-    state().loggedIn = true;
+    testAccess(state()).session().loggedIn = true;
     redraw();
     ASSERT_NE(home().shell(), nullptr);
     EXPECT_EQ(home().loginScreen(), nullptr);
@@ -216,7 +217,7 @@ TEST_F(HomeWindow, LanguageSwitchRedrawsTextAndFontAndKeepsTheScreenState)
     EXPECT_EQ(home().loginScreen(), screen);
     EXPECT_EQ(card().loginIdField()->edit()->text(), QStringLiteral("kim"));
     EXPECT_FALSE(card().passwordField()->obscured());
-    EXPECT_EQ(state().activityLog.size(), 1);
+    EXPECT_EQ(state().activityLog().size(), 1);
 }
 
 TEST_F(HomeWindow, APressThatNoControlTakesClearsTheFocus)

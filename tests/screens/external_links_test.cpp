@@ -1,6 +1,7 @@
 #include "build_config.h"
 #include "screens/screen_fixture.h"
 #include "service/support_mail_link.h"
+#include "support/home_state_test_access.h"
 
 #include <QUrl>
 
@@ -44,14 +45,14 @@ class ExternalLinks : public ScreenTest {};
 
 TEST_F(ExternalLinks, SupportAndSiteLinksGoToThePlatformOpenerWhole)
 {
-    state().userLabel = QStringLiteral("kim\" & calc");
-    state().memberId = 7;
-    state().appVersionLabel = QStringLiteral("v1.0.0+1");
+    testAccess(state()).session().userLabel = QStringLiteral("kim\" & calc");
+    testAccess(state()).session().memberId = 7;
+    testAccess(state()).page().appVersionLabel = QStringLiteral("v1.0.0+1");
     state().contactSupport();
     state().openCompanySite();
     ASSERT_EQ(home.view.events.size(), 2);
-    const QString expectedMail = supportMailLink(QString::fromUtf8(buildConfig::supportEmail), state().userLabel, 7,
-                                                 QStringLiteral("v1.0.0+1"));
+    const QString expectedMail = supportMailLink(QString::fromUtf8(buildConfig::supportEmail),
+                                                 state().session().userLabel, 7, QStringLiteral("v1.0.0+1"));
     EXPECT_EQ(home.view.events[0], QStringLiteral("openUrl:") + expectedMail);
     EXPECT_EQ(home.view.events[1], QStringLiteral("openUrl:") + QString::fromUtf8(buildConfig::companySite));
 }

@@ -7,6 +7,7 @@
 #include "screens/progress_strip.h"
 #include "screens/screen_fixture.h"
 #include "screens/transfer_section.h"
+#include "support/home_state_test_access.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +22,7 @@ class FolderPage : public ScreenTest {
 protected:
     FolderPage()
     {
-        state().memberId = 7;
+        testAccess(state()).session().memberId = 7;
         section = std::make_unique<TransferSection>(state());
         QObject::connect(&state(), &DesktopHomeState::changed, section.get(), &TransferSection::refresh);
         section->resize(1000, 1100);
@@ -32,8 +33,10 @@ protected:
     FileListModel& model() { return *panel().fileModel(); }
     void ownAndOthers()
     {
-        state().localFiles = {localFile(QStringLiteral("mine.txt"), 2048), localFile(QStringLiteral("theirs.txt"))};
-        state().remoteFiles = {{1, QStringLiteral("mine.txt"), 7}, {2, QStringLiteral("theirs.txt"), 9}};
+        testAccess(state()).folder().localFiles = {localFile(QStringLiteral("mine.txt"), 2048),
+                                                   localFile(QStringLiteral("theirs.txt"))};
+        testAccess(state()).folder().remoteFiles = {{1, QStringLiteral("mine.txt"), 7},
+                                                    {2, QStringLiteral("theirs.txt"), 9}};
         redraw();
     }
 
@@ -63,9 +66,9 @@ TEST_F(FolderPage, WithoutAGroupOnlyChangeFolderIsDisabledAndThePromptsShow)
     EXPECT_EQ(panel().pathField()->text(), QStringLiteral("Select a group to prepare the local folder."));
     EXPECT_EQ(section->dropZone()->pathLabel()->text(), en.folderPrepared());
 
-    state().groupMembers = {{7, QStringLiteral(" Manager ")}};
-    state().selectedGroupId = 3;
-    state().localFolderPath = QStringLiteral("/home/kim/Dovetrail/Design");
+    testAccess(state()).group().groupMembers = {{7, QStringLiteral(" Manager ")}};
+    testAccess(state()).group().selectedGroupId = 3;
+    testAccess(state()).folder().localFolderPath = QStringLiteral("/home/kim/Dovetrail/Design");
     redraw();
     EXPECT_TRUE(panel().cleanButton()->isEnabled());
     EXPECT_TRUE(panel().changeFolderButton()->isEnabled());
@@ -83,8 +86,8 @@ TEST_F(FolderPage, LongFolderPathIsCutInTheMiddleAndOpensFromThePanel)
     const QString folder = QStringLiteral("/home/kim/Documents/Dovetrail/Quarterly planning and reviews/"
                                           "Shared with the design department/Projects of the second half/"
                                           "Everything about the launch/Design review 2024");
-    state().selectedGroupId = 3;
-    state().localFolderPath = folder;
+    testAccess(state()).group().selectedGroupId = 3;
+    testAccess(state()).folder().localFolderPath = folder;
     redraw();
     ElidedLabel& path = *panel().pathField();
     ASSERT_GT(path.fontMetrics().horizontalAdvance(folder), path.contentsRect().width());
@@ -119,10 +122,10 @@ TEST(PathElision, KeepsTheStartAndTheLastFolderWhole)
 TEST_F(FolderPage, BusyDisablesTheOperationsAndTheSelectionButNotChangeFolder)
 {
     ownAndOthers();
-    state().selectedGroupId = 3;
-    state().groupMembers = {{7, QStringLiteral("owner")}};
-    state().selectedSyncedPaths = {QStringLiteral("mine.txt")};
-    state().busy = true;
+    testAccess(state()).group().selectedGroupId = 3;
+    testAccess(state()).group().groupMembers = {{7, QStringLiteral("owner")}};
+    testAccess(state()).folder().selectedSyncedPaths = {QStringLiteral("mine.txt")};
+    testAccess(state()).operation().busy = true;
     redraw();
     EXPECT_TRUE(panel().changeFolderButton()->isEnabled());
     EXPECT_EQ(panel().syncButton()->text(), en.syncing());
@@ -139,7 +142,7 @@ TEST_F(FolderPage, BusyDisablesTheOperationsAndTheSelectionButNotChangeFolder)
     EXPECT_TRUE(ticks.isEmpty());
     EXPECT_TRUE(taps.isEmpty());
 
-    state().busy = false;
+    testAccess(state()).operation().busy = false;
     redraw();
     EXPECT_EQ(panel().syncButton()->text(), en.syncNow());
     EXPECT_TRUE(panel().deleteSelectedButton()->isEnabled());
@@ -162,10 +165,11 @@ TEST_F(FolderPage, OnlyOwnUploadsCarryATickBoxAndReactToTaps)
     const QModelIndex mine = model().index(0);
     const QModelIndex theirs = model().index(1);
     EXPECT_TRUE(mine.data(FileListModel::OwnUploadRole).toBool());
-    EXPECT_EQ(mine.data(FileListModel::SubtitleRole).toString(), en.syncedByMe(state().localFiles[0].fullPath()));
+    EXPECT_EQ(mine.data(FileListModel::SubtitleRole).toString(),
+              en.syncedByMe(state().folder().localFiles[0].fullPath()));
     EXPECT_EQ(mine.data(FileListModel::SizeRole).toString(), QStringLiteral("2.0 KB"));
     EXPECT_FALSE(theirs.data(FileListModel::OwnUploadRole).toBool());
-    EXPECT_EQ(theirs.data(FileListModel::SubtitleRole).toString(), state().localFiles[1].fullPath());
+    EXPECT_EQ(theirs.data(FileListModel::SubtitleRole).toString(), state().folder().localFiles[1].fullPath());
 
     FileListView* list = panel().fileList();
     QSignalSpy ticks(list, &FileListView::tickChanged);
@@ -182,19 +186,20 @@ TEST_F(FolderPage, OnlyOwnUploadsCarryATickBoxAndReactToTaps)
     EXPECT_EQ(taps.front().front().toString(), QStringLiteral("mine.txt"));
 
     // Signed out of the member id: nothing is an own upload any more.
-    state().memberId.reset();
+    testAccess(state()).session().memberId.reset();
     redraw();
     EXPECT_FALSE(mine.data(FileListModel::OwnUploadRole).toBool());
 }
 
 TEST_F(FolderPage, StorageFiguresAndTheUsageBar)
 {
-    state().localFiles = {localFile(QStringLiteral("a"), 1024), localFile(QStringLiteral("b"), 512)};
-    state().groupUsedBytes = 1048576;
-    state().groupFileCount = 4;
-    state().accountUsedBytes = 2147483648;
-    state().accountQuotaBytes = 1073741824;
-    state().accountFileCount = 9;
+    testAccess(state()).folder().localFiles = {localFile(QStringLiteral("a"), 1024),
+                                               localFile(QStringLiteral("b"), 512)};
+    testAccess(state()).storage().groupUsedBytes = 1048576;
+    testAccess(state()).storage().groupFileCount = 4;
+    testAccess(state()).storage().accountUsedBytes = 2147483648;
+    testAccess(state()).storage().accountQuotaBytes = 1073741824;
+    testAccess(state()).storage().accountFileCount = 9;
     redraw();
     const auto& cells = panel().storageSummary()->cells();
     ASSERT_EQ(cells.size(), 2u);
@@ -206,7 +211,7 @@ TEST_F(FolderPage, StorageFiguresAndTheUsageBar)
     EXPECT_EQ(panel().accountRow()->label()->text(), en.myStorage());
     EXPECT_DOUBLE_EQ(panel().usageBar()->ratio(), 1.0);
 
-    state().accountQuotaBytes = 0;
+    testAccess(state()).storage().accountQuotaBytes = 0;
     redraw();
     EXPECT_DOUBLE_EQ(panel().usageBar()->ratio(), 0.0);
 }
@@ -214,11 +219,11 @@ TEST_F(FolderPage, StorageFiguresAndTheUsageBar)
 // The counts follow the language in effect, one file in the singular in English.
 TEST_F(FolderPage, StorageCountsAreCountedInEachLanguage)
 {
-    state().localFiles = {localFile(QStringLiteral("a"), 1024)};
-    state().groupUsedBytes = 33973862;
-    state().groupFileCount = 40;
-    state().accountUsedBytes = 1024;
-    state().accountFileCount = 0;
+    testAccess(state()).folder().localFiles = {localFile(QStringLiteral("a"), 1024)};
+    testAccess(state()).storage().groupUsedBytes = 33973862;
+    testAccess(state()).storage().groupFileCount = 40;
+    testAccess(state()).storage().accountUsedBytes = 1024;
+    testAccess(state()).storage().accountFileCount = 0;
     const struct {
         const char* code;
         const char* local;
@@ -246,7 +251,7 @@ TEST_F(FolderPage, EmptyFolderShowsItsMessageInsteadOfTheList)
 {
     EXPECT_TRUE(panel().emptyLabel()->isVisible());
     EXPECT_EQ(panel().emptyLabel()->text(), en.noLocalFiles());
-    state().localFiles = {localFile(QStringLiteral("a"))};
+    testAccess(state()).folder().localFiles = {localFile(QStringLiteral("a"))};
     redraw();
     EXPECT_FALSE(panel().emptyLabel()->isVisible());
     EXPECT_TRUE(panel().fileList()->isVisible());
@@ -257,14 +262,15 @@ TEST_F(FolderPage, OnlyANewFileListResetsTheModel)
     ownAndOthers();
     QSignalSpy resets(&model(), &QAbstractItemModel::modelReset);
     QSignalSpy changes(&model(), &QAbstractItemModel::dataChanged);
-    state().selectedSyncedPaths = {QStringLiteral("mine.txt")};
+    testAccess(state()).folder().selectedSyncedPaths = {QStringLiteral("mine.txt")};
     state().log(QStringLiteral("line"));
     redraw();
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(changes.size(), 1);
     EXPECT_TRUE(model().index(0).data(FileListModel::SelectedRole).toBool());
 
-    state().localFiles = {localFile(QStringLiteral("mine.txt"), 2048), localFile(QStringLiteral("theirs.txt"))};
+    testAccess(state()).folder().localFiles = {localFile(QStringLiteral("mine.txt"), 2048),
+                                               localFile(QStringLiteral("theirs.txt"))};
     redraw();
     EXPECT_EQ(resets.size(), 1);
 }
@@ -273,7 +279,7 @@ TEST_F(FolderPage, SyncRunsUnderTheBusyGuard)
 {
     // Without a group the operation only logs why it cannot run.
     QTest::mouseClick(panel().syncButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return state().activityLog.size() == 1 && !state().busy; }));
+    ASSERT_TRUE(waitUntil([&] { return state().activityLog().size() == 1 && !state().operation().busy; }));
     EXPECT_TRUE(notices().isEmpty());
 }
 
@@ -284,13 +290,13 @@ TEST_F(FolderPage, ProgressAndStopInEachLanguage)
     ProgressStrip& strip = *panel().progressStrip();
     EXPECT_FALSE(strip.isVisible());
 
-    state().busy = true;
-    state().progress = OperationProgress{.phase = OperationProgress::Phase::uploading,
-                                         .filesDone = 3,
-                                         .filesTotal = 12,
-                                         .bytesDone = 1536,
-                                         .bytesTotal = 4096,
-                                         .currentFile = QStringLiteral("docs\\a.txt")};
+    testAccess(state()).operation().busy = true;
+    testAccess(state()).operation().progress = OperationProgress{.phase = OperationProgress::Phase::uploading,
+                                                                 .filesDone = 3,
+                                                                 .filesTotal = 12,
+                                                                 .bytesDone = 1536,
+                                                                 .bytesTotal = 4096,
+                                                                 .currentFile = QStringLiteral("docs\\a.txt")};
     const struct {
         const char* code;
         const char* line;
@@ -305,7 +311,7 @@ TEST_F(FolderPage, ProgressAndStopInEachLanguage)
     for (const auto& language : languages) {
         SCOPED_TRACE(language.code);
         appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(language.code)});
-        state().stopRequested = false;
+        testAccess(state()).operation().stopRequested = false;
         redraw();
         EXPECT_TRUE(strip.isVisible());
         EXPECT_EQ(strip.line()->text(), QString::fromUtf8(language.line));
@@ -313,7 +319,7 @@ TEST_F(FolderPage, ProgressAndStopInEachLanguage)
         EXPECT_EQ(strip.stopButton()->text(), QString::fromUtf8(language.stop));
         EXPECT_TRUE(strip.stopButton()->isEnabled());
 
-        state().stopRequested = true;
+        testAccess(state()).operation().stopRequested = true;
         redraw();
         EXPECT_EQ(strip.stopButton()->text(), QString::fromUtf8(language.stopping));
         EXPECT_FALSE(strip.stopButton()->isEnabled());
@@ -321,14 +327,14 @@ TEST_F(FolderPage, ProgressAndStopInEachLanguage)
 
     // Before a plan starts there is only the phase, and the bar stays empty.
     appLocaleNotifier().setValue(AppLocale{QStringLiteral("en")});
-    state().stopRequested = false;
-    state().progress = OperationProgress{.phase = OperationProgress::Phase::scanning};
+    testAccess(state()).operation().stopRequested = false;
+    testAccess(state()).operation().progress = OperationProgress{.phase = OperationProgress::Phase::scanning};
     redraw();
     EXPECT_EQ(strip.line()->text(), QStringLiteral("Scanning"));
     EXPECT_DOUBLE_EQ(strip.bar()->ratio(), 0.0);
 
-    state().progress.reset();
-    state().busy = false;
+    testAccess(state()).operation().progress.reset();
+    testAccess(state()).operation().busy = false;
     redraw();
     EXPECT_FALSE(strip.isVisible());
 }
@@ -338,19 +344,19 @@ TEST_F(FolderPage, ProgressAndStopInEachLanguage)
 TEST_F(FolderPage, ProgressOnAnotherGroupsPageNamesItsGroup)
 {
     ProgressStrip& strip = *panel().progressStrip();
-    state().busy = true;
-    state().selectedGroupId = 3;
-    state().selectedGroupName = QStringLiteral("Design");
-    state().progress = OperationProgress{.phase = OperationProgress::Phase::downloading,
-                                         .filesTotal = 1,
-                                         .operation = MemberOperation::download,
-                                         .groupId = 3,
-                                         .groupName = QStringLiteral("Design")};
+    testAccess(state()).operation().busy = true;
+    testAccess(state()).group().selectedGroupId = 3;
+    testAccess(state()).group().selectedGroupName = QStringLiteral("Design");
+    testAccess(state()).operation().progress = OperationProgress{.phase = OperationProgress::Phase::downloading,
+                                                                 .filesTotal = 1,
+                                                                 .operation = MemberOperation::download,
+                                                                 .groupId = 3,
+                                                                 .groupName = QStringLiteral("Design")};
     redraw();
     EXPECT_EQ(strip.line()->text(), QStringLiteral("Downloading 0 / 1 file"));
 
-    state().selectedGroupId = 4;
-    state().selectedGroupName = QStringLiteral("Field reports");
+    testAccess(state()).group().selectedGroupId = 4;
+    testAccess(state()).group().selectedGroupName = QStringLiteral("Field reports");
     const struct {
         const char* code;
         const char* line;

@@ -10,6 +10,7 @@
 #include "screens/nav_button.h"
 #include "screens/screen_fixture.h"
 #include "screens/transfer_section.h"
+#include "support/home_state_test_access.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +23,7 @@ class Shell : public ScreenTest {
 protected:
     Shell()
     {
-        state().loggedIn = true;
+        testAccess(state()).session().loggedIn = true;
         shell = std::make_unique<HomeShell>(state());
         QObject::connect(&state(), &DesktopHomeState::changed, shell.get(), &HomeShell::refresh);
         shell->resize(1100, 700);
@@ -58,7 +59,7 @@ TEST_F(Shell, SectionButtonsSwitchPagesAndBuildTheNewPageAfresh)
     EXPECT_TRUE(shell->rail()->navButtons()[0]->selected());
     QTest::mouseClick(shell->rail()->navButtons()[1], Qt::LeftButton);
     settle();
-    EXPECT_EQ(state().selectedSection, 1);
+    EXPECT_EQ(state().page().selectedSection, 1);
     ASSERT_NE(shell->logPanel(), nullptr);
     EXPECT_EQ(shell->transferSection(), nullptr);
     EXPECT_TRUE(shell->rail()->navButtons()[1]->selected());
@@ -67,7 +68,7 @@ TEST_F(Shell, SectionButtonsSwitchPagesAndBuildTheNewPageAfresh)
     shell->resize(700, 700);
     QTest::mouseClick(shell->navBar()->navButtons()[0], Qt::LeftButton);
     settle();
-    EXPECT_EQ(state().selectedSection, 0);
+    EXPECT_EQ(state().page().selectedSection, 0);
     EXPECT_NE(shell->transferSection(), nullptr);
 }
 
@@ -77,16 +78,16 @@ TEST_F(Shell, FooterShowsTheAccountOrItsPlaceholdersAndItsButtonsOpenLinks)
     EXPECT_EQ(footer.accountLabel()->text(), en.loginAccount());
     EXPECT_EQ(footer.memberLabel()->text(), QStringLiteral("#-"));
 
-    state().userLabel = QStringLiteral("Kim");
-    state().memberId = 42;
-    state().appVersionLabel = QStringLiteral("v1.0.0+1");
+    testAccess(state()).session().userLabel = QStringLiteral("Kim");
+    testAccess(state()).session().memberId = 42;
+    testAccess(state()).page().appVersionLabel = QStringLiteral("v1.0.0+1");
     redraw();
     EXPECT_EQ(footer.accountLabel()->text(), QStringLiteral("Kim"));
     EXPECT_EQ(footer.memberLabel()->text(), QStringLiteral("#42"));
     EXPECT_EQ(footer.versionLabel()->text(), QStringLiteral("v1.0.0+1"));
     EXPECT_EQ(footer.signOutButton()->text(), en.logout());
 
-    state().busy = true;
+    testAccess(state()).operation().busy = true;
     redraw();
     for (QPushButton* button : {footer.supportButton(), footer.companyButton(), footer.signOutButton()})
         EXPECT_TRUE(button->isEnabled());
@@ -98,13 +99,13 @@ TEST_F(Shell, FooterShowsTheAccountOrItsPlaceholdersAndItsButtonsOpenLinks)
 
     QTest::mouseClick(footer.signOutButton(), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(state().loggedIn);
+    EXPECT_FALSE(state().session().loggedIn);
 }
 
 TEST_F(Shell, GaugeShowsTheAccountFigures)
 {
-    state().accountUsedBytes = 1073741824 / 4;
-    state().accountFileCount = 12;
+    testAccess(state()).storage().accountUsedBytes = 1073741824 / 4;
+    testAccess(state()).storage().accountFileCount = 12;
     redraw();
     const AccountStorageGauge& gauge = *shell->rail()->gauge();
     EXPECT_EQ(gauge.ring()->percentText(), QStringLiteral("25%"));
@@ -116,15 +117,15 @@ TEST_F(Shell, LoadGroupsIsEnabledWhenSignedInAndNotBusyEvenWhileLoading)
 {
     QToolButton* load = shell->rail()->groupTree()->loadButton();
     EXPECT_TRUE(load->isEnabled());
-    state().groupListLoading = true;
+    testAccess(state()).group().groupListLoading = true;
     redraw();
     EXPECT_TRUE(load->isEnabled());
     EXPECT_EQ(shell->rail()->groupTree()->emptyLabel()->text(), en.loadingGroups());
-    state().busy = true;
+    testAccess(state()).operation().busy = true;
     redraw();
     EXPECT_FALSE(load->isEnabled());
-    state().busy = false;
-    state().loggedIn = false;
+    testAccess(state()).operation().busy = false;
+    testAccess(state()).session().loggedIn = false;
     redraw();
     EXPECT_FALSE(load->isEnabled());
 }
@@ -135,15 +136,15 @@ TEST_F(Shell, FocusStaysInTheGroupTreeWhenItsRowsAreMadeAnew)
 {
     QApplication::setActiveWindow(shell.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
-    state().groups = {SyncGroup{1, QStringLiteral("Design"), std::nullopt, std::nullopt},
-                      SyncGroup{2, QStringLiteral("Sales"), std::nullopt, std::nullopt}};
+    testAccess(state()).group().groups = {SyncGroup{1, QStringLiteral("Design"), std::nullopt, std::nullopt},
+                                          SyncGroup{2, QStringLiteral("Sales"), std::nullopt, std::nullopt}};
     redraw();
     GroupTree& tree = *shell->rail()->groupTree();
     ASSERT_EQ(tree.items().size(), 2u);
     tree.items()[1]->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(tree.items()[1]->hasFocus());
 
-    state().selectedGroupId = 2;
+    testAccess(state()).group().selectedGroupId = 2;
     redraw();
     ASSERT_EQ(tree.items().size(), 2u);
     EXPECT_NE(QApplication::focusWidget(), shell->rail()->footer()->signOutButton());
@@ -155,9 +156,9 @@ protected:
     ShellFocus()
     {
         QApplication::setActiveWindow(shell.get());
-        state().groups = {SyncGroup{1, QStringLiteral("Design"), std::nullopt, std::nullopt},
-                          SyncGroup{2, QStringLiteral("Sales"), std::nullopt, std::nullopt}};
-        state().selectedGroupId = 1;
+        testAccess(state()).group().groups = {SyncGroup{1, QStringLiteral("Design"), std::nullopt, std::nullopt},
+                                              SyncGroup{2, QStringLiteral("Sales"), std::nullopt, std::nullopt}};
+        testAccess(state()).group().selectedGroupId = 1;
         redraw();
     }
 
@@ -180,7 +181,7 @@ TEST_F(ShellFocus, TabWalksTheRailInReadingOrderThenThePage)
 {
     ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
     for (const std::optional<qint64> selected : {std::optional<qint64>(1), std::optional<qint64>(2)}) {
-        state().selectedGroupId = selected;
+        testAccess(state()).group().selectedGroupId = selected;
         redraw();
         rail().navButtons()[0]->setFocus(Qt::TabFocusReason);
         const QList<QWidget*> walked = tabWalk(rail().navButtons()[0]);
@@ -202,15 +203,15 @@ TEST_F(ShellFocus, NoEndingControlTakesTheFocusByItself)
     const QList<QWidget*> ending{footer().signOutButton(), folder().cleanButton(), folder().deleteSelectedButton()};
     // The refresh button goes disabled when an operation starts.
     tree().loadButton()->setFocus(Qt::MouseFocusReason);
-    state().busy = true;
+    testAccess(state()).operation().busy = true;
     redraw();
     EXPECT_FALSE(ending.contains(QApplication::focusWidget()));
-    state().busy = false;
+    testAccess(state()).operation().busy = false;
     redraw();
     EXPECT_FALSE(ending.contains(QApplication::focusWidget()));
     // The last row goes with the group list.
     tree().items()[1]->setFocus(Qt::MouseFocusReason);
-    state().groups.clear();
+    testAccess(state()).group().groups.clear();
     redraw();
     settle();
     EXPECT_FALSE(ending.contains(QApplication::focusWidget()));
@@ -241,11 +242,11 @@ TEST_F(ShellWithService, ChoosingAGroupOnTheActivityPageReturnsToTheFolderPageFi
     const qint64 member = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
     const qint64 design = service.addGroup(QStringLiteral("Design"), {{member, QStringLiteral("owner")}});
     DesktopHomeState& controller = *online.home;
-    controller.loggedIn = true;
-    controller.memberId = member;
-    controller.apiToken = service.model().members.front().token;
-    controller.selectedSection = 1;
-    controller.groups = {SyncGroup{design, QStringLiteral("Design"), std::nullopt, std::nullopt}};
+    testAccess(controller).session().loggedIn = true;
+    testAccess(controller).session().memberId = member;
+    testAccess(controller).session().apiToken = service.model().members.front().token;
+    testAccess(controller).page().selectedSection = 1;
+    testAccess(controller).group().groups = {SyncGroup{design, QStringLiteral("Design"), std::nullopt, std::nullopt}};
     HomeShell shell(controller);
     QObject::connect(&controller, &DesktopHomeState::changed, &shell, &HomeShell::refresh);
     shell.resize(1000, 700);
@@ -254,12 +255,12 @@ TEST_F(ShellWithService, ChoosingAGroupOnTheActivityPageReturnsToTheFolderPageFi
     ASSERT_EQ(shell.rail()->groupTree()->items().size(), 1u);
 
     QTest::mouseClick(shell.rail()->groupTree()->items().front(), Qt::LeftButton);
-    EXPECT_EQ(controller.selectedSection, 0);
-    EXPECT_EQ(controller.selectedGroupId, design);
+    EXPECT_EQ(controller.page().selectedSection, 0);
+    EXPECT_EQ(controller.group().selectedGroupId, design);
     QApplication::processEvents();
     EXPECT_NE(shell.transferSection(), nullptr);
     // The group's preparation ends with its members; the controller must outlive it.
-    EXPECT_TRUE(waitUntil([&] { return controller.groupMembers.size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return controller.group().groupMembers.size() == 1; }));
 }
 
 }

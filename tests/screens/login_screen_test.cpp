@@ -6,6 +6,7 @@
 #include "screens/progress_ring.h"
 #include "screens/required_input_label.h"
 #include "screens/screen_fixture.h"
+#include "support/home_state_test_access.h"
 
 #include <QAction>
 #include <QLabel>
@@ -37,7 +38,7 @@ TEST_F(SignIn, TabWalksTheCardInReadingOrder)
 {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     for (const bool registering : {false, true}) {
-        state().registerMode = registering;
+        testAccess(state()).session().registerMode = registering;
         redraw();
         TextField* first = registering ? card().nicknameField() : card().loginIdField();
         first->setFocus(Qt::TabFocusReason);
@@ -64,7 +65,7 @@ TEST_F(SignIn, SwitchingModesChangesTheFieldsAndKeepsWhatWasTyped)
 
     QTest::mouseClick(card().modeButton(), Qt::LeftButton);
     settle();
-    EXPECT_TRUE(state().registerMode);
+    EXPECT_TRUE(state().session().registerMode);
     EXPECT_EQ(card().title()->text(), en.signUpTitle());
     EXPECT_TRUE(card().nicknameField()->isVisible());
     EXPECT_TRUE(card().emailField()->isVisible());
@@ -80,7 +81,7 @@ TEST_F(SignIn, SwitchingModesChangesTheFieldsAndKeepsWhatWasTyped)
 
     QTest::mouseClick(card().modeButton(), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(state().registerMode);
+    EXPECT_FALSE(state().session().registerMode);
     EXPECT_TRUE(card().forgotPasswordButton()->isVisible());
     EXPECT_EQ(card().loginIdField()->edit()->text(), QStringLiteral("kim"));
     EXPECT_EQ(card().passwordField()->edit()->text(), QStringLiteral("secret"));
@@ -111,7 +112,7 @@ TEST_F(SignIn, EnterMovesThroughThePlainInputsAndSubmitsFromAPassword)
 
 TEST_F(SignIn, BusyDisablesEveryActionAndShowsTheRing)
 {
-    state().busy = true;
+    testAccess(state()).operation().busy = true;
     redraw();
     EXPECT_FALSE(card().submitButton()->isEnabled());
     EXPECT_TRUE(card().submitButton()->ring()->isVisible());
@@ -124,9 +125,9 @@ TEST_F(SignIn, BusyDisablesEveryActionAndShowsTheRing)
     QTest::mouseClick(card().modeButton(), Qt::LeftButton);
     settle();
     EXPECT_TRUE(home.view.events.isEmpty());
-    EXPECT_FALSE(state().registerMode);
+    EXPECT_FALSE(state().session().registerMode);
 
-    state().busy = false;
+    testAccess(state()).operation().busy = false;
     redraw();
     EXPECT_TRUE(card().submitButton()->isEnabled());
     EXPECT_FALSE(card().submitButton()->ring()->isVisible());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "home/desktop_home_state.h"
+#include "support/home_state_test_access.h"
 
 #include <QStringList>
 
@@ -35,12 +36,12 @@ struct MemberSession {
     void enter(DesktopHomeState& home) const
     {
         home.apiBaseUrlInput.setText(baseUrl);
-        home.apiToken = token;
-        home.memberId = memberId;
-        home.selectedGroupId = groupId;
-        home.selectedGroupName = QStringLiteral("Design");
-        home.syncFolderId = folderId;
-        home.localFolderPath = folder;
+        testAccess(home).session().apiToken = token;
+        testAccess(home).session().memberId = memberId;
+        testAccess(home).group().selectedGroupId = groupId;
+        testAccess(home).group().selectedGroupName = QStringLiteral("Design");
+        testAccess(home).group().syncFolderId = folderId;
+        testAccess(home).folder().localFolderPath = folder;
     }
 };
 

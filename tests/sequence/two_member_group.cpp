@@ -1,5 +1,6 @@
 #include "sequence/two_member_group.h"
 
+#include "support/home_state_test_access.h"
 #include "sync/safe_local_path.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"
@@ -65,7 +66,7 @@ void TwoMemberGroup::startProgram(MemberProgram& program)
     DesktopHomeState& home = *program.controller;
     session(program).enter(home);
     // Clean server asks for the member's role in the group.
-    runTask(home.refreshGroupDetails());
+    runTask(testAccess(home).refreshGroupDetails());
     if (!home.canCleanRemoteFiles())
         throw std::runtime_error("the member's role was not loaded");
 }

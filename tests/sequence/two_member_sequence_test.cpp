@@ -8,6 +8,7 @@
 //   DOVETRAIL_SEQUENCE_TRACE  when set, each step is printed with the server's files and both
 //                             folders after it
 #include "sequence/two_member_group.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -229,11 +230,11 @@ private:
     QString deleteSelected(int member)
     {
         DesktopHomeState& home = *group_.member(member).controller;
-        runTask(home.scanFolder(group_.member(member).folder));
-        runTask(home.refreshRemoteFiles(false));
-        const QHash<QString, RemoteFileEntry> onServer = home.remoteFilesByPath();
+        runTask(testAccess(home).scanFolder(group_.member(member).folder));
+        runTask(testAccess(home).refreshRemoteFiles(false));
+        const QHash<QString, RemoteFileEntry> onServer = testAccess(home).remoteFilesByPath();
         QStringList chosen;
-        for (const LocalFileEntry& entry : home.localFiles) {
+        for (const LocalFileEntry& entry : home.folder().localFiles) {
             const auto found = onServer.constFind(entry.relPath);
             if (found != onServer.cend() && found->uploaderId == group_.member(member).id && pick(2) == 0)
                 chosen << entry.relPath;
@@ -269,8 +270,8 @@ TEST(TwoMemberSequence, FilesAnOperationDidNotPlaceStayUnsynced)
         group.write(0, QStringLiteral("draft"), mine);
         if (throughDelete) {
             DesktopHomeState& kim = *group.member(0).controller;
-            runTask(kim.scanFolder(group.member(0).folder));
-            runTask(kim.refreshRemoteFiles(false));
+            runTask(testAccess(kim).scanFolder(group.member(0).folder));
+            runTask(testAccess(kim).refreshRemoteFiles(false));
             run(0, QStringLiteral("Delete selected"), {QStringLiteral("notes.txt")});
         } else {
             run(0, download);
@@ -295,8 +296,8 @@ TEST(TwoMemberSequence, AFileDeletedFromTheServerIsKeptWhenAnotherArrivesUnderIt
     group.write(0, notes, mine);
     group.runOperation(0, QStringLiteral("Sync now"), {});
     DesktopHomeState& kim = *group.member(0).controller;
-    runTask(kim.scanFolder(group.member(0).folder));
-    runTask(kim.refreshRemoteFiles(false));
+    runTask(testAccess(kim).scanFolder(group.member(0).folder));
+    runTask(testAccess(kim).refreshRemoteFiles(false));
     group.runOperation(0, QStringLiteral("Delete selected"), {}, {notes});
     ASSERT_TRUE(group.serverFiles().empty());
     const QByteArray theirs = group.newContent(1, 60);
@@ -408,8 +409,8 @@ TEST(TwoMemberSequence, AFileInTheServersPlaceOfADeletedUploadIsAnotherFile)
         group.runOperation(0, sync, {});
         group.runOperation(1, download, {});
         DesktopHomeState& kim = *group.member(0).controller;
-        runTask(kim.scanFolder(group.member(0).folder));
-        runTask(kim.refreshRemoteFiles(false));
+        runTask(testAccess(kim).scanFolder(group.member(0).folder));
+        runTask(testAccess(kim).refreshRemoteFiles(false));
         group.runOperation(0, QStringLiteral("Delete selected"), {}, {notes});
         const QByteArray renewed = group.newContent(0, 40);
         group.write(0, notes, renewed);

@@ -3,13 +3,14 @@
 #include "core/credential_protector.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
+#include "support/home_state_test_access.h"
 
 namespace dovetrail::test {
 
 QStringList activityLines(const DesktopHomeState& home)
 {
     QStringList lines;
-    for (const ActivityLine& line : home.activityLog)
+    for (const ActivityLine& line : home.activityLog())
         lines << activityPageLine(line);
     return lines;
 }
@@ -17,7 +18,7 @@ QStringList activityLines(const DesktopHomeState& home)
 QList<bool> noticeFlags(const DesktopHomeState& home)
 {
     QList<bool> flags;
-    for (const ActivityLine& line : home.activityLog)
+    for (const ActivityLine& line : home.activityLog())
         flags << (line.kind == ActivityLine::Kind::notice);
     return flags;
 }
@@ -79,17 +80,17 @@ void enterGroupFolder(DesktopHomeState& home, FakeService& service, qint64 membe
         for (FakeGroup& group : model.groups) {
             if (group.id == groupId) {
                 group.syncFolderId = folderId;
-                home.selectedGroupName = group.name;
+                testAccess(home).group().selectedGroupName = group.name;
             }
         }
         for (const FakeMember& member : model.members) {
             if (member.id == memberId)
-                home.apiToken = member.token;
+                testAccess(home).session().apiToken = member.token;
         }
     });
-    home.memberId = memberId;
-    home.selectedGroupId = groupId;
-    home.syncFolderId = folderId;
+    testAccess(home).session().memberId = memberId;
+    testAccess(home).group().selectedGroupId = groupId;
+    testAccess(home).group().syncFolderId = folderId;
 }
 
 }

@@ -200,7 +200,7 @@ TEST(ActivityLogFile, ControllerWritesLinesAndMarkedNoticesOnceUntilDisposed)
     home.showUserMessage(QStringLiteral("notice after dispose"));
     const QStringList page = activityLines(home);
     const QList<bool> notices = noticeFlags(home);
-    const QString status = home.folderStatusMessage;
+    const QString status = home.folder().folderStatusMessage;
     t.home.reset();
 
     // The page shows each notice once, marked, as the file does; only the one logged to the
@@ -239,12 +239,12 @@ TEST(ActivityLogFile, HoldsNoPasswordTokenOrApiKey)
     home.passwordInput.setText(password);
 
     runTask(home.login());
-    ASSERT_EQ(home.apiToken, token) << activityLines(home).join(u'\n').toStdString();
+    ASSERT_EQ(home.session().apiToken, token) << activityLines(home).join(u'\n').toStdString();
     service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups"), {Fault::Kind::Status, 500});
     runTask(home.refreshGroups());
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/auth/login"), {Fault::Kind::DropConnection});
     runTask(home.login());
-    const qsizetype shown = home.activityLog.size();
+    const qsizetype shown = home.activityLog().size();
     t.home.reset();
 
     // What was written is what the activity page shows, notices included, one a line.

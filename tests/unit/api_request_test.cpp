@@ -3,6 +3,7 @@
 #include "core/operation_stop.h"
 #include "fakeservice/fake_service.h"
 #include "service/api_request.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -24,10 +25,10 @@ TEST(ApiRequest, HeadersLeaveOutEmptyKeyAndToken)
     EXPECT_EQ(apiHeaders(QStringLiteral("key"), std::nullopt, json), (H{{"X-API-Key", "key"}, {"Content-Type", json}}));
 
     TestHome t;
-    t.home->apiToken = QStringLiteral("tok");
-    EXPECT_EQ(t.home->serviceClient().binaryHeaders, (H{{"X-API-Key", "swap-this"},
-                                                        {"Authorization", "Bearer tok"},
-                                                        {"Content-Type", "application/octet-stream"}}));
+    testAccess(*t.home).session().apiToken = QStringLiteral("tok");
+    EXPECT_EQ(
+        testAccess(*t.home).serviceClient().binaryHeaders,
+        (H{{"X-API-Key", "swap-this"}, {"Authorization", "Bearer tok"}, {"Content-Type", "application/octet-stream"}}));
 }
 
 TEST(ApiRequest, QueryIsFormEncodedInOrder)
@@ -42,12 +43,12 @@ TEST(ApiRequest, ApiUriWritesTheNormalisedBaseBack)
 {
     TestHome t;
     t.home->apiBaseUrlInput.setText(QStringLiteral("  https://api.example.com/v1//  "));
-    EXPECT_EQ(t.home->apiUri(QStringLiteral("/groups")).toString(),
+    EXPECT_EQ(testAccess(*t.home).apiUri(QStringLiteral("/groups")).toString(),
               QStringLiteral("https://api.example.com/v1/groups"));
     EXPECT_EQ(t.home->apiBaseUrlInput.text(), QStringLiteral("https://api.example.com/v1"));
 
     t.home->apiBaseUrlInput.setText(QStringLiteral("http://api.example.com"));
-    EXPECT_THROW(t.home->apiUri(QStringLiteral("/groups")), UserError);
+    EXPECT_THROW(testAccess(*t.home).apiUri(QStringLiteral("/groups")), UserError);
     EXPECT_EQ(t.home->apiBaseUrlInput.text(), QStringLiteral("http://api.example.com"));
 }
 
@@ -62,8 +63,8 @@ Fault fault(Fault::Kind kind)
 
 void signIn(TestHome& t, FakeService& service, qint64 memberId)
 {
-    t.home->memberId = memberId;
-    t.home->apiToken = service.model().members.front().token;
+    testAccess(*t.home).session().memberId = memberId;
+    testAccess(*t.home).session().apiToken = service.model().members.front().token;
 }
 
 TEST(ApiRequest, SlowAnswerTimesOutAndTheLateAnswerChangesNothing)
@@ -88,16 +89,16 @@ TEST(ApiRequest, SlowAnswerTimesOutAndTheLateAnswerChangesNothing)
     EXPECT_GE(elapsed, 280);
     const QString timeout = QStringLiteral("서비스가 0.3초 안에 응답을 끝내지 않았습니다.");
     EXPECT_EQ(t.view.events, QStringList{QStringLiteral("present:") + timeout});
-    EXPECT_FALSE(t.home->busy);
+    EXPECT_FALSE(t.home->operation().busy);
     // Delivers the redraw notice of the cleared busy flag, which is already queued.
     QCoreApplication::sendPostedEvents(t.home.get(), QEvent::MetaCall);
     const int changesAfterFailure = changes;
     // Past the moment the late answer is sent: it must not sign anybody in, nor redraw.
     waitUntil([&] { return clock.elapsed() > 4000; }, 10s);
     EXPECT_EQ(changes, changesAfterFailure);
-    EXPECT_FALSE(t.home->loggedIn);
-    EXPECT_FALSE(t.home->memberId);
-    EXPECT_FALSE(t.home->apiToken);
+    EXPECT_FALSE(t.home->session().loggedIn);
+    EXPECT_FALSE(t.home->session().memberId);
+    EXPECT_FALSE(t.home->session().apiToken);
     EXPECT_EQ(t.view.events.size(), 1);
     EXPECT_EQ(service.requests().size(), 1u);
 }
@@ -116,7 +117,7 @@ TEST(ApiRequest, ListingTimeOutIsLoggedAsItsFailure)
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  그룹 목록 불러오기 실패: 서비스가 0.3초 안에 응답을 "
                                                               "끝내지 않았습니다.")});
-    EXPECT_FALSE(t.home->groupListLoading);
+    EXPECT_FALSE(t.home->group().groupListLoading);
 }
 
 TEST(ApiRequest, CertificateTheTestCaDidNotSignFailsEveryRequest)
@@ -133,11 +134,11 @@ TEST(ApiRequest, CertificateTheTestCaDidNotSignFailsEveryRequest)
     const QString refused = QStringLiteral("api.dovetrail.test 보안 연결이 거부되었습니다: ");
     ASSERT_EQ(t.view.events.size(), 1);
     EXPECT_TRUE(t.view.events[0].startsWith(QStringLiteral("present:") + refused)) << t.view.events[0].toStdString();
-    ASSERT_EQ(t.home->activityLog.size(), 2);
+    ASSERT_EQ(t.home->activityLog().size(), 2);
     EXPECT_TRUE(activityLines(*t.home)[0].startsWith(QStringLiteral("09:05  ") + fixedTexts::groupsFailed + refused));
     EXPECT_TRUE(activityLines(*t.home)[1].startsWith(QStringLiteral("09:05  ") + refused));
     EXPECT_EQ(noticeFlags(*t.home), (QList<bool>{false, true}));
-    EXPECT_FALSE(t.home->loggedIn);
+    EXPECT_FALSE(t.home->session().loggedIn);
     EXPECT_TRUE(service.requests().empty());
 }
 
@@ -149,7 +150,7 @@ TEST(ApiRequest, DroppedConnectionIsANetworkError)
     TestHome t(service);
     signIn(t, service, kim);
     runTask(t.home->refreshGroups());
-    ASSERT_EQ(t.home->activityLog.size(), 1);
+    ASSERT_EQ(t.home->activityLog().size(), 1);
     EXPECT_TRUE(activityLines(*t.home)[0].startsWith(
         QStringLiteral("09:05  그룹 목록 불러오기 실패: api.dovetrail.test 연결에 실패했습니다: ")))
         << activityLines(*t.home)[0].toStdString();
@@ -164,13 +165,13 @@ TEST(ApiRequest, AnswerAfterDisposeChangesNothing)
     TestHome t(service);
     signIn(t, service, kim);
     auto refresh = t.home->refreshGroups();
-    EXPECT_TRUE(t.home->groupListLoading);
+    EXPECT_TRUE(t.home->group().groupListLoading);
     t.home->dispose();
     // Disposing cancels the request in flight.
     EXPECT_THROW(runTask(std::move(refresh)), OperationCancelled);
-    EXPECT_TRUE(t.home->groups.empty());
-    EXPECT_FALSE(t.home->selectedGroupId);
-    EXPECT_TRUE(t.home->activityLog.isEmpty());
+    EXPECT_TRUE(t.home->group().groups.empty());
+    EXPECT_FALSE(t.home->group().selectedGroupId);
+    EXPECT_TRUE(t.home->activityLog().isEmpty());
     // Aborted, perhaps before it reached the service; never sent again.
     EXPECT_LE(service.requests().size(), 1u);
 }

@@ -1,6 +1,7 @@
 #include "core/app_strings.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -55,12 +56,12 @@ TEST(Authentication, SignInSendsTheBodyAndLoadsTheGroups)
     EXPECT_EQ(requests[1].header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
 
     auto& home = *t.home;
-    EXPECT_EQ(home.memberId, kim);
-    EXPECT_EQ(home.apiToken, token);
-    EXPECT_EQ(home.userLabel, QStringLiteral("Kim"));
-    EXPECT_TRUE(home.loggedIn);
-    EXPECT_FALSE(home.busy);
-    EXPECT_EQ(home.groups.size(), 1u);
+    EXPECT_EQ(home.session().memberId, kim);
+    EXPECT_EQ(home.session().apiToken, token);
+    EXPECT_EQ(home.session().userLabel, QStringLiteral("Kim"));
+    EXPECT_TRUE(home.session().loggedIn);
+    EXPECT_FALSE(home.operation().busy);
+    EXPECT_EQ(home.group().groups.size(), 1u);
     EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  로그인 완료: Kim"));
     EXPECT_TRUE(t.view.events.isEmpty());
     EXPECT_EQ(t.temp.store->getString(QStringLiteral("member_id")), QString::number(kim));
@@ -72,7 +73,7 @@ TEST(Authentication, SignUpSendsNameAndEmailAndStaysInSignUpMode)
     FakeService service;
     TestHome t(service);
     t.home->toggleRegisterMode();
-    ASSERT_TRUE(t.home->registerMode);
+    ASSERT_TRUE(t.home->session().registerMode);
     fillSignIn(t, QStringLiteral("lee"), QStringLiteral("secret"));
     t.home->passwordConfirmInput.setText(QStringLiteral("secret"));
     t.home->nicknameInput.setText(QStringLiteral(" Lee "));
@@ -85,9 +86,9 @@ TEST(Authentication, SignUpSendsNameAndEmailAndStaysInSignUpMode)
     EXPECT_EQ(signUp[0].body.toStdString(),
               R"({"login_id":"lee","password":"secret","platform":"windows","device_label":"Dovetrail Desktop",)"
               R"("name":"Lee","email":"lee@example.com"})");
-    EXPECT_TRUE(t.home->loggedIn);
-    EXPECT_TRUE(t.home->registerMode);
-    EXPECT_EQ(t.home->userLabel, QStringLiteral("Lee"));
+    EXPECT_TRUE(t.home->session().loggedIn);
+    EXPECT_TRUE(t.home->session().registerMode);
+    EXPECT_EQ(t.home->session().userLabel, QStringLiteral("Lee"));
     EXPECT_TRUE(service.requests(QStringLiteral("POST"), QStringLiteral("/auth/login")).empty());
 }
 
@@ -111,7 +112,7 @@ TEST(Authentication, InputChecksShowANoticeWithoutRequest)
     FakeService service;
     for (const auto& c : cases) {
         TestHome t(service);
-        t.home->registerMode = c.registerMode;
+        testAccess(*t.home).session().registerMode = c.registerMode;
         fillSignIn(t, c.loginId, c.password);
         t.home->passwordConfirmInput.setText(c.confirm);
         t.home->nicknameInput.setText(c.nickname);
@@ -150,7 +151,7 @@ TEST(Authentication, TwoQuickSubmitsSendOneRequest)
     runTask(std::move(first));
 
     EXPECT_EQ(service.requests(QStringLiteral("POST"), QStringLiteral("/auth/login")).size(), 1u);
-    EXPECT_TRUE(t.home->loggedIn);
+    EXPECT_TRUE(t.home->session().loggedIn);
     EXPECT_TRUE(t.view.events.isEmpty());
 }
 
@@ -176,15 +177,15 @@ TEST(Authentication, RejectedSignInShowsTheRightMessage)
         const QString path = c.registerMode ? QStringLiteral("/auth/register") : QStringLiteral("/auth/login");
         service.injectFault(QStringLiteral("POST"), path, {Fault::Kind::Status, c.status, c.body});
         TestHome t(service);
-        t.home->registerMode = c.registerMode;
+        testAccess(*t.home).session().registerMode = c.registerMode;
         for (TextInput* input : {&t.home->loginIdInput, &t.home->passwordInput, &t.home->passwordConfirmInput,
                                  &t.home->nicknameInput, &t.home->emailInput})
             input->setText(QStringLiteral("x"));
         runTask(t.home->login());
         EXPECT_EQ(t.view.events, QStringList{notice(c.message)}) << c.status;
-        EXPECT_FALSE(t.home->loggedIn);
-        EXPECT_FALSE(t.home->busy);
-        EXPECT_FALSE(t.home->memberId);
+        EXPECT_FALSE(t.home->session().loggedIn);
+        EXPECT_FALSE(t.home->operation().busy);
+        EXPECT_FALSE(t.home->session().memberId);
         EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + c.message});
         EXPECT_EQ(noticeFlags(*t.home), QList<bool>{true});
     }
@@ -212,10 +213,10 @@ TEST(Authentication, ReadsTheSignInAnswerTolerantly)
         TestHome t(service);
         fillSignIn(t, QStringLiteral(" typed "), QStringLiteral("pw"));
         runTask(t.home->login());
-        EXPECT_TRUE(t.home->loggedIn) << c.body.constData();
-        EXPECT_EQ(t.home->memberId, c.memberId);
-        EXPECT_EQ(t.home->apiToken, c.token);
-        EXPECT_EQ(t.home->userLabel, c.label);
+        EXPECT_TRUE(t.home->session().loggedIn) << c.body.constData();
+        EXPECT_EQ(t.home->session().memberId, c.memberId);
+        EXPECT_EQ(t.home->session().apiToken, c.token);
+        EXPECT_EQ(t.home->session().userLabel, c.label);
         const auto listing = service.requests(QStringLiteral("GET"), QStringLiteral("/groups"));
         ASSERT_EQ(listing.size(), 1u);
         EXPECT_EQ(listing[0].query, (Query{{"member_id", QString::number(*c.memberId)},
@@ -237,9 +238,9 @@ TEST(Authentication, UnreadableSignInAnswerFailsWithoutSigningIn)
         TestHome t(service);
         fillSignIn(t, QStringLiteral("kim"), QStringLiteral("pw"));
         runTask(t.home->login());
-        EXPECT_FALSE(t.home->loggedIn) << body.constData();
-        EXPECT_FALSE(t.home->memberId);
-        EXPECT_FALSE(t.home->apiToken);
+        EXPECT_FALSE(t.home->session().loggedIn) << body.constData();
+        EXPECT_FALSE(t.home->session().memberId);
+        EXPECT_FALSE(t.home->session().apiToken);
         ASSERT_EQ(t.view.events.size(), 1);
         EXPECT_FALSE(t.view.events[0].contains(QLatin1String("\"t\"")));
         EXPECT_EQ(service.requests().size(), 1u);
@@ -261,7 +262,7 @@ TEST(PasswordReset, TriesThePathsUntilOneIsOffered)
 {
     FakeService service;
     TestHome t(service);
-    runTask(t.home->requestPasswordReset(QStringLiteral("kim"), QStringLiteral("kim@example.com")));
+    runTask(testAccess(*t.home).requestPasswordReset(QStringLiteral("kim"), QStringLiteral("kim@example.com")));
 
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -276,7 +277,7 @@ TEST(PasswordReset, TriesThePathsUntilOneIsOffered)
     const QString done = fixedTexts::passwordResetRequested;
     EXPECT_EQ(t.view.events, QStringList{notice(done)});
     EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + done});
-    EXPECT_FALSE(t.home->busy);
+    EXPECT_FALSE(t.home->operation().busy);
 }
 
 TEST(PasswordReset, StopsAtAnAnswerOtherThan404Or405)
@@ -301,10 +302,10 @@ TEST(PasswordReset, StopsAtAnAnswerOtherThan404Or405)
         if (c.firstPathFault)
             service.injectFault(QStringLiteral("POST"), QStringLiteral("/auth/password-reset"), *c.firstPathFault);
         TestHome t(service);
-        runTask(t.home->requestPasswordReset(QStringLiteral("kim"), QStringLiteral("kim@example.com")));
+        runTask(testAccess(*t.home).requestPasswordReset(QStringLiteral("kim"), QStringLiteral("kim@example.com")));
         EXPECT_EQ(service.requests().size(), c.requests);
         EXPECT_EQ(t.view.events, QStringList{notice(c.message)});
-        EXPECT_FALSE(t.home->busy);
+        EXPECT_FALSE(t.home->operation().busy);
     }
 }
 
@@ -386,19 +387,19 @@ TEST(Authentication, PasswordAndTokenStayOutOfLogsNoticesAndStandardError)
     runTask(t.home->login());
     fillSignIn(t, QStringLiteral("kim"), password);
     runTask(t.home->login());
-    ASSERT_EQ(t.home->apiToken, token);
-    runTask(t.home->refreshStorageUsage());
+    ASSERT_EQ(t.home->session().apiToken, token);
+    runTask(testAccess(*t.home).refreshStorageUsage());
     service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups"),
                         {Fault::Kind::Delay, 0, {}, {}, std::chrono::milliseconds(1000)});
     runTask(t.home->refreshGroups());
     t.home->dispose();
     const QString errors = QString::fromUtf8(stderrCapture.text());
 
-    EXPECT_GE(t.home->activityLog.size(), 3);
+    EXPECT_GE(t.home->activityLog().size(), 3);
     EXPECT_FALSE(t.view.events.isEmpty());
     for (const QString& secret : {password, token}) {
         const QStringList seen
-            = activityLines(*t.home) + t.view.events + QStringList{t.home->folderStatusMessage, errors};
+            = activityLines(*t.home) + t.view.events + QStringList{t.home->folder().folderStatusMessage, errors};
         for (const QString& line : seen)
             EXPECT_FALSE(line.contains(secret)) << line.toStdString();
     }

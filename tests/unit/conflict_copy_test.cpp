@@ -3,6 +3,7 @@
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #ifndef Q_OS_WIN
@@ -49,7 +50,7 @@ protected:
         service.addFile(folderId, QStringLiteral("README"), kim, "read me");
         b = service.addFile(folderId, QStringLiteral("docs\\b.txt"), kim, "bravo");
         enterGroupFolder(state(), service, kim, group, folderId);
-        state().localFolderPath = folder();
+        testAccess(state()).folder().localFolderPath = folder();
     }
     ~ConflictCopy() override { appLocaleNotifier().setValue(std::nullopt); }
 

@@ -1,5 +1,6 @@
 #include "core/app_error.h"
 #include "core/app_strings.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -36,15 +37,15 @@ TEST(Controller, SecondBusyCallIsSkippedSilently)
     bool released = false;
     int runs = 0;
     auto first = home.runBusy([&] { return waitForRelease(&released, &runs); });
-    EXPECT_TRUE(home.busy);
+    EXPECT_TRUE(home.operation().busy);
     runTask(home.runBusy([&] { return waitForRelease(&released, &runs); }));
     EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(home.busy);
+    EXPECT_TRUE(home.operation().busy);
     released = true;
     runTask(std::move(first));
-    EXPECT_FALSE(home.busy);
+    EXPECT_FALSE(home.operation().busy);
     EXPECT_TRUE(t.view.events.isEmpty());
-    EXPECT_TRUE(home.activityLog.isEmpty());
+    EXPECT_TRUE(home.activityLog().isEmpty());
 }
 
 TEST(Controller, FailedBusyActionShowsNoticeAsAMarkedLineLeavingTheStatus)
@@ -61,11 +62,11 @@ TEST(Controller, FailedBusyActionShowsNoticeAsAMarkedLineLeavingTheStatus)
     for (const auto& c : cases) {
         TestHome t;
         runTask(t.home->runBusy([&] { return failWith(c.error); }));
-        EXPECT_FALSE(t.home->busy);
+        EXPECT_FALSE(t.home->operation().busy);
         EXPECT_EQ(t.view.events, QStringList{QStringLiteral("present:") + c.notice});
         EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + c.notice});
         EXPECT_EQ(noticeFlags(*t.home), QList<bool>{true});
-        EXPECT_EQ(t.home->folderStatusMessage, fixedTexts::chooseGroupForFiles);
+        EXPECT_EQ(t.home->folder().folderStatusMessage, fixedTexts::chooseGroupForFiles);
     }
 }
 
@@ -79,7 +80,7 @@ TEST(Controller, LogKeepsEightyNewestLinesWithTimeAndStatus)
     ASSERT_EQ(lines.size(), 80);
     EXPECT_EQ(lines.first(), QStringLiteral("21:07  line 100"));
     EXPECT_EQ(lines.last(), QStringLiteral("21:07  line 21"));
-    EXPECT_EQ(t.home->folderStatusMessage, QStringLiteral("line 100"));
+    EXPECT_EQ(t.home->folder().folderStatusMessage, QStringLiteral("line 100"));
 
     t.now = QDateTime(QDate(2026, 5, 3), QTime(9, 5));
     t.home->log(QStringLiteral("two\nlines <b>as is</b>"));
@@ -103,7 +104,7 @@ TEST(Controller, NoticesShowOneAtATimeInOrder)
     EXPECT_EQ(activityLines(*t.home), (QStringList{QStringLiteral("09:05  C"), QStringLiteral("09:05  B"),
                                                 QStringLiteral("09:05  A")}));
     EXPECT_EQ(noticeFlags(*t.home), (QList<bool>{true, true, true}));
-    EXPECT_EQ(t.home->folderStatusMessage, QStringLiteral("C"));
+    EXPECT_EQ(t.home->folder().folderStatusMessage, QStringLiteral("C"));
 }
 
 TEST(Controller, VersionLabel)
@@ -122,8 +123,8 @@ TEST(Controller, VersionLabel)
         auto services = t.services();
         services.packageInfo = c.source;
         DesktopHomeState home(services);
-        runTask(home.loadPackageInfo());
-        EXPECT_EQ(home.appVersionLabel, c.label);
+        runTask(testAccess(home).loadPackageInfo());
+        EXPECT_EQ(home.page().appVersionLabel, c.label);
     }
 }
 
@@ -153,12 +154,12 @@ TEST(Controller, WorkFinishingAfterDisposeChangesNothing)
     EXPECT_NO_THROW(runTask(std::move(running)));
     home.log(QStringLiteral("late"));
     home.showUserMessage(QStringLiteral("late"), true);
-    runTask(home.loadPackageInfo());
+    runTask(testAccess(home).loadPackageInfo());
     QCoreApplication::processEvents();
 
     EXPECT_FALSE(home.attached());
-    EXPECT_TRUE(home.activityLog.isEmpty());
-    EXPECT_TRUE(home.appVersionLabel.isEmpty());
+    EXPECT_TRUE(home.activityLog().isEmpty());
+    EXPECT_TRUE(home.page().appVersionLabel.isEmpty());
     EXPECT_TRUE(t.view.events.isEmpty());
     // The redraw that set busy was already queued; none follows it.
     EXPECT_EQ(changed.count(), 0);
@@ -170,11 +171,11 @@ TEST(Controller, StartsWithTheDocumentedState)
     const auto& home = *t.home;
     EXPECT_EQ(home.apiBaseUrlInput.text(), QStringLiteral("https://api.dovetrail.app"));
     EXPECT_EQ(home.apiKeyInput.text(), QStringLiteral("swap-this"));
-    EXPECT_EQ(home.accountQuotaBytes, 1073741824);
-    EXPECT_EQ(home.folderStatusMessage, fixedTexts::chooseGroupForFiles);
-    EXPECT_EQ(home.selectedSection, 0);
-    EXPECT_FALSE(home.loggedIn || home.busy || home.registerMode || home.draggingFiles || home.groupListLoading);
-    EXPECT_FALSE(home.memberId || home.selectedGroupId || home.syncFolderId || home.apiToken || home.localFolderPath);
+    EXPECT_EQ(home.storage().accountQuotaBytes, 1073741824);
+    EXPECT_EQ(home.folder().folderStatusMessage, fixedTexts::chooseGroupForFiles);
+    EXPECT_EQ(home.page().selectedSection, 0);
+    EXPECT_FALSE(home.session().loggedIn || home.operation().busy || home.session().registerMode || home.folder().draggingFiles || home.group().groupListLoading);
+    EXPECT_FALSE(home.session().memberId || home.group().selectedGroupId || home.group().syncFolderId || home.session().apiToken || home.folder().localFolderPath);
 }
 
 }

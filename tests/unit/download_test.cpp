@@ -4,6 +4,7 @@
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #ifndef Q_OS_WIN
@@ -68,7 +69,7 @@ protected:
     {
         t = std::make_unique<TestHome>(service, timeouts);
         enterGroupFolder(state(), service, kim, group, folderId);
-        state().localFolderPath = folder();
+        testAccess(state()).folder().localFolderPath = folder();
     }
     void download()
     {
@@ -169,11 +170,11 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
 
     EXPECT_TRUE(activityLines(state()).contains(at + started + folder()));
     EXPECT_EQ(activityLines(state()).first(), doneLine(3) + QStringLiteral(", 충돌 사본 1개"));
-    EXPECT_EQ(state().remoteFiles.size(), 3u);
-    ASSERT_EQ(state().localFiles.size(), 5u);
+    EXPECT_EQ(state().folder().remoteFiles.size(), 3u);
+    ASSERT_EQ(state().folder().localFiles.size(), 5u);
     // The manifest records the downloaded files as they are now, with the server path of the one
     // placed under another name; the member's own files, never uploaded, stay unrecorded.
-    const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest(folder()));
+    const LocalSyncManifest manifest = runTask(testAccess(state()).loadLocalSyncManifest(folder()));
     QStringList recorded;
     for (const auto& [relPath, signature] : manifest.entries()) {
         recorded << relPath;
@@ -283,7 +284,7 @@ TEST_F(Download, SecondDownloadTimingOutEndsTheOperation)
     EXPECT_TRUE(activityLines(state()).first().startsWith(at + failed + QStringLiteral("시간 초과: ")));
     EXPECT_EQ(linesStartingWith(done), 0);
     // The file placed before the failure is recorded, as the download wrote it.
-    const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest(folder()));
+    const LocalSyncManifest manifest = runTask(testAccess(state()).loadLocalSyncManifest(folder()));
     ASSERT_EQ(manifest.size(), 1u);
     EXPECT_EQ(*manifest.find(QStringLiteral("a.txt")), fileSignatureOnDisk(path(QStringLiteral("a.txt"))).value());
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
@@ -366,7 +367,7 @@ TEST_F(Download, ServerPathsIntoTheMetadataDirectoryAreRefused)
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
     }
     EXPECT_EQ(content(QStringLiteral(".dovetrail/manifest.json")).size(), manifest.size());
-    EXPECT_EQ(runTask(state().loadLocalSyncManifest(folder())).size(), 2u);
+    EXPECT_EQ(runTask(testAccess(state()).loadLocalSyncManifest(folder())).size(), 2u);
 }
 
 // A name the file system does not take (256 Korean syllables: past the 255 bytes of UTF-8 a Linux
@@ -398,7 +399,7 @@ TEST_F(Download, NameTheFileSystemRefusesRefusesThatFileOnly)
               (QStringList{QStringLiteral(".dovetrail"), QStringLiteral("a.txt"), QStringLiteral("docs"),
                            QStringLiteral("z.txt")}));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
-    EXPECT_EQ(runTask(state().loadLocalSyncManifest(folder())).size(), 3u);
+    EXPECT_EQ(runTask(testAccess(state()).loadLocalSyncManifest(folder())).size(), 3u);
 }
 
 // A local file where a server path needs a directory refuses that server file alone; the local
@@ -431,7 +432,7 @@ TEST_F(Download, EditAfterAFileIsPlacedCountsAsAChange)
     service.releaseHeld();
     running.result();
     EXPECT_EQ(activityLines(state()).first(), doneLine(2)) << log().toStdString();
-    EXPECT_EQ(*runTask(state().loadLocalSyncManifest(folder())).find(QStringLiteral("a.txt")), placed);
+    EXPECT_EQ(*runTask(testAccess(state()).loadLocalSyncManifest(folder())).find(QStringLiteral("a.txt")), placed);
 
     runTask(state().syncNow());
     EXPECT_EQ(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).size(), 1u);
@@ -469,7 +470,7 @@ TEST_F(Download, FilesPlacedBeforeAKillAreNotUploadedAsNew)
     runTask(state().syncNow());
     EXPECT_TRUE(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).empty()) << log().toStdString();
     EXPECT_FALSE(QFileInfo::exists(journal));
-    EXPECT_NE(runTask(state().loadLocalSyncManifest(folder())).find(QStringLiteral("a.txt")), nullptr);
+    EXPECT_NE(runTask(testAccess(state()).loadLocalSyncManifest(folder())).find(QStringLiteral("a.txt")), nullptr);
 }
 
 // Names another platform cannot hold are placed under safe local names; each stays that server
@@ -500,7 +501,9 @@ TEST_F(Download, FileUnderASafeLocalNameStaysItsServerFile)
     service.clearRequests();
     runTask(state().syncNow());
     EXPECT_TRUE(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).empty()) << log().toStdString();
-    EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), state().localFiles)), 0);
+    EXPECT_EQ(runTask(testAccess(state()).deleteRemoteFilesMissingLocally(testAccess(state()).syncContext(),
+                                                                          state().folder().localFiles)),
+              0);
     EXPECT_EQ(service.model().files.size(), 6u);
 
     writeFile(path(QStringLiteral("meeting 10_30_.txt")), "kim's minutes", QDateTime::currentDateTime().addSecs(60));
@@ -517,7 +520,7 @@ TEST_F(Download, FileUnderASafeLocalNameStaysItsServerFile)
     // Now the member's own upload, it can be deleted from the server by its local name; the
     // other names stay known.
     t->view.confirmationAnswer = true;
-    state().selectedSyncedPaths = {QStringLiteral("meeting 10_30_.txt")};
+    testAccess(state()).folder().selectedSyncedPaths = {QStringLiteral("meeting 10_30_.txt")};
     runTask(state().deleteSelectedSyncedFiles());
     EXPECT_EQ(uploaderOf(QStringLiteral("meeting 10:30?.txt")), std::nullopt) << log().toStdString();
     service.clearRequests();
@@ -583,13 +586,13 @@ TEST_F(Download, LinksNeverLeadAWriteOutOfTheFolder)
 TEST_F(Download, WithoutSignInOrServerFolderNothingIsFetched)
 {
     DesktopHomeState& home = state();
-    home.memberId.reset();
+    testAccess(home).session().memberId.reset();
     download();
     EXPECT_EQ(activityLines(home), QStringList{at + noSignIn});
     EXPECT_TRUE(service.requests().empty());
 
-    home.memberId = kim;
-    home.syncFolderId.reset();
+    testAccess(home).session().memberId = kim;
+    testAccess(home).group().syncFolderId.reset();
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/folders"),
                         {Fault::Kind::Status, 500, R"({"detail": "down"})"});
     download();
@@ -598,7 +601,7 @@ TEST_F(Download, WithoutSignInOrServerFolderNothingIsFetched)
     EXPECT_EQ(linesStartingWith(started), 0);
 
     // Without a group the folder cannot be resolved: the failure reaches the caller.
-    home.selectedGroupId.reset();
+    testAccess(home).group().selectedGroupId.reset();
     EXPECT_THROW(runTask(home.downloadRemoteFilesToLocal()), UserError);
     EXPECT_EQ(linesStartingWith(started), 0);
 }
@@ -616,7 +619,7 @@ TEST_F(Download, UnwritableTargetIsReportedWithThePermissionHint)
     }
     chmod(QFile::encodeName(path(QStringLiteral("docs"))).constData(), 0755);
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
-    ASSERT_GE(state().activityLog.size(), 2);
+    ASSERT_GE(state().activityLog().size(), 2);
     EXPECT_EQ(activityLines(state())[0], at + permissionHintMessage());
     EXPECT_TRUE(activityLines(state())[1].startsWith(at + failed + QStringLiteral("권한 오류: "))) << log().toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs/b.txt"))));
@@ -676,8 +679,8 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
         t->home = std::make_unique<DesktopHomeState>(services);
         t->home->apiBaseUrlInput.setText(service.baseUrl());
         enterGroupFolder(state(), service, kim, group, folderId);
-        state().localFolderPath = folder();
-        runTask(state().startAsyncFolderSync());
+        testAccess(state()).folder().localFolderPath = folder();
+        runTask(testAccess(state()).startAsyncFolderSync());
         ASSERT_TRUE(state().folderWatch().armed());
     };
     {
@@ -687,7 +690,7 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
         download();
         QCoreApplication::processEvents();
         EXPECT_FALSE(state().folderWatch().rescanPending());
-        EXPECT_EQ(state().folderStatusMessage, outcome);
+        EXPECT_EQ(state().folder().folderStatusMessage, outcome);
     }
     {
         SCOPED_TRACE("rescans");
@@ -696,13 +699,13 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
         const auto scanned = [&](const QString& line) {
             return waitUntil([&] { return activityLines(state()).first() == at + line; });
         };
-        state().scheduleAsyncFolderScan();
+        testAccess(state()).scheduleAsyncFolderScan();
         ASSERT_TRUE(scanned(QStringLiteral("폴더 스캔 완료: 1개 파일")));
-        EXPECT_EQ(state().folderStatusMessage, outcome);
+        EXPECT_EQ(state().folder().folderStatusMessage, outcome);
         // A rescan that finds a change says so.
         writeFile(path(QStringLiteral("new.txt")), "n");
         ASSERT_TRUE(scanned(QStringLiteral("폴더 스캔 완료: 2개 파일")));
-        EXPECT_EQ(state().folderStatusMessage, QStringLiteral("폴더 스캔 완료: 2개 파일"));
+        EXPECT_EQ(state().folder().folderStatusMessage, QStringLiteral("폴더 스캔 완료: 2개 파일"));
     }
 }
 
@@ -716,7 +719,7 @@ TEST_F(Download, WaitsAreNamedAndATimeOutEndsTheDownloadAtOnce)
         DesktopHomeState& home = state();
         StartedTask<void> downloading(home.runBusy([&home] { return home.downloadRemoteFilesToLocal(); }));
         ASSERT_TRUE(waitUntil([&] {
-            return home.progress && home.progress->phase == OperationProgress::Phase::listing;
+            return home.operation().progress && home.operation().progress->phase == OperationProgress::Phase::listing;
         }));
         home.stopOperation();
         ASSERT_TRUE(waitUntil([&] { return downloading.done(); }));
@@ -763,7 +766,7 @@ TEST_F(Download, StopEndsADownloadWhoseFileTheDiskHolds)
     downloading.result();
     EXPECT_EQ(activityLines(home).first(), at + AppStrings(QStringLiteral("ko")).operationStopLine(MemberOperation::download))
         << log().toStdString();
-    EXPECT_FALSE(home.busy);
+    EXPECT_FALSE(home.operation().busy);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("a.txt"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs/b.txt"))));
 }

@@ -1,5 +1,6 @@
 #include "core/app_error.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -21,8 +22,8 @@ class DropImport : public testing::Test {
 protected:
     DropImport()
     {
-        t.home->selectedGroupId = 42;
-        t.home->localFolderPath = folder.path();
+        testAccess(*t.home).group().selectedGroupId = 42;
+        testAccess(*t.home).folder().localFolderPath = folder.path();
     }
 
     QString source(const QString& relative, const QByteArray& bytes)
@@ -49,7 +50,7 @@ TEST_F(DropImport, SameNameNeverReplacesAFile)
     drop({source(QStringLiteral("report.pdf"), "first")});
     EXPECT_EQ(names(), QStringList{QStringLiteral("report.pdf")});
     EXPECT_EQ(activityLines(*t.home).first(), addedLine.arg(1));
-    ASSERT_EQ(t.home->localFiles.size(), 1u);
+    ASSERT_EQ(t.home->folder().localFiles.size(), 1u);
 
     drop({source(QStringLiteral("again/report.pdf"), "second")});
     EXPECT_EQ(content(QStringLiteral("report.pdf")), "first");
@@ -65,7 +66,7 @@ TEST_F(DropImport, SameNameNeverReplacesAFile)
         contents << content(name);
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (QByteArrayList{"first", "second", "x", "y", "z"}));
-    EXPECT_EQ(t.home->localFiles.size(), 5u);
+    EXPECT_EQ(t.home->folder().localFiles.size(), 5u);
     // Nothing of the copies is left behind in the metadata directory.
     EXPECT_TRUE(QDir(folder.filePath(QStringLiteral(".dovetrail"))).entryList(QDir::Files).isEmpty());
 }
@@ -89,19 +90,19 @@ TEST_F(DropImport, OnlyRegularFilesAreCopiedUnderSafeNames)
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("photos"))));
 
     // Only a directory: rescanned, no summary.
-    const auto lines = t.home->activityLog.size();
+    const auto lines = t.home->activityLog().size();
     drop({directory});
-    ASSERT_EQ(t.home->activityLog.size(), lines + 1);
+    ASSERT_EQ(t.home->activityLog().size(), lines + 1);
     EXPECT_FALSE(activityLines(*t.home).first().contains(addedPrefix));
-    EXPECT_EQ(t.home->localFiles.size(), 2u);
+    EXPECT_EQ(t.home->folder().localFiles.size(), 2u);
 }
 
 TEST_F(DropImport, NothingHappensWithoutAGroupOrFiles)
 {
     drop({});
-    EXPECT_TRUE(t.home->activityLog.isEmpty());
+    EXPECT_TRUE(t.home->activityLog().isEmpty());
 
-    t.home->selectedGroupId.reset();
+    testAccess(*t.home).group().selectedGroupId.reset();
     drop({source(QStringLiteral("report.pdf"), "r")});
     EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  그룹을 선택한 뒤 파일을 추가해주세요.")});
     EXPECT_TRUE(names().isEmpty());
@@ -126,7 +127,7 @@ TEST_F(DropImport, FailedCopyEndsTheImportWithoutAPartialFile)
                  FileSystemError);
     EXPECT_EQ(names(), QStringList{QStringLiteral("first.txt")});
     EXPECT_TRUE(QDir(folder.filePath(QStringLiteral(".dovetrail"))).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(t.home->activityLog.isEmpty());
+    EXPECT_TRUE(t.home->activityLog().isEmpty());
 }
 #endif
 
@@ -135,18 +136,18 @@ TEST(DraggingFiles, RedrawsOnlyOnAChange)
     TestHome t;
     QSignalSpy changed(t.home.get(), &DesktopHomeState::changed);
     t.home->setDraggingFiles(true);
-    EXPECT_TRUE(t.home->draggingFiles);
+    EXPECT_TRUE(t.home->folder().draggingFiles);
     ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
     t.home->setDraggingFiles(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(changed.count(), 1);
     t.home->setDraggingFiles(false);
-    EXPECT_FALSE(t.home->draggingFiles);
+    EXPECT_FALSE(t.home->folder().draggingFiles);
     ASSERT_TRUE(waitUntil([&] { return changed.count() == 2; }));
 
     t.home->dispose();
     t.home->setDraggingFiles(true);
-    EXPECT_FALSE(t.home->draggingFiles);
+    EXPECT_FALSE(t.home->folder().draggingFiles);
 }
 
 }

@@ -1,4 +1,5 @@
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -35,10 +36,10 @@ protected:
             services.folderWatch = intervals;
             t.home = std::make_unique<DesktopHomeState>(services);
             home = t.home.get();
-            home->selectedGroupId = 42;
+            testAccess(*home).group().selectedGroupId = 42;
         }
-        home->localFolderPath = folder;
-        runTask(home->startAsyncFolderSync());
+        testAccess(*home).folder().localFolderPath = folder;
+        runTask(testAccess(*home).startAsyncFolderSync());
     }
 
     int scans() const { return linesWith(scanDoneLine); }
@@ -53,7 +54,7 @@ protected:
 
     std::optional<qint64> listedSize(const QString& relPath) const
     {
-        for (const LocalFileEntry& entry : home->localFiles)
+        for (const LocalFileEntry& entry : home->folder().localFiles)
             if (entry.relPath == relPath)
                 return entry.sizeBytes;
         return std::nullopt;
@@ -300,9 +301,9 @@ TEST_F(FolderWatching, DirectoryLimitLeavesTheRestToThePeriodicRescanWithOneLine
     services.folderWatch = {50ms, 300ms, 3};
     t.home = std::make_unique<DesktopHomeState>(services);
     home = t.home.get();
-    home->selectedGroupId = 42;
-    home->localFolderPath = dir.path();
-    runTask(home->startAsyncFolderSync());
+    testAccess(*home).group().selectedGroupId = 42;
+    testAccess(*home).folder().localFolderPath = dir.path();
+    runTask(testAccess(*home).startAsyncFolderSync());
 
     const QString limitLine = QStringLiteral("비동기 동기화 감시 제한: 폴더 3개까지만 바로 감시하고");
     ASSERT_TRUE(waitUntil([&] { return linesWith(limitLine) == 1; }));
@@ -332,8 +333,8 @@ TEST_F(FolderWatching, RestartMovesTheWatchToTheNewFolder)
 TEST_F(FolderWatching, FailureToResolveTheFolderReachesTheCallerWithTheWatchStopped)
 {
     start({100ms, 1h}, dir.path());
-    home->selectedGroupId.reset();
-    EXPECT_ANY_THROW(runTask(home->startAsyncFolderSync()));
+    testAccess(*home).group().selectedGroupId.reset();
+    EXPECT_ANY_THROW(runTask(testAccess(*home).startAsyncFolderSync()));
     EXPECT_FALSE(home->folderWatch().armed());
     EXPECT_FALSE(home->folderWatch().running());
 }
@@ -345,7 +346,7 @@ TEST_F(FolderWatching, DisposeStopsEverything)
     ASSERT_TRUE(waitUntil([&] { return home->folderWatch().rescanPending(); }));
 
     // A restart still resolving its folder when the controller goes starts nothing afterwards.
-    QCoro::Task<> restart = home->startAsyncFolderSync();
+    QCoro::Task<> restart = testAccess(*home).startAsyncFolderSync();
     home->dispose();
     runTask(std::move(restart));
     const auto stopped = [&] {
@@ -358,7 +359,7 @@ TEST_F(FolderWatching, DisposeStopsEverything)
     writeFile(dir.filePath(QStringLiteral("b.txt")), "b");
     readQueuedChanges();
     EXPECT_TRUE(stopped());
-    EXPECT_TRUE(home->localFiles.empty());
+    EXPECT_TRUE(home->folder().localFiles.empty());
 }
 
 }

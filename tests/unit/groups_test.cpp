@@ -2,6 +2,7 @@
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -23,10 +24,10 @@ const QString unnamed = QStringLiteral("이름 없는 그룹");
 // Signs the member in without the sign-in request.
 void signIn(TestHome& t, FakeService& service, qint64 memberId)
 {
-    t.home->memberId = memberId;
+    testAccess(*t.home).session().memberId = memberId;
     for (const auto& member : service.model().members) {
         if (member.id == memberId)
-            t.home->apiToken = member.token;
+            testAccess(*t.home).session().apiToken = member.token;
     }
 }
 
@@ -70,24 +71,24 @@ TEST(Groups, EveryListingShapeGivesTheSameGroupsAndMembers)
 
             const auto& home = *t.home;
             const std::string label = "shape " + std::to_string(int(shape)) + (numbersAsText ? " text" : "");
-            ASSERT_EQ(ids(home.groups), (std::vector<qint64>{team, sub})) << label;
-            EXPECT_EQ(home.groups[0].name, QStringLiteral("Team"));
-            EXPECT_EQ(home.groups[0].syncFolderId, 77);
-            EXPECT_EQ(home.groups[0].parentId, std::nullopt);
-            EXPECT_EQ(home.groups[1].syncFolderId, std::nullopt);
-            EXPECT_EQ(home.groups[1].parentId, team);
-            EXPECT_EQ(home.selectedGroupId, team);
-            EXPECT_EQ(home.selectedGroupName, QStringLiteral("Team"));
-            EXPECT_EQ(home.syncFolderId, 77);
-            EXPECT_TRUE(home.localFolderPath);
-            EXPECT_FALSE(home.groupListLoading);
-            ASSERT_EQ(home.groupMembers.size(), 2u) << label;
-            EXPECT_EQ(home.groupMembers[0].memberId, kim);
-            EXPECT_EQ(home.groupMembers[1].role, QStringLiteral("member"));
+            ASSERT_EQ(ids(home.group().groups), (std::vector<qint64>{team, sub})) << label;
+            EXPECT_EQ(home.group().groups[0].name, QStringLiteral("Team"));
+            EXPECT_EQ(home.group().groups[0].syncFolderId, 77);
+            EXPECT_EQ(home.group().groups[0].parentId, std::nullopt);
+            EXPECT_EQ(home.group().groups[1].syncFolderId, std::nullopt);
+            EXPECT_EQ(home.group().groups[1].parentId, team);
+            EXPECT_EQ(home.group().selectedGroupId, team);
+            EXPECT_EQ(home.group().selectedGroupName, QStringLiteral("Team"));
+            EXPECT_EQ(home.group().syncFolderId, 77);
+            EXPECT_TRUE(home.folder().localFolderPath);
+            EXPECT_FALSE(home.group().groupListLoading);
+            ASSERT_EQ(home.group().groupMembers.size(), 2u) << label;
+            EXPECT_EQ(home.group().groupMembers[0].memberId, kim);
+            EXPECT_EQ(home.group().groupMembers[1].role, QStringLiteral("member"));
             EXPECT_TRUE(home.canCleanRemoteFiles());
             // The selected group's folder is prepared, scanned and watched on the way.
             EXPECT_EQ(activityLines(home),
-                      (QStringList{QStringLiteral("09:05  비동기 동기화 감시 시작: ") + *home.localFolderPath,
+                      (QStringList{QStringLiteral("09:05  비동기 동기화 감시 시작: ") + *home.folder().localFolderPath,
                                    QStringLiteral("09:05  폴더 스캔 완료: 0개 파일")}));
 
             std::vector<RecordedRequest> requests;
@@ -138,14 +139,14 @@ TEST(Groups, SelectionFollowsTheEarlierChoiceThenTheServiceThenTheFirstGroup)
         service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups"), answer(c.body));
         TestHome t(service);
         signIn(t, service, kim);
-        t.home->selectedGroupId = c.earlier;
-        t.home->selectedGroupName = QStringLiteral("Earlier");
+        testAccess(*t.home).group().selectedGroupId = c.earlier;
+        testAccess(*t.home).group().selectedGroupName = QStringLiteral("Earlier");
 
         runTask(t.home->refreshGroups());
 
-        EXPECT_EQ(ids(t.home->groups), c.groups) << c.body.constData();
-        EXPECT_EQ(t.home->selectedGroupId, c.selected) << c.body.constData();
-        EXPECT_EQ(t.home->selectedGroupName, c.name) << c.body.constData();
+        EXPECT_EQ(ids(t.home->group().groups), c.groups) << c.body.constData();
+        EXPECT_EQ(t.home->group().selectedGroupId, c.selected) << c.body.constData();
+        EXPECT_EQ(t.home->group().selectedGroupName, c.name) << c.body.constData();
         // The chain after the listing runs for the selected group.
         EXPECT_EQ(service.requests(QStringLiteral("GET"), QStringLiteral("/groups/%1/members").arg(c.selected)).size(),
                   1u);
@@ -165,18 +166,18 @@ TEST(Groups, FailedListingKeepsTheGroupsAndLogsOneLine)
         service.injectFault(QStringLiteral("GET"), QStringLiteral("/groups"), fault);
         TestHome t(service);
         signIn(t, service, kim);
-        t.home->groups = {SyncGroup{3, QStringLiteral("Old"), {}, {}}};
-        t.home->selectedGroupId = 3;
-        t.home->selectedGroupName = QStringLiteral("Old");
+        testAccess(*t.home).group().groups = {SyncGroup{3, QStringLiteral("Old"), {}, {}}};
+        testAccess(*t.home).group().selectedGroupId = 3;
+        testAccess(*t.home).group().selectedGroupName = QStringLiteral("Old");
 
         runTask(t.home->refreshGroups());
 
-        ASSERT_EQ(t.home->activityLog.size(), 1) << fault.body.constData();
+        ASSERT_EQ(t.home->activityLog().size(), 1) << fault.body.constData();
         EXPECT_TRUE(activityLines(*t.home)[0].startsWith(QStringLiteral("09:05  ") + groupsFailed + message));
-        EXPECT_EQ(ids(t.home->groups), std::vector<qint64>{3});
-        EXPECT_EQ(t.home->selectedGroupId, 3);
-        EXPECT_EQ(t.home->selectedGroupName, QStringLiteral("Old"));
-        EXPECT_FALSE(t.home->groupListLoading);
+        EXPECT_EQ(ids(t.home->group().groups), std::vector<qint64>{3});
+        EXPECT_EQ(t.home->group().selectedGroupId, 3);
+        EXPECT_EQ(t.home->group().selectedGroupName, QStringLiteral("Old"));
+        EXPECT_FALSE(t.home->group().groupListLoading);
         EXPECT_EQ(service.requests().size(), 1u);
     }
 }
@@ -188,18 +189,18 @@ TEST(Groups, FailedMemberListingKeepsTheEarlierMembers)
     const qint64 other = service.addGroup(QStringLiteral("Not mine"), {});
     TestHome t(service);
     signIn(t, service, kim);
-    t.home->selectedGroupId = other;
-    t.home->groupMembers = {SyncGroupMember{kim, QStringLiteral("owner")}};
+    testAccess(*t.home).group().selectedGroupId = other;
+    testAccess(*t.home).group().groupMembers = {SyncGroupMember{kim, QStringLiteral("owner")}};
 
-    runTask(t.home->refreshGroupDetails());
+    runTask(testAccess(*t.home).refreshGroupDetails());
 
     EXPECT_EQ(activityLines(*t.home),
               QStringList{QStringLiteral("09:05  그룹 상세 불러오기 실패: You are not a member of this group")});
-    ASSERT_EQ(t.home->groupMembers.size(), 1u);
-    EXPECT_EQ(t.home->groupMembers[0].role, QStringLiteral("owner"));
+    ASSERT_EQ(t.home->group().groupMembers.size(), 1u);
+    EXPECT_EQ(t.home->group().groupMembers[0].role, QStringLiteral("owner"));
 
-    t.home->selectedGroupId.reset();
-    runTask(t.home->refreshGroupDetails());
+    testAccess(*t.home).group().selectedGroupId.reset();
+    runTask(testAccess(*t.home).refreshGroupDetails());
     EXPECT_EQ(service.requests().size(), 1u);
 }
 
@@ -209,17 +210,18 @@ TEST(Groups, OnlyOwnersAdminsAndManagersMayCleanTheServer)
         {" Owner ", true}, {"ADMIN", true}, {"manager", true}, {"member", false}, {"viewer", false}, {"", false},
     };
     TestHome t;
-    t.home->memberId = 17;
+    testAccess(*t.home).session().memberId = 17;
     for (const auto& [role, allowed] : roles) {
-        t.home->groupMembers = {SyncGroupMember{3, QStringLiteral("owner")}, SyncGroupMember{17, role}};
+        testAccess(*t.home).group().groupMembers = {SyncGroupMember{3, QStringLiteral("owner")},
+                                                    SyncGroupMember{17, role}};
         EXPECT_EQ(t.home->canCleanRemoteFiles(), allowed) << role.toStdString();
-        EXPECT_EQ(t.home->currentGroupMember()->role, role);
+        EXPECT_EQ(testAccess(*t.home).currentGroupMember()->role, role);
     }
-    t.home->groupMembers = {SyncGroupMember{3, QStringLiteral("owner")}};
-    EXPECT_FALSE(t.home->currentGroupMember());
+    testAccess(*t.home).group().groupMembers = {SyncGroupMember{3, QStringLiteral("owner")}};
+    EXPECT_FALSE(testAccess(*t.home).currentGroupMember());
     EXPECT_FALSE(t.home->canCleanRemoteFiles());
-    t.home->groupMembers = {SyncGroupMember{17, QStringLiteral("owner")}};
-    t.home->memberId.reset();
+    testAccess(*t.home).group().groupMembers = {SyncGroupMember{17, QStringLiteral("owner")}};
+    testAccess(*t.home).session().memberId.reset();
     EXPECT_FALSE(t.home->canCleanRemoteFiles());
 }
 
@@ -233,21 +235,21 @@ TEST(Groups, SelectGroupLoadsItsSettingsSavesTheSessionAndLoadsMembers)
     QTemporaryDir folder;
     saveGroupFolder(t, team, folder.path());
     const SyncGroup group{team, QStringLiteral("Team"), 5, {}};
-    t.home->groups = {group};
-    t.home->selectedSyncedPaths = {QStringLiteral("a.txt")};
+    testAccess(*t.home).group().groups = {group};
+    testAccess(*t.home).folder().selectedSyncedPaths = {QStringLiteral("a.txt")};
     // Left by a download that a kill ended a moment ago.
     const QString leftover = folder.filePath(QStringLiteral(".dovetrail/download-00000000000000aa.part"));
     QDir().mkpath(folder.filePath(QStringLiteral(".dovetrail")));
     QFile(leftover).open(QIODevice::WriteOnly);
 
-    runTask(t.home->selectGroup(group));
+    runTask(testAccess(*t.home).selectGroup(group));
     EXPECT_FALSE(QFileInfo::exists(leftover));
 
-    EXPECT_EQ(t.home->selectedGroupId, team);
-    EXPECT_EQ(t.home->selectedGroupName, QStringLiteral("Team"));
-    EXPECT_EQ(t.home->syncFolderId, 12);
-    EXPECT_EQ(t.home->localFolderPath, folder.path());
-    EXPECT_TRUE(t.home->selectedSyncedPaths.isEmpty());
+    EXPECT_EQ(t.home->group().selectedGroupId, team);
+    EXPECT_EQ(t.home->group().selectedGroupName, QStringLiteral("Team"));
+    EXPECT_EQ(t.home->group().syncFolderId, 12);
+    EXPECT_EQ(t.home->folder().localFolderPath, folder.path());
+    EXPECT_TRUE(t.home->folder().selectedSyncedPaths.isEmpty());
     EXPECT_EQ(t.temp.store->getString(QStringLiteral("group_id")), QString::number(team));
     EXPECT_TRUE(t.home->canCleanRemoteFiles());
     const QString members = QStringLiteral("/groups/%1/members").arg(team);
@@ -257,9 +259,9 @@ TEST(Groups, SelectGroupLoadsItsSettingsSavesTheSessionAndLoadsMembers)
     TestHome quiet(service);
     signIn(quiet, service, kim);
     quiet.home->apiBaseUrlInput.setText(QStringLiteral("https://10.0.0.1"));
-    runTask(quiet.home->selectGroup(group));
-    EXPECT_EQ(quiet.home->selectedGroupId, team);
-    EXPECT_TRUE(quiet.home->activityLog.isEmpty());
+    runTask(testAccess(*quiet.home).selectGroup(group));
+    EXPECT_EQ(quiet.home->group().selectedGroupId, team);
+    EXPECT_TRUE(quiet.home->activityLog().isEmpty());
     EXPECT_TRUE(quiet.view.events.isEmpty());
     EXPECT_EQ(service.requests(QStringLiteral("GET"), members).size(), 1u);
 }
@@ -278,32 +280,32 @@ TEST(Groups, SwitchDropsThePreviousGroupsDataAtOnce)
     saveGroupFolder(t, joined, folder.path());
     const SyncGroup next{joined, QStringLiteral("Joined"), 12, {}};
     DesktopHomeState& home = *t.home;
-    home.groups = {SyncGroup{owned, QStringLiteral("Owned"), 5, {}}, next};
-    home.selectedGroupId = owned;
-    home.groupMembers = {SyncGroupMember{kim, QStringLiteral("owner")}};
-    home.localFiles = {LocalFileEntry{QStringLiteral("a.txt"), 1, {}, {}}};
-    home.remoteFiles = {RemoteFileEntry{7, QStringLiteral("a.txt"), kim}};
-    home.selectedSyncedPaths = {QStringLiteral("a.txt")};
+    testAccess(home).group().groups = {SyncGroup{owned, QStringLiteral("Owned"), 5, {}}, next};
+    testAccess(home).group().selectedGroupId = owned;
+    testAccess(home).group().groupMembers = {SyncGroupMember{kim, QStringLiteral("owner")}};
+    testAccess(home).folder().localFiles = {LocalFileEntry{QStringLiteral("a.txt"), 1, {}, {}}};
+    testAccess(home).folder().remoteFiles = {RemoteFileEntry{7, QStringLiteral("a.txt"), kim}};
+    testAccess(home).folder().selectedSyncedPaths = {QStringLiteral("a.txt")};
     ASSERT_TRUE(home.canCleanRemoteFiles());
     const QString members = QStringLiteral("/groups/%1/members").arg(joined);
     service.injectFault(QStringLiteral("GET"), members, {Fault::Kind::Hold});
 
-    StartedTask<void> switching(home.selectGroup(next));
-    EXPECT_EQ(home.selectedGroupId, joined);
-    EXPECT_TRUE(home.groupMembers.empty());
-    EXPECT_TRUE(home.localFiles.empty());
-    EXPECT_TRUE(home.remoteFiles.empty());
-    EXPECT_TRUE(home.selectedSyncedPaths.isEmpty());
+    StartedTask<void> switching(testAccess(home).selectGroup(next));
+    EXPECT_EQ(home.group().selectedGroupId, joined);
+    EXPECT_TRUE(home.group().groupMembers.empty());
+    EXPECT_TRUE(home.folder().localFiles.empty());
+    EXPECT_TRUE(home.folder().remoteFiles.empty());
+    EXPECT_TRUE(home.folder().selectedSyncedPaths.isEmpty());
     EXPECT_FALSE(home.canCleanRemoteFiles());
     ASSERT_TRUE(waitUntil([&] { return !service.requests(QStringLiteral("GET"), members).empty(); }));
-    home.selectedSyncedPaths = {QStringLiteral("a.txt")};
+    testAccess(home).folder().selectedSyncedPaths = {QStringLiteral("a.txt")};
     runTask(home.deleteSelectedSyncedFiles());
     EXPECT_TRUE(service.requests(QStringLiteral("DELETE"), QStringLiteral("/sync/files/7")).empty());
     EXPECT_FALSE(home.canCleanRemoteFiles());
 
     service.releaseHeld();
     switching.result();
-    ASSERT_EQ(home.groupMembers.size(), 1u);
+    ASSERT_EQ(home.group().groupMembers.size(), 1u);
     EXPECT_FALSE(home.canCleanRemoteFiles());
 }
 

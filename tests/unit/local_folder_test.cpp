@@ -1,6 +1,7 @@
 #include "core/app_error.h"
 #include "core/preference_store.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #include "sync/manifest_store.h"
@@ -32,53 +33,53 @@ TEST_F(LocalFolder, EnsureSharedFolderAdoptsAndCreatesTheDefault)
     EXPECT_THROW(
         {
             try {
-                runTask(t.home->ensureSharedFolder());
+                runTask(testAccess(*t.home).ensureSharedFolder());
             } catch (const UserError& e) {
                 EXPECT_EQ(e.text(), QStringLiteral("동기화할 그룹을 먼저 선택해주세요."));
                 throw;
             }
         },
         UserError);
-    EXPECT_TRUE(t.home->activityLog.isEmpty());
+    EXPECT_TRUE(t.home->activityLog().isEmpty());
 
-    t.home->selectedGroupId = 42;
-    EXPECT_EQ(runTask(t.home->ensureSharedFolder()), groupFolder());
+    testAccess(*t.home).group().selectedGroupId = 42;
+    EXPECT_EQ(runTask(testAccess(*t.home).ensureSharedFolder()), groupFolder());
     EXPECT_TRUE(QDir(groupFolder()).exists());
-    EXPECT_EQ(t.home->localFolderPath, groupFolder());
+    EXPECT_EQ(t.home->folder().localFolderPath, groupFolder());
     EXPECT_EQ(t.temp.store->getString(QStringLiteral("group_42_folder_path")), groupFolder());
     EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  기본 공유 폴더 생성: ") + groupFolder()});
 
     // Once stored, the folder is used as it is and nothing more is logged.
-    EXPECT_EQ(runTask(t.home->ensureSharedFolder()), groupFolder());
-    EXPECT_EQ(t.home->activityLog.size(), 1);
+    EXPECT_EQ(runTask(testAccess(*t.home).ensureSharedFolder()), groupFolder());
+    EXPECT_EQ(t.home->activityLog().size(), 1);
 }
 
 TEST_F(LocalFolder, ScanReplacesTheListAndPrunesTheSelection)
 {
     auto& home = *t.home;
-    home.localFolderPath = groupFolder();
+    testAccess(home).folder().localFolderPath = groupFolder();
     writeFile(groupFolder() + QStringLiteral("/a.txt"), QByteArray(10, 'a'), QDateTime::currentDateTime().addSecs(-60));
     writeFile(groupFolder() + QStringLiteral("/d/b.txt"), QByteArray(20, 'b'));
-    home.selectedSyncedPaths = {QStringLiteral("a.txt"), QStringLiteral("gone.txt")};
+    testAccess(home).folder().selectedSyncedPaths = {QStringLiteral("a.txt"), QStringLiteral("gone.txt")};
 
-    const auto entries = runTask(home.scanFolder());
+    const auto entries = runTask(testAccess(home).scanFolder());
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].relPath, QStringLiteral("d\\b.txt"));
-    EXPECT_EQ(home.localFiles.size(), 2u);
+    EXPECT_EQ(home.folder().localFiles.size(), 2u);
     EXPECT_EQ(home.localStorageUsedBytes(), 30);
-    EXPECT_EQ(home.selectedSyncedPaths, QSet<QString>{QStringLiteral("a.txt")});
+    EXPECT_EQ(home.folder().selectedSyncedPaths, QSet<QString>{QStringLiteral("a.txt")});
     EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  폴더 스캔 완료: 2개 파일"));
 
     QDir(groupFolder()).removeRecursively();
-    EXPECT_TRUE(runTask(home.scanFolder()).empty());
-    EXPECT_TRUE(home.localFiles.empty());
-    EXPECT_EQ(home.selectedSyncedPaths.size(), 1);
+    EXPECT_TRUE(runTask(testAccess(home).scanFolder()).empty());
+    EXPECT_TRUE(home.folder().localFiles.empty());
+    EXPECT_EQ(home.folder().selectedSyncedPaths.size(), 1);
     EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  선택한 폴더가 없습니다: ") + groupFolder());
 
-    home.localFolderPath.reset();
-    const auto lines = home.activityLog.size();
-    EXPECT_TRUE(runTask(home.scanFolder()).empty());
-    EXPECT_EQ(home.activityLog.size(), lines);
+    testAccess(home).folder().localFolderPath.reset();
+    const auto lines = home.activityLog().size();
+    EXPECT_TRUE(runTask(testAccess(home).scanFolder()).empty());
+    EXPECT_EQ(home.activityLog().size(), lines);
 }
 
 TEST_F(LocalFolder, PickFolderNeedsAGroupAndAnAnswer)
@@ -89,31 +90,31 @@ TEST_F(LocalFolder, PickFolderNeedsAGroupAndAnAnswer)
     EXPECT_TRUE(t.view.events.isEmpty());
 
     // Cancelled: the picker opened at the folder's parent, since the folder is missing; nothing changed.
-    home.selectedGroupId = 42;
-    home.localFolderPath = groupFolder();
+    testAccess(home).group().selectedGroupId = 42;
+    testAccess(home).folder().localFolderPath = groupFolder();
     QDir().mkpath(this->home.path() + QStringLiteral("/Documents/Dovetrail/groups"));
     runTask(home.pickFolder());
     EXPECT_EQ(t.view.events, QStringList{QStringLiteral("chooseFolder:로컬 동기화 폴더 선택|")
                                          + QDir::toNativeSeparators(this->home.path()
                                                                     + QStringLiteral("/Documents/Dovetrail/groups"))});
-    EXPECT_EQ(home.localFolderPath, groupFolder());
-    EXPECT_EQ(home.activityLog.size(), 1);
+    EXPECT_EQ(home.folder().localFolderPath, groupFolder());
+    EXPECT_EQ(home.activityLog().size(), 1);
     EXPECT_FALSE(t.temp.store->getString(QStringLiteral("group_42_folder_path")));
 }
 
 TEST_F(LocalFolder, PickedFolderIsSavedScannedAndWatched)
 {
     auto& home = *t.home;
-    home.selectedGroupId = 42;
+    testAccess(home).group().selectedGroupId = 42;
     QTemporaryDir chosen;
     writeFile(chosen.filePath(QStringLiteral("a.txt")), "a");
     writeFile(chosen.filePath(QStringLiteral("d/b.txt")), "b");
     t.view.chosenFolder = chosen.path();
 
     runTask(home.pickFolder());
-    EXPECT_EQ(home.localFolderPath, chosen.path());
+    EXPECT_EQ(home.folder().localFolderPath, chosen.path());
     EXPECT_EQ(t.temp.store->getString(QStringLiteral("group_42_folder_path")), chosen.path());
-    EXPECT_EQ(home.localFiles.size(), 2u);
+    EXPECT_EQ(home.folder().localFiles.size(), 2u);
     EXPECT_TRUE(home.folderWatch().armed());
     EXPECT_EQ(home.folderWatch().folder(), chosen.path());
     EXPECT_EQ(activityLines(home).first(),
@@ -124,19 +125,19 @@ TEST_F(LocalFolder, PickedFolderIsSavedScannedAndWatched)
 TEST_F(LocalFolder, ManifestSurvivesSaveAndLoad)
 {
     auto& home = *t.home;
-    home.selectedGroupId = 42;
-    home.localFolderPath = groupFolder();
+    testAccess(home).group().selectedGroupId = 42;
+    testAccess(home).folder().localFolderPath = groupFolder();
     writeFile(groupFolder() + QStringLiteral("/x/y.txt"), "yy");
     writeFile(groupFolder() + QStringLiteral("/z.txt"), "z");
-    const auto entries = runTask(home.scanFolder());
+    const auto entries = runTask(testAccess(home).scanFolder());
     const LocalSyncManifest built = buildLocalSyncManifest(entries);
     ASSERT_EQ(built.size(), 2u);
     EXPECT_NE(built.find(QStringLiteral("x\\y.txt")), nullptr);
 
-    EXPECT_TRUE(runTask(home.loadLocalSyncManifest(groupFolder())).empty());
+    EXPECT_TRUE(runTask(testAccess(home).loadLocalSyncManifest(groupFolder())).empty());
     t.now = QDateTime(QDate(2026, 3, 1), QTime(9, 15, 2, 123), Qt::UTC);
-    runTask(home.saveLocalSyncManifest(groupFolder(), built));
-    EXPECT_EQ(runTask(home.loadLocalSyncManifest(groupFolder())), built);
+    runTask(testAccess(home).saveLocalSyncManifest(groupFolder(), built));
+    EXPECT_EQ(runTask(testAccess(home).loadLocalSyncManifest(groupFolder())), built);
 
     const QString file = ManifestStore::localSyncManifestFile(groupFolder());
     EXPECT_EQ(file, groupFolder() + QDir::toNativeSeparators(QStringLiteral("/.dovetrail/manifest.json")));
@@ -146,32 +147,32 @@ TEST_F(LocalFolder, ManifestSurvivesSaveAndLoad)
     EXPECT_EQ(QDir(groupFolder() + QStringLiteral("/.dovetrail")).entryList(QDir::Files),
               QStringList{QStringLiteral("manifest.json")});
     // The metadata directory stays out of the scan.
-    EXPECT_EQ(runTask(home.scanFolder()).size(), 2u);
+    EXPECT_EQ(runTask(testAccess(home).scanFolder()).size(), 2u);
 }
 
 TEST_F(LocalFolder, UnreadableManifestIsLoggedAndReadAsEmpty)
 {
     auto& home = *t.home;
-    home.selectedGroupId = 42;
-    home.localFolderPath = groupFolder();
+    testAccess(home).group().selectedGroupId = 42;
+    testAccess(home).folder().localFolderPath = groupFolder();
     writeFile(groupFolder() + QStringLiteral("/.dovetrail/manifest.json"), "{\"files\": [\"a\"]}");
-    EXPECT_TRUE(runTask(home.loadLocalSyncManifest(groupFolder())).empty());
-    EXPECT_TRUE(home.activityLog.isEmpty());
+    EXPECT_TRUE(runTask(testAccess(home).loadLocalSyncManifest(groupFolder())).empty());
+    EXPECT_TRUE(home.activityLog().isEmpty());
 
     writeFile(groupFolder() + QStringLiteral("/.dovetrail/manifest.json"), "{\"files\": {\"a\": ");
-    EXPECT_TRUE(runTask(home.loadLocalSyncManifest(groupFolder())).empty());
-    ASSERT_EQ(home.activityLog.size(), 1);
+    EXPECT_TRUE(runTask(testAccess(home).loadLocalSyncManifest(groupFolder())).empty());
+    ASSERT_EQ(home.activityLog().size(), 1);
     EXPECT_TRUE(activityLines(home).first().startsWith(QStringLiteral("09:05  로컬 동기화 기록 읽기 실패: ")));
 }
 
 TEST_F(LocalFolder, FailedManifestWriteReachesTheCaller)
 {
     auto& home = *t.home;
-    home.selectedGroupId = 42;
-    home.localFolderPath = groupFolder();
+    testAccess(home).group().selectedGroupId = 42;
+    testAccess(home).folder().localFolderPath = groupFolder();
     // A file where the metadata directory should be.
     writeFile(groupFolder() + QStringLiteral("/.dovetrail"), "not a directory");
-    EXPECT_THROW(runTask(home.saveLocalSyncManifest(groupFolder(), {})), FileSystemError);
+    EXPECT_THROW(runTask(testAccess(home).saveLocalSyncManifest(groupFolder(), {})), FileSystemError);
 }
 
 }

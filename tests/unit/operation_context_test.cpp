@@ -6,6 +6,7 @@
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #include "sync/folder_scan.h"
@@ -45,9 +46,10 @@ protected:
         });
         DesktopHomeState& home = state();
         enterGroupFolder(home, service, kim, teamA, folderA);
-        home.localFolderPath = dirA.path();
-        home.groups = {{teamA, QStringLiteral("Team A"), folderA, {}}, {teamB, QStringLiteral("Team B"), folderB, {}}};
-        home.groupMembers = {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}};
+        testAccess(home).folder().localFolderPath = dirA.path();
+        testAccess(home).group().groups = {{teamA, QStringLiteral("Team A"), folderA, {}},
+                                           {teamB, QStringLiteral("Team B"), folderB, {}}};
+        testAccess(home).group().groupMembers = {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}};
         t.temp.store->setString(prefKeys::groupFolderPathKey(teamA), dirA.path());
         t.temp.store->setString(prefKeys::groupFolderPathKey(teamB), dirB.path());
         t.view.confirmationAnswer = true;
@@ -77,9 +79,9 @@ protected:
         StartedTask<void> running(std::move(operation));
         ASSERT_FALSE(running.done());
         StartedTask<void> choosing(state().chooseGroup(groupB()));
-        ASSERT_EQ(state().selectedGroupId, teamB);
-        ASSERT_EQ(state().syncFolderId, folderB);
-        ASSERT_EQ(state().localFolderPath, dirB.path());
+        ASSERT_EQ(state().group().selectedGroupId, teamB);
+        ASSERT_EQ(state().group().syncFolderId, folderB);
+        ASSERT_EQ(state().folder().localFolderPath, dirB.path());
         running.result();
         choosing.result();
     }
@@ -118,7 +120,7 @@ TEST_F(OperationContext, CleanUpKeepsItsFolderWhenAnotherIsPickedDuringTheScan)
     QTemporaryDir picked;
     t.view.chosenFolder = picked.path();
     runTask(state().pickFolder());
-    ASSERT_EQ(state().localFolderPath, picked.path());
+    ASSERT_EQ(state().folder().localFolderPath, picked.path());
     pickDone.release();
     cleaning.result();
 
@@ -146,7 +148,7 @@ TEST_F(OperationContext, SyncNowKeepsItsGroupWhenAnotherIsChosen)
     EXPECT_TRUE(hasManifest(dirA));
     EXPECT_FALSE(hasManifest(dirB));
     // Team B shows its own folder's files.
-    EXPECT_EQ(state().localFiles.size(), 3u);
+    EXPECT_EQ(state().folder().localFiles.size(), 3u);
 }
 
 TEST_F(OperationContext, DownloadKeepsItsGroupWhenAnotherIsChosen)
@@ -162,8 +164,8 @@ TEST_F(OperationContext, DownloadKeepsItsGroupWhenAnotherIsChosen)
 TEST_F(OperationContext, SelectedFileDeletionKeepsItsGroupWhenAnotherIsChosen)
 {
     writeFile(dirB.filePath(QStringLiteral("new-in-b.txt")), "not yet synced");
-    runTask(state().scanFolder());
-    runTask(state().refreshRemoteFiles());
+    runTask(testAccess(state()).scanFolder());
+    runTask(testAccess(state()).refreshRemoteFiles());
     state().setSyncedFileSelected(QStringLiteral("a.txt"), true);
     chooseGroupBDuring(state().deleteSelectedSyncedFiles());
     EXPECT_EQ(service.relativePaths(folderA), (QStringList{"docs\\b.txt", "gone.txt"}));
@@ -192,7 +194,7 @@ TEST_F(OperationContext, SignOutStopsTheUploadsAtTheNextOne)
     EXPECT_TRUE(service.relativePaths(folderA).contains(*uploads[0].queryValue(QStringLiteral("relative_path"))));
     EXPECT_EQ(activityLines(state()).filter(QStringLiteral("로그아웃되어")), QStringList{stopLine});
     EXPECT_EQ(activityLines(state()).first(), stopLine);
-    EXPECT_FALSE(state().busy);
+    EXPECT_FALSE(state().operation().busy);
 }
 
 TEST_F(OperationContext, SignOutBeforeTheListingStopsTheDownload)
@@ -243,13 +245,14 @@ TEST_F(OperationContext, ControllerDestroyedWithWorkInFlight)
                      scanGate.tryAcquire(1, 60000);
              });
          },
-         [](DesktopHomeState& home) -> QCoro::Task<> { co_await home.scanFolder(); }, [&] { return scanWaiting.load(); }},
+         [](DesktopHomeState& home) -> QCoro::Task<> { co_await testAccess(home).scanFolder(); },
+         [&] { return scanWaiting.load(); }},
         {"request", hold("GET", QStringLiteral("/groups")), [](DesktopHomeState& home) { return home.refreshGroups(); },
          sent("GET", QStringLiteral("/groups"))},
         {"upload", hold("PUT", QStringLiteral("/sync/files")), [](DesktopHomeState& home) { return home.syncNow(); },
          sent("PUT", QStringLiteral("/sync/files"))},
-        {"download", hold("GET", download),
-         [](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); }, sent("GET", download)},
+        {"download", hold("GET", download), [](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); },
+         sent("GET", download)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +261,7 @@ TEST_F(OperationContext, ControllerDestroyedWithWorkInFlight)
         t.home = std::make_unique<DesktopHomeState>(t.services());
         t.home->apiBaseUrlInput.setText(service.baseUrl());
         enterGroupFolder(*t.home, service, kim, teamA, folderA);
-        t.home->localFolderPath = dirA.path();
+        testAccess(*t.home).folder().localFolderPath = dirA.path();
         c.holdBack();
         DesktopHomeState* home = t.home.get();
         home->start(c.operation(*home));

@@ -1,5 +1,6 @@
 #include "core/app_strings.h"
 #include "fakeservice/fake_service.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -18,9 +19,9 @@ protected:
         kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
         group = service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")}});
         auto& home = state();
-        home.memberId = kim;
-        home.apiToken = service.model().members.front().token;
-        home.selectedGroupId = group;
+        testAccess(home).session().memberId = kim;
+        testAccess(home).session().apiToken = service.model().members.front().token;
+        testAccess(home).group().selectedGroupId = group;
     }
 
     DesktopHomeState& state() { return *t.home; }
@@ -70,21 +71,21 @@ TEST_F(RemoteSyncFolder, ListingItemsAreReadAsTheServiceSendsThem)
         service.clearFaults();
         answerListing(c.listing);
         auto& home = state();
-        home.activityLog.clear();
+        testAccess(home).activityLog().clear();
 
-        home.syncFolderId = 50;
-        home.remoteFiles = {RemoteFileEntry{99, QStringLiteral("old.txt"), kim}};
-        runTask(home.refreshRemoteFiles(false));
+        testAccess(home).group().syncFolderId = 50;
+        testAccess(home).folder().remoteFiles = {RemoteFileEntry{99, QStringLiteral("old.txt"), kim}};
+        runTask(testAccess(home).refreshRemoteFiles(false));
         std::vector<qint64> ids;
-        for (const RemoteFileEntry& entry : home.remoteFiles)
+        for (const RemoteFileEntry& entry : home.folder().remoteFiles)
             ids.push_back(entry.fileId);
         EXPECT_EQ(ids, c.fileIds);
         EXPECT_EQ(failureLines(), 0) << "only logged when asked";
-        runTask(home.refreshRemoteFiles(true));
+        runTask(testAccess(home).refreshRemoteFiles(true));
         EXPECT_EQ(failureLines(), c.entriesFail ? 1 : 0);
 
-        home.activityLog.clear();
-        const QHash<QString, QString> versions = runTask(home.fetchRemoteRelativePaths(home.syncContext()));
+        testAccess(home).activityLog().clear();
+        const QHash<QString, QString> versions = runTask(testAccess(home).fetchRemoteRelativePaths(testAccess(home).syncContext()));
         EXPECT_EQ(QSet<QString>(versions.keyBegin(), versions.keyEnd()), c.paths);
         EXPECT_EQ(failureLines(), c.pathsFail ? 1 : 0);
     }
@@ -93,8 +94,9 @@ TEST_F(RemoteSyncFolder, ListingItemsAreReadAsTheServiceSendsThem)
 TEST_F(RemoteSyncFolder, RegistrationNamesAnUnnamedGroupAndNeedsAnId)
 {
     auto& home = state();
-    home.selectedGroupName.clear();
-    const std::optional<qint64> registered = runTask(home.ensureRemoteSyncFolder(home.syncContext()));
+    testAccess(home).group().selectedGroupName.clear();
+    const std::optional<qint64> registered =
+        runTask(testAccess(home).ensureRemoteSyncFolder(testAccess(home).syncContext()));
     ASSERT_TRUE(registered.has_value());
     EXPECT_EQ(registered, service.model().groups[0].syncFolderId);
     const auto registrations = service.requests(QStringLiteral("POST"), QStringLiteral("/folders"));
@@ -102,22 +104,22 @@ TEST_F(RemoteSyncFolder, RegistrationNamesAnUnnamedGroupAndNeedsAnId)
     const auto body = nlohmann::json::parse(registrations[0].body.toStdString());
     EXPECT_EQ(QString::fromStdString(body["group_name"].get<std::string>()), QStringLiteral("그룹 %1").arg(group));
 
-    home.syncFolderId.reset();
-    home.activityLog.clear();
+    testAccess(home).group().syncFolderId.reset();
+    testAccess(home).activityLog().clear();
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/folders"), {Fault::Kind::Status, 201, R"({"id": null})"});
-    EXPECT_EQ(runTask(home.ensureRemoteSyncFolder(home.syncContext())), std::nullopt);
-    EXPECT_FALSE(home.syncFolderId.has_value());
+    EXPECT_EQ(runTask(testAccess(home).ensureRemoteSyncFolder(testAccess(home).syncContext())), std::nullopt);
+    EXPECT_FALSE(home.group().syncFolderId.has_value());
     EXPECT_TRUE(activityLines(home).first().endsWith(QStringLiteral("서버 동기화 폴더 등록 실패: 폴더 ID가 응답에 없습니다.")));
 }
 
 TEST_F(RemoteSyncFolder, RefreshWithoutFolderClearsListAndSelection)
 {
     auto& home = state();
-    home.remoteFiles.push_back(RemoteFileEntry{1, QStringLiteral("a.txt"), kim});
-    home.selectedSyncedPaths.insert(QStringLiteral("a.txt"));
-    runTask(home.refreshRemoteFiles(true));
-    EXPECT_TRUE(home.remoteFiles.empty());
-    EXPECT_TRUE(home.selectedSyncedPaths.isEmpty());
+    testAccess(home).folder().remoteFiles.push_back(RemoteFileEntry{1, QStringLiteral("a.txt"), kim});
+    testAccess(home).folder().selectedSyncedPaths.insert(QStringLiteral("a.txt"));
+    runTask(testAccess(home).refreshRemoteFiles(true));
+    EXPECT_TRUE(home.folder().remoteFiles.empty());
+    EXPECT_TRUE(home.folder().selectedSyncedPaths.isEmpty());
     EXPECT_TRUE(service.requests(QStringLiteral("GET"), QStringLiteral("/sync/files")).empty());
 }
 

@@ -1,6 +1,7 @@
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -23,14 +24,14 @@ protected:
             service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("member")}, {lee, QStringLiteral("member")}});
         DesktopHomeState& home = state();
         enterGroupFolder(home, service, kim, group, folderId);
-        home.localFolderPath = dir.path();
+        testAccess(home).folder().localFolderPath = dir.path();
         for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
             writeFile(dir.filePath(QString::fromLatin1(name)), name);
         fileA = service.addFile(folderId, QStringLiteral("a.txt"), kim, "a");
         fileB = service.addFile(folderId, QStringLiteral("b.txt"), kim, "b");
         service.addFile(folderId, QStringLiteral("c.txt"), lee, "c");
-        runTask(home.scanFolder());
-        runTask(home.refreshRemoteFiles(true));
+        runTask(testAccess(home).scanFolder());
+        runTask(testAccess(home).refreshRemoteFiles(true));
         t.view.confirmationAnswer = true;
     }
 
@@ -82,9 +83,9 @@ TEST_F(SelectedFiles, DeletesOnlyTheMembersOwnUploadsAndKeepsTheLocalFiles)
     EXPECT_EQ(deletions(), 2u);
     for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
         EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(name)))) << name;
-    EXPECT_TRUE(state().selectedSyncedPaths.isEmpty());
-    ASSERT_EQ(state().remoteFiles.size(), 1u);
-    EXPECT_EQ(state().remoteFiles[0].relPath, QStringLiteral("c.txt"));
+    EXPECT_TRUE(state().folder().selectedSyncedPaths.isEmpty());
+    ASSERT_EQ(state().folder().remoteFiles.size(), 1u);
+    EXPECT_EQ(state().folder().remoteFiles[0].relPath, QStringLiteral("c.txt"));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".dovetrail/manifest.json"))));
     EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  선택 파일 서버 삭제 완료: 2개, 로컬 파일 유지"));
 }
@@ -94,7 +95,7 @@ TEST_F(SelectedFiles, NothingOfTheMembersSelectedEmptiesTheSelection)
     select({"c.txt", "d.txt"});
     deleteSelected();
     EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  삭제할 수 있는 내 동기화 파일이 없습니다."));
-    EXPECT_TRUE(state().selectedSyncedPaths.isEmpty());
+    EXPECT_TRUE(state().folder().selectedSyncedPaths.isEmpty());
     EXPECT_TRUE(t.view.confirmations.empty());
     EXPECT_EQ(deletions(), 0u);
 }
@@ -105,7 +106,7 @@ TEST_F(SelectedFiles, CancelledDeletionKeepsTheSelection)
     t.view.confirmationAnswer = false;
     deleteSelected();
     EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  선택 파일 삭제 취소"));
-    EXPECT_EQ(state().selectedSyncedPaths, (QSet<QString>{"a.txt", "c.txt"}));
+    EXPECT_EQ(state().folder().selectedSyncedPaths, (QSet<QString>{"a.txt", "c.txt"}));
     EXPECT_EQ(t.view.confirmations.size(), 1u);
     EXPECT_EQ(deletions(), 0u);
     EXPECT_EQ(remotePaths().size(), 3);
@@ -124,7 +125,7 @@ TEST_F(SelectedFiles, EachFailedDeletionIsLoggedAndTheRestGoesOn)
     EXPECT_TRUE(lines.filter(QStringLiteral("서버 파일 삭제 실패: b.txt ")).size() == 1) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.value(0), QStringLiteral("09:05  선택 파일 서버 삭제 완료: 0개, 로컬 파일 유지"));
     EXPECT_EQ(remotePaths().size(), 3);
-    EXPECT_TRUE(state().selectedSyncedPaths.isEmpty());
+    EXPECT_TRUE(state().folder().selectedSyncedPaths.isEmpty());
 }
 
 TEST_F(SelectedFiles, SelectionEditsAndTheirEndAtDispose)
@@ -133,20 +134,20 @@ TEST_F(SelectedFiles, SelectionEditsAndTheirEndAtDispose)
     home.toggleSyncedFileSelected(QStringLiteral("a.txt"));
     home.toggleSyncedFileSelected(QStringLiteral("b.txt"));
     home.toggleSyncedFileSelected(QStringLiteral("b.txt"));
-    EXPECT_EQ(home.selectedSyncedPaths, QSet<QString>{"a.txt"});
+    EXPECT_EQ(home.folder().selectedSyncedPaths, QSet<QString>{"a.txt"});
     home.setSyncedFileSelected(QStringLiteral("c.txt"), true);
     home.setSyncedFileSelected(QStringLiteral("c.txt"), true);
     home.setSyncedFileSelected(QStringLiteral("a.txt"), false);
-    EXPECT_EQ(home.selectedSyncedPaths, QSet<QString>{"c.txt"});
+    EXPECT_EQ(home.folder().selectedSyncedPaths, QSet<QString>{"c.txt"});
     home.clearSelectedSyncedFiles();
-    EXPECT_TRUE(home.selectedSyncedPaths.isEmpty());
+    EXPECT_TRUE(home.folder().selectedSyncedPaths.isEmpty());
 
     home.setSyncedFileSelected(QStringLiteral("a.txt"), true);
     home.dispose();
     home.toggleSyncedFileSelected(QStringLiteral("b.txt"));
     home.setSyncedFileSelected(QStringLiteral("a.txt"), false);
     home.clearSelectedSyncedFiles();
-    EXPECT_EQ(home.selectedSyncedPaths, QSet<QString>{"a.txt"});
+    EXPECT_EQ(home.folder().selectedSyncedPaths, QSet<QString>{"a.txt"});
 }
 
 }

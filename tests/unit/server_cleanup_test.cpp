@@ -1,6 +1,7 @@
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #ifndef Q_OS_WIN
@@ -34,8 +35,8 @@ protected:
                                               {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}});
         DesktopHomeState& home = state();
         enterGroupFolder(home, service, kim, group, folderId);
-        home.localFolderPath = dir.path();
-        home.groupMembers = {{kim, QStringLiteral(" Owner ")}, {lee, QStringLiteral("member")}};
+        testAccess(home).folder().localFolderPath = dir.path();
+        testAccess(home).group().groupMembers = {{kim, QStringLiteral(" Owner ")}, {lee, QStringLiteral("member")}};
         writeFile(dir.filePath(QStringLiteral("a.txt")), "alpha");
         writeFile(dir.filePath(QStringLiteral("docs/b.txt")), "bravo");
         t.view.confirmationAnswer = true;
@@ -100,8 +101,8 @@ TEST_F(ServerCleanup, DeletesWhatIsNotLocalWhoeverUploadedIt)
     EXPECT_EQ(lines.value(1), QStringLiteral("09:05  서버 파일 정리 완료: 2개"));
     // Only deletions: the local files stay and the server list is not refreshed.
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("a.txt"))));
-    EXPECT_TRUE(state().remoteFiles.empty());
-    EXPECT_EQ(state().localFiles.size(), 2u);
+    EXPECT_TRUE(state().folder().remoteFiles.empty());
+    EXPECT_EQ(state().folder().localFiles.size(), 2u);
 }
 
 // Relative paths compare as exact text: another separator, another case or a blank is another
@@ -125,7 +126,7 @@ TEST_F(ServerCleanup, MatchesRelativePathsExactly)
         service.edit([](FakeModel& model) { model.files.clear(); });
         for (const QString& path : c.onServer)
             addRemote(path);
-        state().activityLog.clear();
+        testAccess(state()).activityLog().clear();
         clean();
         EXPECT_EQ(remotePaths(), c.kept);
         const qsizetype count = c.onServer.size() - c.kept.size();
@@ -139,12 +140,12 @@ TEST_F(ServerCleanup, RefusedOrCancelledDeletesNothing)
 {
     addRemote(QStringLiteral("old.txt"));
 
-    state().groupMembers = {{kim, QStringLiteral("member")}};
+    testAccess(state()).group().groupMembers = {{kim, QStringLiteral("member")}};
     clean();
     EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 정리 불가: 그룹 소유자 또는 관리자만 실행할 수 있습니다."));
     EXPECT_TRUE(t.view.confirmations.empty());
 
-    state().groupMembers = {{kim, QStringLiteral("manager")}};
+    testAccess(state()).group().groupMembers = {{kim, QStringLiteral("manager")}};
     t.view.confirmationAnswer = false;
     clean();
     EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 파일 정리 취소"));
@@ -154,8 +155,8 @@ TEST_F(ServerCleanup, RefusedOrCancelledDeletesNothing)
     HomeServices headless = t.services();
     headless.view = nullptr;
     DesktopHomeState home(headless);
-    home.memberId = kim;
-    home.groupMembers = state().groupMembers;
+    testAccess(home).session().memberId = kim;
+    testAccess(home).group().groupMembers = testAccess(state()).group().groupMembers;
     runTask(home.cleanRemoteFilesMissingLocally());
     EXPECT_EQ(activityLines(home).value(0), QStringLiteral("09:05  서버 파일 정리 취소"));
 
@@ -203,9 +204,9 @@ TEST_F(ServerCleanup, RequestFailuresEndTheCleanupWithZero)
             service.injectFault(QStringLiteral("DELETE"), QStringLiteral("/sync/files/%1").arg(second), c.fault);
         else
             service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), c.fault);
-        state().activityLog.clear();
-        const auto local = runTask(state().scanFolder());
-        EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), local)), std::nullopt);
+        testAccess(state()).activityLog().clear();
+        const auto local = runTask(testAccess(state()).scanFolder());
+        EXPECT_EQ(runTask(testAccess(state()).deleteRemoteFilesMissingLocally(testAccess(state()).syncContext(), local)), std::nullopt);
         EXPECT_TRUE(activityLines(state()).value(0).startsWith(QStringLiteral("09:05  ") + c.line))
             << activityLines(state()).value(0).toStdString();
         EXPECT_FALSE(log().contains(QRegularExpression(QStringLiteral("서버 파일 정리 완료: \\d"))));
@@ -216,15 +217,15 @@ TEST_F(ServerCleanup, RequestFailuresEndTheCleanupWithZero)
 TEST_F(ServerCleanup, WithoutServerFolderOrLocalFolderNothingIsDeleted)
 {
     addRemote(QStringLiteral("old.txt"));
-    state().syncFolderId.reset();
+    testAccess(state()).group().syncFolderId.reset();
     clean();
     EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 0개"));
     EXPECT_TRUE(activityLines(state()).contains(QStringLiteral("09:05  서버 정리 불가: 로그인 또는 그룹 공유폴더 ID가 없습니다.")));
 
-    state().syncFolderId = folderId;
-    state().localFolderPath = QString();
+    testAccess(state()).group().syncFolderId = folderId;
+    testAccess(state()).folder().localFolderPath = QString();
     service.clearRequests();
-    EXPECT_EQ(runTask(state().deleteRemoteFilesMissingLocally(state().syncContext(), {})), 0);
+    EXPECT_EQ(runTask(testAccess(state()).deleteRemoteFilesMissingLocally(testAccess(state()).syncContext(), {})), 0);
     EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 정리 불가: 로컬 폴더가 지정되지 않았습니다."));
     EXPECT_TRUE(service.requests().empty());
     EXPECT_EQ(remotePaths(), QStringList{"old.txt"});
@@ -258,8 +259,8 @@ TEST_F(ServerCleanup, AFolderNotReadWholeDeletesNothing)
     }
     {
         SCOPED_TRACE("the folder is gone");
-        state().activityLog.clear();
-        state().localFolderPath = dir.filePath(QStringLiteral("unplugged"));
+        testAccess(state()).activityLog().clear();
+        testAccess(state()).folder().localFolderPath = dir.filePath(QStringLiteral("unplugged"));
         clean();
         // Stopped short, the clean-up completed nothing.
         EXPECT_EQ(activityLines(state()).value(0), stopped) << log().toStdString();

@@ -3,6 +3,7 @@
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -26,8 +27,8 @@ protected:
         const qint64 group = service.addGroup(QStringLiteral("Team"),
                                               {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}});
         enterGroupFolder(state(), service, kim, group, folderId);
-        state().localFolderPath = dir.path();
-        state().groupMembers = {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}};
+        testAccess(state()).folder().localFolderPath = dir.path();
+        testAccess(state()).group().groupMembers = {{kim, QStringLiteral("owner")}, {lee, QStringLiteral("member")}};
         t.view.confirmationAnswer = true;
         service.addFile(folderId, brief, lee, "brief from lee");
     }
@@ -48,8 +49,8 @@ TEST_F(ServicePathForm, DownloadedFolderSyncsAndCleansUpAsUnchanged)
 {
     download();
     EXPECT_EQ(readFile(path(QStringLiteral("공유/brief.txt"))), "brief from lee");
-    ASSERT_EQ(state().localFiles.size(), 1u);
-    EXPECT_EQ(state().localFiles[0].relPath, brief);
+    ASSERT_EQ(state().folder().localFiles.size(), 1u);
+    EXPECT_EQ(state().folder().localFiles[0].relPath, brief);
 
     service.clearRequests();
     runTask(state().syncNow());

@@ -3,6 +3,7 @@
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -44,10 +45,10 @@ struct SignedInMember {
         kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
         group = service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")}});
         enterGroupFolder(state(), service, kim, group, folderId);
-        state().localFolderPath = local.path();
+        testAccess(state()).folder().localFolderPath = local.path();
         state().loginIdInput.setText(QStringLiteral("kim"));
-        state().loggedIn = true;
-        runTask(state().saveSession());
+        testAccess(state()).session().loggedIn = true;
+        runTask(testAccess(state()).saveSession());
         writeFile(local.filePath("a.txt"), "alpha");
         writeFile(local.filePath("docs/b.txt"), "bravo");
         writeFile(local.filePath("docs/c.txt"), "charlie");
@@ -74,9 +75,9 @@ struct SignedInMember {
     {
         EXPECT_EQ(expiredNotices(), 1);
         EXPECT_EQ(activityLines(state()).filter(expiredNotice).size(), 1) << log().toStdString();
-        EXPECT_FALSE(state().loggedIn);
-        EXPECT_FALSE(state().apiToken.has_value());
-        EXPECT_FALSE(state().memberId.has_value());
+        EXPECT_FALSE(state().session().loggedIn);
+        EXPECT_FALSE(state().session().apiToken.has_value());
+        EXPECT_FALSE(state().session().memberId.has_value());
         EXPECT_EQ(state().loginIdInput.text(), QStringLiteral("kim"));
         EXPECT_FALSE(t.temp.store->getBool(prefKeys::loggedIn).value_or(false));
         EXPECT_FALSE(t.temp.store->getString(prefKeys::apiToken).has_value());
@@ -110,7 +111,7 @@ TEST_F(SessionRejected, SyncNowStopsAtTheFirstRefusedUpload)
     EXPECT_EQ(folderContents(local.path()), before);
     for (const char* name : {"a.txt", "docs/b.txt", "docs/c.txt"})
         EXPECT_FALSE(t.temp.store->getString(prefKeys::uploadRecord(folderId, local.filePath(name))).has_value());
-    EXPECT_FALSE(state().busy);
+    EXPECT_FALSE(state().operation().busy);
 }
 
 TEST_F(SessionRejected, DownloadStopsAtTheFirstRefusedFile)
@@ -135,7 +136,7 @@ TEST_F(SessionRejected, BackgroundRefreshEndsTheSessionAndSigningInAgainWorks)
 {
     refuseToken();
     state().start(state().refreshGroups());
-    ASSERT_TRUE(waitUntil([this] { return !state().loggedIn; }));
+    ASSERT_TRUE(waitUntil([this] { return !state().session().loggedIn; }));
     EXPECT_FALSE(log().contains(QStringLiteral("그룹 목록 불러오기 실패"))) << log().toStdString();
     expectSignedOutOnce();
 
@@ -144,13 +145,13 @@ TEST_F(SessionRejected, BackgroundRefreshEndsTheSessionAndSigningInAgainWorks)
     runTask(state().login());
     EXPECT_EQ(state().notices().waiting().back(), fixedTexts::wrongCredentials);
     EXPECT_EQ(expiredNotices(), 1);
-    EXPECT_FALSE(state().loggedIn);
+    EXPECT_FALSE(state().session().loggedIn);
 
     state().passwordInput.setText(QStringLiteral("pw"));
     runTask(state().login());
-    EXPECT_TRUE(state().loggedIn);
-    EXPECT_EQ(state().apiToken, QStringLiteral("issued-elsewhere"));
-    EXPECT_EQ(state().groups.size(), 1u);
+    EXPECT_TRUE(state().session().loggedIn);
+    EXPECT_EQ(state().session().apiToken, QStringLiteral("issued-elsewhere"));
+    EXPECT_EQ(state().group().groups.size(), 1u);
 }
 
 TEST_F(SessionRejected, OperationsRefusedTogetherGiveOneNotice)
@@ -163,7 +164,7 @@ TEST_F(SessionRejected, OperationsRefusedTogetherGiveOneNotice)
     StartedTask<void> sync(state().runBusy([this] { return state().syncNow(); }));
     ASSERT_TRUE(waitUntil([&] { return !service.requests(QStringLiteral("GET"), usage).empty(); }));
     state().start(state().refreshGroups());
-    ASSERT_TRUE(waitUntil([this] { return !state().loggedIn; }));
+    ASSERT_TRUE(waitUntil([this] { return !state().session().loggedIn; }));
     service.releaseHeld();
     sync.result();
     EXPECT_FALSE(loggedFailure()) << log().toStdString();
@@ -196,19 +197,18 @@ TEST(SessionRejectedRequests, EachSignedInRequestEndsTheSession)
          [](SignedInMember& m) {
              return QStringList{QStringLiteral("/members/%1/storage").arg(m.kim), "/sync/files/storage"};
          },
-         nothing,
-         [](DesktopHomeState& home) { return home.refreshStorageUsage(); }},
+         nothing, [](DesktopHomeState& home) { return testAccess(home).refreshStorageUsage(); }},
         {"file listing", QStringLiteral("GET"), [](SignedInMember&) { return QStringList{"/sync/files"}; }, nothing,
-         [](DesktopHomeState& home) { return home.refreshRemoteFiles(true); }},
+         [](DesktopHomeState& home) { return testAccess(home).refreshRemoteFiles(true); }},
         {"folder registration", QStringLiteral("POST"), [](SignedInMember&) { return QStringList{"/folders"}; },
          [](SignedInMember& m) {
              m.service.edit([](FakeModel& model) { model.groups[0].syncFolderId.reset(); });
-             m.state().syncFolderId.reset();
+             testAccess(m.state()).group().syncFolderId.reset();
          },
          [](DesktopHomeState& home) { return home.syncNow(); }},
         {"clean-up", QStringLiteral("DELETE"), filePaths(QStringLiteral("/sync/files/%1")),
          [](SignedInMember& m) {
-             m.state().groupMembers = {{m.kim, QStringLiteral("owner")}};
+             testAccess(m.state()).group().groupMembers = {{m.kim, QStringLiteral("owner")}};
              m.t.view.confirmationAnswer = true;
          },
          [](DesktopHomeState& home) { return home.cleanRemoteFilesMissingLocally(); }},
@@ -216,9 +216,9 @@ TEST(SessionRejectedRequests, EachSignedInRequestEndsTheSession)
          [](SignedInMember& m) {
              for (const char* name : {"x.txt", "y.txt", "z.txt"})
                  writeFile(m.local.filePath(QString::fromLatin1(name)), "remote");
-             runTask(m.state().scanFolder());
-             runTask(m.state().refreshRemoteFiles(true));
-             m.state().selectedSyncedPaths = {"x.txt", "y.txt", "z.txt"};
+             runTask(testAccess(m.state()).scanFolder());
+             runTask(testAccess(m.state()).refreshRemoteFiles(true));
+             testAccess(m.state()).folder().selectedSyncedPaths = {"x.txt", "y.txt", "z.txt"};
              m.t.view.confirmationAnswer = true;
          },
          [](DesktopHomeState& home) { return home.deleteSelectedSyncedFiles(); }},

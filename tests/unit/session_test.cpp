@@ -3,6 +3,7 @@
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "home/session.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -33,8 +34,9 @@ TEST(Session, FirstStartWithEmptyStore)
     const auto& home = *t.home;
     EXPECT_EQ(home.apiBaseUrlInput.text(), QStringLiteral("https://api.dovetrail.app"));
     EXPECT_EQ(home.apiKeyInput.text(), QStringLiteral("swap-this"));
-    EXPECT_FALSE(home.memberId || home.selectedGroupId || home.apiToken || home.userLabel || home.loggedIn);
-    EXPECT_FALSE(home.localFolderPath.has_value());
+    EXPECT_FALSE(home.session().memberId || home.group().selectedGroupId || home.session().apiToken ||
+                 home.session().userLabel || home.session().loggedIn);
+    EXPECT_FALSE(home.folder().localFolderPath.has_value());
 }
 
 TEST(Session, LoadRestoresIdentityButStartsSignedOut)
@@ -52,15 +54,15 @@ TEST(Session, LoadRestoresIdentityButStartsSignedOut)
     runTask(t.home->load());
 
     const auto& home = *t.home;
-    EXPECT_FALSE(home.loggedIn);
+    EXPECT_FALSE(home.session().loggedIn);
     EXPECT_EQ(home.apiBaseUrlInput.text(), QStringLiteral("https://files.example.com/api/v2"));
     EXPECT_EQ(home.apiKeyInput.text(), QString());
-    EXPECT_FALSE(home.memberId.has_value());
-    EXPECT_EQ(home.selectedGroupId, 12);
-    EXPECT_EQ(home.apiToken, QStringLiteral("tok-123"));
-    EXPECT_EQ(home.userLabel, QStringLiteral("Kim"));
-    EXPECT_EQ(home.localFolderPath, QStringLiteral("/home/kim/Documents/Dovetrail/groups/group_12"));
-    EXPECT_EQ(home.syncFolderId, 77);
+    EXPECT_FALSE(home.session().memberId.has_value());
+    EXPECT_EQ(home.group().selectedGroupId, 12);
+    EXPECT_EQ(home.session().apiToken, QStringLiteral("tok-123"));
+    EXPECT_EQ(home.session().userLabel, QStringLiteral("Kim"));
+    EXPECT_EQ(home.folder().localFolderPath, QStringLiteral("/home/kim/Documents/Dovetrail/groups/group_12"));
+    EXPECT_EQ(home.group().syncFolderId, 77);
 }
 
 TEST(Session, SavedAddressNoLongerAcceptableFallsBackToDefault)
@@ -81,28 +83,29 @@ TEST(Session, SaveSignOutAndRestart)
     auto& home = *t.home;
     home.apiBaseUrlInput.setText(QStringLiteral(" https://files.example.com/ "));
     home.apiKeyInput.setText(QStringLiteral("  key-1  "));
-    home.loggedIn = true;
-    home.memberId = 5;
-    home.selectedGroupId = 12;
-    home.apiToken = QStringLiteral("tok-abc");
-    home.userLabel = QStringLiteral("Kim");
-    home.localFolderPath = QStringLiteral("/data/shared");
-    home.syncFolderId = 77;
-    runTask(home.saveSession());
+    testAccess(home).session().loggedIn = true;
+    testAccess(home).session().memberId = 5;
+    testAccess(home).group().selectedGroupId = 12;
+    testAccess(home).session().apiToken = QStringLiteral("tok-abc");
+    testAccess(home).session().userLabel = QStringLiteral("Kim");
+    testAccess(home).folder().localFolderPath = QStringLiteral("/data/shared");
+    testAccess(home).group().syncFolderId = 77;
+    runTask(testAccess(home).saveSession());
     EXPECT_EQ(home.apiBaseUrlInput.text(), QStringLiteral("https://files.example.com"));
 
-    home.remoteFiles.push_back({1, QStringLiteral("a.txt"), 5});
-    home.selectedSyncedPaths.insert(QStringLiteral("a.txt"));
+    testAccess(home).folder().remoteFiles.push_back({1, QStringLiteral("a.txt"), 5});
+    testAccess(home).folder().selectedSyncedPaths.insert(QStringLiteral("a.txt"));
     runTask(home.logout());
-    EXPECT_FALSE(home.loggedIn || home.memberId || home.selectedGroupId || home.apiToken || home.userLabel);
-    EXPECT_TRUE(home.remoteFiles.empty() && home.selectedSyncedPaths.isEmpty());
+    EXPECT_FALSE(home.session().loggedIn || home.session().memberId || home.group().selectedGroupId || home.session().apiToken || home.session().userLabel);
+    EXPECT_TRUE(home.folder().remoteFiles.empty() && home.folder().selectedSyncedPaths.isEmpty());
     EXPECT_EQ(activityLines(home), QStringList{QStringLiteral("09:05  ") + fixedTexts::signedOut});
-    EXPECT_EQ(home.localFolderPath, QStringLiteral("/data/shared"));
+    EXPECT_EQ(home.folder().localFolderPath, QStringLiteral("/data/shared"));
 
     t.temp.store = t.temp.reopen();
     DesktopHomeState next(t.services());
     runTask(next.load());
-    EXPECT_FALSE(next.memberId || next.selectedGroupId || next.apiToken || next.userLabel);
+    EXPECT_FALSE(next.session().memberId || next.group().selectedGroupId || next.session().apiToken ||
+                 next.session().userLabel);
     EXPECT_EQ(next.apiBaseUrlInput.text(), QStringLiteral("https://files.example.com"));
     EXPECT_EQ(next.apiKeyInput.text(), QStringLiteral("key-1"));
     const auto& store = *t.temp.store;
@@ -115,8 +118,8 @@ TEST(Session, SaveWithoutGroupKeepsEarlierGroup)
 {
     TestHome t;
     t.temp.store->setString(prefKeys::groupId, QStringLiteral("9"));
-    t.home->memberId = 5;
-    runTask(t.home->saveSession());
+    testAccess(*t.home).session().memberId = 5;
+    runTask(testAccess(*t.home).saveSession());
     EXPECT_EQ(t.temp.store->getString(prefKeys::groupId), QStringLiteral("9"));
     EXPECT_EQ(t.temp.store->getString(prefKeys::memberId), QStringLiteral("5"));
 }
@@ -125,8 +128,8 @@ TEST(Session, RejectedAddressWritesNothing)
 {
     TestHome t;
     t.home->apiBaseUrlInput.setText(QStringLiteral("http://files.example.com"));
-    t.home->apiToken = QStringLiteral("tok");
-    EXPECT_THROW(runTask(t.home->saveSession()), UserError);
+    testAccess(*t.home).session().apiToken = QStringLiteral("tok");
+    EXPECT_THROW(runTask(testAccess(*t.home).saveSession()), UserError);
     for (const QString& key : {prefKeys::apiBaseUrl, prefKeys::apiKey, prefKeys::apiToken})
         EXPECT_FALSE(t.temp.store->getString(key).has_value());
     EXPECT_FALSE(t.temp.store->getBool(prefKeys::loggedIn).has_value());
@@ -140,10 +143,10 @@ TEST(Session, CredentialsAreNeverStoredInClear)
     t.temp.store->setString(prefKeys::apiToken, legacyToken);
     t.temp.store->setString(prefKeys::apiKey, legacyKey);
     runTask(t.home->load());
-    EXPECT_EQ(t.home->apiToken, legacyToken);
+    EXPECT_EQ(t.home->session().apiToken, legacyToken);
     EXPECT_EQ(t.home->apiKeyInput.text(), legacyKey);
 
-    runTask(t.home->saveSession());
+    runTask(testAccess(*t.home).saveSession());
     for (bool open : {true, false}) {
         if (!open)
             t.temp.store.reset();
@@ -155,7 +158,7 @@ TEST(Session, CredentialsAreNeverStoredInClear)
     t.temp.store = t.temp.reopen();
     DesktopHomeState reloaded(t.services());
     runTask(reloaded.load());
-    EXPECT_EQ(reloaded.apiToken, legacyToken);
+    EXPECT_EQ(reloaded.session().apiToken, legacyToken);
     EXPECT_EQ(reloaded.apiKeyInput.text(), legacyKey);
 }
 

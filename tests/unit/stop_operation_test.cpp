@@ -3,6 +3,7 @@
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #include "sync/conflict_copy.h"
@@ -35,7 +36,7 @@ protected:
         kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
         group = service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")}});
         enterGroupFolder(state(), service, kim, group, folderId);
-        state().localFolderPath = dir.path();
+        testAccess(state()).folder().localFolderPath = dir.path();
         QObject::connect(t.home.get(), &DesktopHomeState::userOperationEnded,
                          [this](const UserOperationEnd& end) { ends.push_back(end); });
     }
@@ -98,20 +99,22 @@ TEST_F(StopOperation, DownloadKeepsWhatWasFetchedAndTheOldFile)
     StartedTask<void> downloading = startBusy([](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); });
     ASSERT_TRUE(waitUntil([&] { return requested(QStringLiteral("GET"), download); }));
     ASSERT_TRUE(waitUntil([&] {
-        return state().progress && state().progress->phase == OperationProgress::Phase::downloading
-               && state().progress->filesDone == 1 && state().progress->currentFile == QStringLiteral("docs\\b.txt");
+        return state().operation().progress &&
+               state().operation().progress->phase == OperationProgress::Phase::downloading &&
+               state().operation().progress->filesDone == 1 &&
+               state().operation().progress->currentFile == QStringLiteral("docs\\b.txt");
     }));
-    EXPECT_EQ(state().progress->filesTotal, 3);
-    EXPECT_EQ(state().progress->bytesTotal, 5 + 64 * 1024 + 7);
-    EXPECT_EQ(state().progress->bytesDone, 5);
+    EXPECT_EQ(state().operation().progress->filesTotal, 3);
+    EXPECT_EQ(state().operation().progress->bytesTotal, 5 + 64 * 1024 + 7);
+    EXPECT_EQ(state().operation().progress->bytesDone, 5);
 
-    EXPECT_EQ(state().progress->operation, MemberOperation::download);
-    EXPECT_EQ(state().progress->groupId, group);
-    EXPECT_EQ(state().progress->groupName, QStringLiteral("Team"));
+    EXPECT_EQ(state().operation().progress->operation, MemberOperation::download);
+    EXPECT_EQ(state().operation().progress->groupId, group);
+    EXPECT_EQ(state().operation().progress->groupName, QStringLiteral("Team"));
     const qsizetype figuresBefore = storageRequests();
 
     state().stopOperation();
-    EXPECT_TRUE(state().stopRequested);
+    EXPECT_TRUE(state().operation().stopRequested);
     downloading.result();
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].kind, UserOperationEnd::Kind::stopped);
@@ -128,12 +131,13 @@ TEST_F(StopOperation, DownloadKeepsWhatWasFetchedAndTheOldFile)
     EXPECT_EQ(*manifest.find(QStringLiteral("a.txt")), fileSignatureOnDisk(local(QStringLiteral("a.txt"))).value());
     EXPECT_EQ(activityLines(state()).filter(QStringLiteral("중지")), QStringList{stopLineOf(MemberOperation::download)});
     EXPECT_TRUE(activityLines(state()).filter(QStringLiteral("내려받기 완료")).isEmpty());
-    EXPECT_FALSE(state().busy);
-    EXPECT_FALSE(state().progress);
-    EXPECT_FALSE(state().stopRequested);
+    EXPECT_FALSE(state().operation().busy);
+    EXPECT_FALSE(state().operation().progress);
+    EXPECT_FALSE(state().operation().stopRequested);
 
     // The file list and the figures show what the download placed before the stop.
-    EXPECT_TRUE(waitUntil([&] { return state().localFiles.size() == 2u && storageRequests() > figuresBefore; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return state().folder().localFiles.size() == 2u && storageRequests() > figuresBefore; }));
     EXPECT_EQ(state().localStorageUsedBytes(), 5 + 16);
 }
 
@@ -146,8 +150,9 @@ TEST_F(StopOperation, SyncNowRecordsNothingForTheAbortedUploadAndTheNextOneGoesO
     StartedTask<void> syncing = startBusy([](DesktopHomeState& home) { return home.syncNow(); });
     ASSERT_TRUE(waitUntil([&] { return requested(QStringLiteral("PUT"), QStringLiteral("/sync/files")); }));
     ASSERT_TRUE(waitUntil([&] {
-        return state().progress && state().progress->phase == OperationProgress::Phase::uploading
-               && state().progress->filesTotal == 3;
+        return state().operation().progress &&
+               state().operation().progress->phase == OperationProgress::Phase::uploading &&
+               state().operation().progress->filesTotal == 3;
     }));
     state().stopOperation();
     syncing.result();
@@ -165,7 +170,7 @@ TEST_F(StopOperation, SyncNowRecordsNothingForTheAbortedUploadAndTheNextOneGoesO
     runTask(state().runBusy([this] { return state().syncNow(); }));
     EXPECT_EQ(service.relativePaths(folderId), (QStringList{"a.txt", "b.txt", "c.txt"}));
     EXPECT_TRUE(hasManifest());
-    EXPECT_FALSE(state().progress);
+    EXPECT_FALSE(state().operation().progress);
 }
 
 // The clean-up and a selective delete stopped at their second deletion: each names itself in its
@@ -173,7 +178,7 @@ TEST_F(StopOperation, SyncNowRecordsNothingForTheAbortedUploadAndTheNextOneGoesO
 TEST_F(StopOperation, DeletionsNameThemselvesAndTheFiguresFollow)
 {
     t.view.confirmationAnswer = true;
-    state().groupMembers = {{kim, QStringLiteral("owner")}};
+    testAccess(state()).group().groupMembers = {{kim, QStringLiteral("owner")}};
     struct Case {
         MemberOperation operation;
         std::function<QCoro::Task<>(DesktopHomeState&)> run;
@@ -192,20 +197,20 @@ TEST_F(StopOperation, DeletionsNameThemselvesAndTheFiguresFollow)
         if (c.operation == MemberOperation::selectedDelete) {
             for (const QString& path : paths)
                 writeFile(local(path), "x");
-            runTask(state().scanFolder());
-            runTask(state().refreshRemoteFiles());
-            state().selectedSyncedPaths = {paths.begin(), paths.end()};
-            second = state().localFiles.at(1).relPath;
+            runTask(testAccess(state()).scanFolder());
+            runTask(testAccess(state()).refreshRemoteFiles());
+            testAccess(state()).folder().selectedSyncedPaths = {paths.begin(), paths.end()};
+            second = state().folder().localFiles.at(1).relPath;
         }
-        runTask(state().refreshStorageUsage());
-        ASSERT_EQ(state().groupFileCount, 2);
+        runTask(testAccess(state()).refreshStorageUsage());
+        ASSERT_EQ(state().storage().groupFileCount, 2);
         const QString held = QStringLiteral("/sync/files/%1").arg(ids.value(second));
         hold(QStringLiteral("DELETE"), held);
         ends.clear();
 
         StartedTask<void> deleting = startBusy(c.run);
         ASSERT_TRUE(waitUntil([&] { return requested(QStringLiteral("DELETE"), held); }));
-        ASSERT_TRUE(waitUntil([&] { return state().progress && state().progress->filesDone == 1; }))
+        ASSERT_TRUE(waitUntil([&] { return state().operation().progress && state().operation().progress->filesDone == 1; }))
             << activityLines(state()).join('\n').toStdString();
         state().stopOperation();
         deleting.result();
@@ -215,12 +220,12 @@ TEST_F(StopOperation, DeletionsNameThemselvesAndTheFiguresFollow)
         EXPECT_EQ(ends[0].kind, UserOperationEnd::Kind::stopped);
         EXPECT_EQ(ends[0].operation, c.operation);
         // Held still, so the service deletes nothing more meanwhile.
-        EXPECT_TRUE(waitUntil([&] { return state().groupFileCount == 1 && state().accountFileCount == 1; }))
+        EXPECT_TRUE(waitUntil([&] { return state().storage().groupFileCount == 1 && state().storage().accountFileCount == 1; }))
             << activityLines(state()).join('\n').toStdString();
         service.releaseHeld();
         for (const QString& path : paths)
             QFile::remove(local(path));
-        runTask(state().scanFolder());
+        runTask(testAccess(state()).scanFolder());
     }
     EXPECT_NE(stopLineOf(MemberOperation::serverCleanup), stopLineOf(MemberOperation::selectedDelete));
 }
@@ -229,16 +234,16 @@ TEST_F(StopOperation, DeletionsNameThemselvesAndTheFiguresFollow)
 TEST_F(StopOperation, NothingToStopWithoutARunningOperation)
 {
     state().stopOperation();
-    EXPECT_FALSE(state().stopRequested);
+    EXPECT_FALSE(state().operation().stopRequested);
     service.addFile(folderId, QStringLiteral("a.txt"), kim, "alpha");
     hold(QStringLiteral("GET"), QStringLiteral("/sync/files"));
-    StartedTask<void> refreshing(state().refreshRemoteFiles(true));
+    StartedTask<void> refreshing(testAccess(state()).refreshRemoteFiles(true));
     ASSERT_TRUE(waitUntil([&] { return requested(QStringLiteral("GET"), QStringLiteral("/sync/files")); }));
     state().stopOperation();
     service.releaseHeld();
     refreshing.result();
-    EXPECT_EQ(state().remoteFiles.size(), 1u);
-    EXPECT_FALSE(state().progress);
+    EXPECT_EQ(state().folder().remoteFiles.size(), 1u);
+    EXPECT_FALSE(state().operation().progress);
 }
 
 }

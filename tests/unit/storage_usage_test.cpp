@@ -1,5 +1,6 @@
 #include "core/app_strings.h"
 #include "fakeservice/fake_service.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -29,9 +30,9 @@ struct StorageFixture {
         service.addFile(50, QStringLiteral("a.txt"), kim, QByteArray(100, 'a'));
         service.addFile(50, QStringLiteral("b.txt"), lee, QByteArray(1000, 'b'));
         service.addFile(60, QStringLiteral("c.txt"), kim, QByteArray(10, 'c'));
-        home.home->memberId = kim;
-        home.home->apiToken = service.model().members.front().token;
-        home.home->syncFolderId = 50;
+        testAccess(*home.home).session().memberId = kim;
+        testAccess(*home.home).session().apiToken = service.model().members.front().token;
+        testAccess(*home.home).group().syncFolderId = 50;
     }
 
     DesktopHomeState& state() { return *home.home; }
@@ -51,14 +52,14 @@ Fault answer(QByteArray body, int status = 200)
 TEST(StorageUsage, ReadsTheServiceFiguresAccountFirst)
 {
     StorageFixture f;
-    runTask(f.state().refreshStorageUsage());
+    runTask(testAccess(f.state()).refreshStorageUsage());
 
-    EXPECT_EQ(f.state().accountUsedBytes, 110);
-    EXPECT_EQ(f.state().accountQuotaBytes, oneGiB);
-    EXPECT_EQ(f.state().accountFileCount, 2);
-    EXPECT_EQ(f.state().groupUsedBytes, 1100);
-    EXPECT_EQ(f.state().groupFileCount, 2);
-    EXPECT_TRUE(f.state().activityLog.isEmpty());
+    EXPECT_EQ(f.state().storage().accountUsedBytes, 110);
+    EXPECT_EQ(f.state().storage().accountQuotaBytes, oneGiB);
+    EXPECT_EQ(f.state().storage().accountFileCount, 2);
+    EXPECT_EQ(f.state().storage().groupUsedBytes, 1100);
+    EXPECT_EQ(f.state().storage().groupFileCount, 2);
+    EXPECT_TRUE(f.state().activityLog().isEmpty());
     const auto requests = f.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].path, QStringLiteral("/members/%1/storage").arg(f.kim));
@@ -83,13 +84,13 @@ TEST(StorageUsage, FiguresAreIntegersOrIntegerTexts)
         StorageFixture f;
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/members/%1/storage").arg(f.kim), answer(c.body));
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files/storage"), answer(c.body));
-        runTask(f.state().refreshStorageUsage());
-        EXPECT_EQ(f.state().accountUsedBytes, c.used) << c.body.constData();
-        EXPECT_EQ(f.state().accountQuotaBytes, c.quota) << c.body.constData();
-        EXPECT_EQ(f.state().accountFileCount, c.count) << c.body.constData();
-        EXPECT_EQ(f.state().groupUsedBytes, c.used) << c.body.constData();
-        EXPECT_EQ(f.state().groupFileCount, c.count) << c.body.constData();
-        EXPECT_TRUE(f.state().activityLog.isEmpty());
+        runTask(testAccess(f.state()).refreshStorageUsage());
+        EXPECT_EQ(f.state().storage().accountUsedBytes, c.used) << c.body.constData();
+        EXPECT_EQ(f.state().storage().accountQuotaBytes, c.quota) << c.body.constData();
+        EXPECT_EQ(f.state().storage().accountFileCount, c.count) << c.body.constData();
+        EXPECT_EQ(f.state().storage().groupUsedBytes, c.used) << c.body.constData();
+        EXPECT_EQ(f.state().storage().groupFileCount, c.count) << c.body.constData();
+        EXPECT_TRUE(f.state().activityLog().isEmpty());
     }
 }
 
@@ -98,18 +99,18 @@ TEST(StorageUsage, FailingUsageEndpointsFallBackToTheFileList)
     // A 404, a wrongly shaped answer and a body that is not JSON all fall back silently.
     for (const Fault& fault : {answer(R"({"detail": "Not Found"})", 404), answer("[1, 2]"), answer("oops")}) {
         StorageFixture f;
-        f.state().accountQuotaBytes = 5 * oneGiB;
+        testAccess(f.state()).storage().accountQuotaBytes = 5 * oneGiB;
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/members/%1/storage").arg(f.kim), fault);
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files/storage"), fault);
-        runTask(f.state().refreshStorageUsage());
+        runTask(testAccess(f.state()).refreshStorageUsage());
 
         // The account counts only the member's own files, in every folder; the group counts
         // every file of its folder, whoever uploaded it.
-        EXPECT_EQ(f.state().accountUsedBytes, 110) << fault.body.constData();
-        EXPECT_EQ(f.state().accountQuotaBytes, oneGiB);
-        EXPECT_EQ(f.state().accountFileCount, 2);
-        EXPECT_EQ(f.state().groupUsedBytes, 1100);
-        EXPECT_EQ(f.state().groupFileCount, 2);
+        EXPECT_EQ(f.state().storage().accountUsedBytes, 110) << fault.body.constData();
+        EXPECT_EQ(f.state().storage().accountQuotaBytes, oneGiB);
+        EXPECT_EQ(f.state().storage().accountFileCount, 2);
+        EXPECT_EQ(f.state().storage().groupUsedBytes, 1100);
+        EXPECT_EQ(f.state().storage().groupFileCount, 2);
         EXPECT_EQ(activityLines(f.state()), (QStringList{QStringLiteral("09:05  ") + fixedTexts::groupUsageFromListing,
                                                       QStringLiteral("09:05  ") + fixedTexts::accountUsageFromListing}));
         const auto lists = f.service.requests(QStringLiteral("GET"), QStringLiteral("/sync/files"));
@@ -131,12 +132,12 @@ TEST(StorageUsage, FileListFallbackReadsSizesTolerantly)
                                                    {"size_bytes": 7}])")
                                      .arg(kim)
                                      .toUtf8()));
-    runTask(f.state().refreshAccountStorageUsageFromFileList(f.state().syncContext()));
-    runTask(f.state().refreshGroupStorageUsageFromFileList(f.state().syncContext()));
-    EXPECT_EQ(f.state().accountUsedBytes, 30);
-    EXPECT_EQ(f.state().accountFileCount, 3);
-    EXPECT_EQ(f.state().groupUsedBytes, 37);
-    EXPECT_EQ(f.state().groupFileCount, 4);
+    runTask(testAccess(f.state()).refreshAccountStorageUsageFromFileList(testAccess(f.state()).syncContext()));
+    runTask(testAccess(f.state()).refreshGroupStorageUsageFromFileList(testAccess(f.state()).syncContext()));
+    EXPECT_EQ(f.state().storage().accountUsedBytes, 30);
+    EXPECT_EQ(f.state().storage().accountFileCount, 3);
+    EXPECT_EQ(f.state().storage().groupUsedBytes, 37);
+    EXPECT_EQ(f.state().storage().groupFileCount, 4);
 }
 
 TEST(StorageUsage, FileListSumsStopAtTheLimitsOf64Bits)
@@ -161,12 +162,12 @@ TEST(StorageUsage, FileListSumsStopAtTheLimitsOf64Bits)
             listing += QStringLiteral(R"({"size_bytes": %1, "uploader_member_id": %2},)").arg(size).arg(f.kim).toUtf8();
         listing.back() = ']';
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), answer(listing));
-        runTask(f.state().refreshAccountStorageUsageFromFileList(f.state().syncContext()));
-        runTask(f.state().refreshGroupStorageUsageFromFileList(f.state().syncContext()));
-        EXPECT_EQ(f.state().accountUsedBytes, c.sum);
-        EXPECT_EQ(f.state().accountFileCount, 3);
-        EXPECT_EQ(f.state().groupUsedBytes, c.sum);
-        EXPECT_EQ(f.state().groupFileCount, 3);
+        runTask(testAccess(f.state()).refreshAccountStorageUsageFromFileList(testAccess(f.state()).syncContext()));
+        runTask(testAccess(f.state()).refreshGroupStorageUsageFromFileList(testAccess(f.state()).syncContext()));
+        EXPECT_EQ(f.state().storage().accountUsedBytes, c.sum);
+        EXPECT_EQ(f.state().storage().accountFileCount, 3);
+        EXPECT_EQ(f.state().storage().groupUsedBytes, c.sum);
+        EXPECT_EQ(f.state().storage().groupFileCount, 3);
     }
 }
 
@@ -174,22 +175,22 @@ TEST(StorageUsage, FailingFileListLogsAndKeepsTheFigures)
 {
     for (const Fault& fault : {answer(R"({"detail": "Listing down"})", 500), answer(R"([{"size_bytes": 1}, 2])")}) {
         StorageFixture f;
-        f.state().accountUsedBytes = 1;
-        f.state().accountQuotaBytes = 2;
-        f.state().accountFileCount = 3;
-        f.state().groupUsedBytes = 4;
-        f.state().groupFileCount = 5;
+        testAccess(f.state()).storage().accountUsedBytes = 1;
+        testAccess(f.state()).storage().accountQuotaBytes = 2;
+        testAccess(f.state()).storage().accountFileCount = 3;
+        testAccess(f.state()).storage().groupUsedBytes = 4;
+        testAccess(f.state()).storage().groupFileCount = 5;
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/members/%1/storage").arg(f.kim), answer("", 404));
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files/storage"), answer("", 500));
         f.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), fault);
 
-        runTask(f.state().refreshStorageUsage());
+        runTask(testAccess(f.state()).refreshStorageUsage());
 
-        EXPECT_EQ(f.state().accountUsedBytes, 1);
-        EXPECT_EQ(f.state().accountQuotaBytes, 2);
-        EXPECT_EQ(f.state().accountFileCount, 3);
-        EXPECT_EQ(f.state().groupUsedBytes, 4);
-        EXPECT_EQ(f.state().groupFileCount, 5);
+        EXPECT_EQ(f.state().storage().accountUsedBytes, 1);
+        EXPECT_EQ(f.state().storage().accountQuotaBytes, 2);
+        EXPECT_EQ(f.state().storage().accountFileCount, 3);
+        EXPECT_EQ(f.state().storage().groupUsedBytes, 4);
+        EXPECT_EQ(f.state().storage().groupFileCount, 5);
         const QStringList log = activityLines(f.state());
         ASSERT_EQ(log.size(), 2);
         EXPECT_TRUE(log[0].startsWith(QStringLiteral("09:05  ") + fixedTexts::groupUsageFailed));
@@ -203,17 +204,17 @@ TEST(StorageUsage, FailingFileListLogsAndKeepsTheFigures)
 TEST(StorageUsage, NothingIsRequestedWithoutMemberOrSyncFolder)
 {
     StorageFixture f;
-    f.state().syncFolderId.reset();
-    runTask(f.state().refreshStorageUsage());
+    testAccess(f.state()).group().syncFolderId.reset();
+    runTask(testAccess(f.state()).refreshStorageUsage());
     ASSERT_EQ(f.requests().size(), 1u);
     EXPECT_EQ(f.requests()[0].path, QStringLiteral("/members/%1/storage").arg(f.kim));
 
     f.service.clearRequests();
-    f.state().memberId.reset();
-    f.state().syncFolderId = 50;
-    runTask(f.state().refreshStorageUsage());
-    runTask(f.state().refreshAccountStorageUsageFromFileList(f.state().syncContext()));
-    runTask(f.state().refreshGroupStorageUsageFromFileList(f.state().syncContext()));
+    testAccess(f.state()).session().memberId.reset();
+    testAccess(f.state()).group().syncFolderId = 50;
+    runTask(testAccess(f.state()).refreshStorageUsage());
+    runTask(testAccess(f.state()).refreshAccountStorageUsageFromFileList(testAccess(f.state()).syncContext()));
+    runTask(testAccess(f.state()).refreshGroupStorageUsageFromFileList(testAccess(f.state()).syncContext()));
     EXPECT_TRUE(f.requests().empty());
 }
 

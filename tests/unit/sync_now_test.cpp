@@ -3,6 +3,7 @@
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
 #include "support/file_tree.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 #ifndef Q_OS_WIN
@@ -29,7 +30,7 @@ protected:
         kim = service.addMember(QStringLiteral("kim"), QStringLiteral("pw"));
         group = service.addGroup(QStringLiteral("Team"), {{kim, QStringLiteral("owner")}});
         enterGroupFolder(state(), service, kim, group, folderId);
-        state().localFolderPath = folder();
+        testAccess(state()).folder().localFolderPath = folder();
         const QDateTime base = QDateTime::currentDateTime().addSecs(-600);
         writeFile(path("a.txt"), "alpha", base);
         writeFile(path("docs/b.txt"), "bravo!", base.addSecs(1));
@@ -85,9 +86,9 @@ TEST_F(SyncNow, FirstSyncUploadsEverythingAndTheSecondNothing)
     EXPECT_EQ(first[0].header(QStringLiteral("Content-Type")), QStringLiteral("application/octet-stream"));
     EXPECT_TRUE(activityLines(state()).contains(QStringLiteral("09:05  비동기 업로드 완료: 3개")));
     EXPECT_EQ(activityLines(state()).first(), QStringLiteral("09:05  지금 동기화 완료: 로컬 파일 3개, 변경 3개, 업로드 3개"));
-    EXPECT_EQ(state().remoteFiles.size(), 3u);
+    EXPECT_EQ(state().folder().remoteFiles.size(), 3u);
     EXPECT_TRUE(QFile::exists(path(".dovetrail/manifest.json")));
-    EXPECT_EQ(state().localFiles.size(), 3u);
+    EXPECT_EQ(state().folder().localFiles.size(), 3u);
 
     sync();
     EXPECT_TRUE(uploads().empty());
@@ -163,20 +164,22 @@ TEST_F(SyncNow, StalledUploadTimesOut)
 {
     t.timeouts.transferStall = std::chrono::milliseconds(300);
     DesktopHomeState home(t.services());
-    home.memberId = state().memberId;
-    home.apiToken = state().apiToken;
+    testAccess(home).session().memberId = testAccess(state()).session().memberId;
+    testAccess(home).session().apiToken = testAccess(state()).session().apiToken;
     home.apiBaseUrlInput.setText(service.baseUrl());
-    home.syncFolderId = folderId;
-    home.localFolderPath = folder();
+    testAccess(home).group().syncFolderId = folderId;
+    testAccess(home).folder().localFolderPath = folder();
     service.injectFault(QStringLiteral("PUT"), QStringLiteral("/sync/files"), {Fault::Kind::Hang});
-    const auto entries = runTask(home.scanFolder());
-    EXPECT_THROW(runTask(home.uploadChangedFiles(home.syncContext(), entries, {}), std::chrono::seconds(30)), TimeoutError);
+    const auto entries = runTask(testAccess(home).scanFolder());
+    EXPECT_THROW(runTask(testAccess(home).uploadChangedFiles(testAccess(home).syncContext(), entries, {}),
+                         std::chrono::seconds(30)),
+                 TimeoutError);
 }
 
 TEST_F(SyncNow, WithoutServerFolderTheSyncOnlyScans)
 {
     auto& home = state();
-    home.syncFolderId.reset();
+    testAccess(home).group().syncFolderId.reset();
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/folders"), {Fault::Kind::Status, 200, R"({"name": "x"})"});
     sync();
     EXPECT_TRUE(uploads().empty());
@@ -186,7 +189,7 @@ TEST_F(SyncNow, WithoutServerFolderTheSyncOnlyScans)
               QStringLiteral("09:05  지금 동기화 완료: 로컬 파일 3개, 변경 3개, 서버 업로드는 폴더 등록 실패로 건너뜀"));
     EXPECT_FALSE(QFile::exists(path(".dovetrail/manifest.json")));
 
-    home.selectedGroupId.reset();
+    testAccess(home).group().selectedGroupId.reset();
     runTask(home.syncNow());
     EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  그룹을 먼저 선택해야 동기화할 수 있습니다."));
 }

@@ -2,6 +2,7 @@
 #include "core/app_strings.h"
 #include "core/operation_stop.h"
 #include "fakeservice/fake_service.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -91,13 +92,13 @@ TEST_F(OperationEnd, StopsAndFailuresCarryTheirText)
             || std::find(t.home->notices().waiting().begin(), t.home->notices().waiting().end(), c.text)
                 != t.home->notices().waiting().end();
         EXPECT_EQ(noticed, c.notice);
-        EXPECT_FALSE(t.home->busy);
+        EXPECT_FALSE(t.home->operation().busy);
     }
 }
 
 TEST_F(OperationEnd, SkippedOperationAnnouncesNothing)
 {
-    t.home->busy = true;
+    testAccess(*t.home).operation().busy = true;
     std::function<QCoro::Task<>()> action = [home = t.home.get()] { return operation(home, {}, {}); };
     runTask(t.home->runBusy(std::move(action)));
     EXPECT_TRUE(ends.empty());
@@ -131,8 +132,8 @@ TEST(FailedOperation, EndsWithANoticeAndNeverSaysItCompleted)
         QTemporaryDir folder;
         DesktopHomeState& home = *t.home;
         enterGroupFolder(home, service, kim, group, 50);
-        home.localFolderPath = folder.path();
-        home.groupMembers = {{kim, QStringLiteral("owner")}};
+        testAccess(home).folder().localFolderPath = folder.path();
+        testAccess(home).group().groupMembers = {{kim, QStringLiteral("owner")}};
         t.view.confirmationAnswer = true;
         std::vector<UserOperationEnd> ends;
         QObject::connect(&home, &DesktopHomeState::userOperationEnded,

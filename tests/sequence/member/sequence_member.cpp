@@ -6,6 +6,7 @@
 #include "core/preference_store.h"
 #include "fakeservice/fake_network_manager.h"
 #include "sequence/member_session.h"
+#include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
 
@@ -45,10 +46,10 @@ int main(int argc, char** argv)
     services.folderWatch = {std::chrono::minutes(10), std::chrono::minutes(10)};
     DesktopHomeState home(services);
     session.enter(home);
-    runTask(home.refreshGroupDetails());
+    runTask(testAccess(home).refreshGroupDetails());
     if (!selected.isEmpty()) {
-        runTask(home.scanFolder(session.folder));
-        runTask(home.refreshRemoteFiles(false));
+        runTask(testAccess(home).scanFolder(session.folder));
+        runTask(testAccess(home).refreshRemoteFiles(false));
         for (const QString& path : selected)
             home.setSyncedFileSelected(path, true);
     }
