@@ -1,6 +1,7 @@
 #include "service/reply_outcome.h"
 
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "service/error_text.h"
 
 #include <QNetworkRequest>
@@ -41,7 +42,7 @@ std::shared_ptr<bool> limitAnswerSize(QNetworkReply* reply)
 void requireAnswerWithinLimit(bool exceeded, const QUrl& url)
 {
     if (exceeded)
-        throw NetworkError(QStringLiteral("%1의 응답이 %2MiB보다 커서 읽지 않았습니다.")
+        throw NetworkError(fixedTexts::answerTooLarge
                                .arg(url.host())
                                .arg(maxApiAnswerBytes >> 20));
 }
@@ -61,7 +62,7 @@ void requireCompleteReply(const QNetworkReply& reply, const QUrl& url, const QSt
     if (!certificateProblems.isEmpty() || error == QNetworkReply::SslHandshakeFailedError) {
         const QString detail =
             certificateProblems.isEmpty() ? networkFailureText(error, reply.errorString()) : certificateProblems.join(QStringLiteral("; "));
-        throw NetworkError(QStringLiteral("%1 보안 연결이 거부되었습니다: %2").arg(url.host(), detail));
+        throw NetworkError(fixedTexts::secureConnectionRefused.arg(url.host(), detail));
     }
     // Qt numbers the errors below the content, protocol and server groups by layer: 1-99 the
     // connection, 101-199 the proxy. Such a reply has no complete response even when a status line
@@ -69,10 +70,10 @@ void requireCompleteReply(const QNetworkReply& reply, const QUrl& url, const QSt
     const bool connectionFailed = error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (connectionFailed || !status.isValid())
-        throw NetworkError(QStringLiteral("%1 연결에 실패했습니다: %2").arg(url.host(), networkFailureText(error, reply.errorString())));
+        throw NetworkError(fixedTexts::connectionFailed.arg(url.host(), networkFailureText(error, reply.errorString())));
     if (status.toInt() >= 200 && status.toInt() <= 299 && error != QNetworkReply::NoError)
         throw NetworkError(
-            QStringLiteral("%1의 응답을 읽지 못했습니다: %2").arg(url.host(), networkFailureText(error, reply.errorString())));
+            fixedTexts::answerUnreadable.arg(url.host(), networkFailureText(error, reply.errorString())));
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/cancellation.h"
+#include "core/fixed_texts.h"
 
 #include <utility>
 
@@ -81,7 +82,7 @@ void TransferWatch::throwIfCancelled() const
 void TransferWatch::throwIfStalled(const QString& transfer) const
 {
     if (stalled_)
-        throw TimeoutError(QStringLiteral("%1초 동안 데이터가 오가지 않아 멈췄습니다: %2")
+        throw TimeoutError(fixedTexts::transferStalled
                                .arg(QString::number(double(stallLimit_.count()) / 1000.0), transfer));
 }
 

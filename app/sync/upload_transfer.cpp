@@ -1,5 +1,6 @@
 #include "sync/upload_transfer.h"
 
+#include "core/fixed_texts.h"
 #include "core/last_file_error.h"
 #include "sync/transfer_reply.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 [[noreturn]] void throwReadError(const QString& path, const std::error_code& error)
 {
-    throw FileReadError(fileErrorText(QStringLiteral("Cannot open file"), path, error), errorCodeOf(error));
+    throw FileReadError(fileErrorText(fixedTexts::cannotOpenFile, path, error), errorCodeOf(error));
 }
 
 }
@@ -54,7 +55,7 @@ QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, Ap
     watch.stop();
 
     watch.throwIfCancelled();
-    watch.throwIfStalled(QStringLiteral("업로드 ") + filePath);
+    watch.throwIfStalled(fixedTexts::uploadTransferName + filePath);
     requireAnswerWithinLimit(*answerTooLarge, url);
     if (body->error() != QFileDevice::NoError)
         // The network layer read the file; the code of its failure is long gone.
