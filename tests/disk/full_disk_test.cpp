@@ -1,6 +1,7 @@
 // A disk that fills up, or is read-only, during a download, a manifest save and a drop: the
 // user's files stay as they were, nothing half-written is left, and the failure is reported.
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "disk_fixture.h"
 #include "service/error_text.h"
 #include "support/file_tree.h"
@@ -12,9 +13,9 @@
 namespace dovetrail::test {
 namespace {
 
-const QString downloadFailed = QStringLiteral("서버 기준 내려받기 실패: ");
-const QString downloadDone = QStringLiteral("서버 기준 내려받기 완료: ");
-const QString fileSystemError = QStringLiteral("파일 시스템 오류: ");
+const QString downloadFailed = fixedTexts::downloadFailed;
+const QString downloadDone = fixedTexts::downloadDone;
+const QString fileSystemError = fixedTexts::fileSystemErrorPrefix;
 
 class FullDisk : public SyncFixture {
 protected:

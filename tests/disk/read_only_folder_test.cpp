@@ -1,5 +1,6 @@
 // A folder the user may read but not write: the download, the manifest save and a drop fail as
 // permission errors, with the hint where the product gives one, and the files stay as they are.
+#include "core/fixed_texts.h"
 #include "disk_fixture.h"
 #include "service/error_text.h"
 #include "support/file_tree.h"
@@ -36,9 +37,9 @@ TEST_F(ReadOnlyFolder, DownloadFailsWithThePermissionHint)
     EXPECT_EQ(content(QStringLiteral("a.txt")), "old a");
     ASSERT_GE(state().activityLog.size(), 2);
     EXPECT_EQ(activityLines(state())[0], at + permissionHintMessage());
-    EXPECT_TRUE(activityLines(state())[1].startsWith(at + QStringLiteral("서버 기준 내려받기 실패: 권한 오류: ")))
+    EXPECT_TRUE(activityLines(state())[1].startsWith(at + fixedTexts::downloadFailed + QStringLiteral("권한 오류: ")))
         << log().toStdString();
-    EXPECT_EQ(linesStartingWith(QStringLiteral("서버 기준 내려받기 완료: ")), 0);
+    EXPECT_EQ(linesStartingWith(fixedTexts::downloadDone), 0);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral(".dovetrail"))));
 }
 

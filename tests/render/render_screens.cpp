@@ -74,8 +74,8 @@ void fillSignedInState(DesktopHomeState& state)
     state.selectedSyncedPaths = {state.localFiles[0].relPath, state.localFiles[4].relPath};
     state.groupMembers = {SyncGroupMember{7, QStringLiteral("owner")}};
     state.log(fixedTexts::signedIn + *state.userLabel);
-    state.log(QStringLiteral("폴더 스캔 완료: ") + QStringLiteral("40") +
-              QStringLiteral("개 파일"));
+    state.log(fixedTexts::scanDone + QStringLiteral("40") +
+              fixedTexts::scanFileCount);
     state.log(fixedTexts::groupsFailed +
               QStringLiteral("A very long failure message that goes on and on to show how a long line wraps "
                              "inside the activity list without being cut off at the edge of the panel"));

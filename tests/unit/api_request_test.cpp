@@ -114,8 +114,7 @@ TEST(ApiRequest, ListingTimeOutIsLoggedAsItsFailure)
     clock.start();
     runTask(t.home->refreshGroups());
     EXPECT_LT(clock.elapsed(), 30000);
-    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  그룹 목록 불러오기 실패: 서비스가 0.3초 안에 응답을 "
-                                                              "끝내지 않았습니다.")});
+    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + fixedTexts::groupsFailed + QStringLiteral("서비스가 0.3초 안에 응답을 끝내지 않았습니다.")});
     EXPECT_FALSE(t.home->groupListLoading);
 }
 
@@ -130,7 +129,7 @@ TEST(ApiRequest, CertificateTheTestCaDidNotSignFailsEveryRequest)
     signIn(t, service, kim);
     runTask(t.home->refreshGroups());
 
-    const QString refused = QStringLiteral("api.dovetrail.test 보안 연결이 거부되었습니다: ");
+    const QString refused = fixedTexts::secureConnectionRefused.arg(QStringLiteral("api.dovetrail.test"), QString());
     ASSERT_EQ(t.view.events.size(), 1);
     EXPECT_TRUE(t.view.events[0].startsWith(QStringLiteral("present:") + refused)) << t.view.events[0].toStdString();
     ASSERT_EQ(t.home->activityLog.size(), 2);
@@ -151,7 +150,7 @@ TEST(ApiRequest, DroppedConnectionIsANetworkError)
     runTask(t.home->refreshGroups());
     ASSERT_EQ(t.home->activityLog.size(), 1);
     EXPECT_TRUE(activityLines(*t.home)[0].startsWith(
-        QStringLiteral("09:05  그룹 목록 불러오기 실패: api.dovetrail.test 연결에 실패했습니다: ")))
+        QStringLiteral("09:05  ") + fixedTexts::groupsFailed + fixedTexts::connectionFailed.arg(QStringLiteral("api.dovetrail.test"), QString())))
         << activityLines(*t.home)[0].toStdString();
 }
 

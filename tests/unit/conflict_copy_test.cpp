@@ -1,4 +1,5 @@
 #include "core/app_locale.h"
+#include "core/fixed_texts.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
@@ -24,9 +25,9 @@ namespace dovetrail::test {
 namespace {
 
 const QString at = QStringLiteral("09:05  ");
-const QString done = QStringLiteral("서버 기준 내려받기 완료: ");
-const QString kept = QStringLiteral("충돌 사본 보관: ");
-const QString fileFailed = QStringLiteral("서버 파일 내려받기 실패: ");
+const QString done = fixedTexts::downloadDone;
+const QString kept = fixedTexts::copyKept;
+const QString fileFailed = fixedTexts::downloadFileFailed;
 // The controller's clock (TestHome) in the copies' names.
 const QString stamp = QStringLiteral("2026-03-01 090500");
 

@@ -37,17 +37,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString started = QStringLiteral("서버 기준 내려받기 시작: ");
-const QString fileFailed = QStringLiteral("서버 파일 내려받기 실패: ");
-const QString done = QStringLiteral("서버 기준 내려받기 완료: ");
-const QString failed = QStringLiteral("서버 기준 내려받기 실패: ");
-const QString noSignIn = QStringLiteral("서버 기준 내려받기 불가: 로그인 정보가 없습니다.");
-const QString noFolder = QStringLiteral("서버 기준 내려받기 불가: 그룹 공유폴더 ID가 없습니다.");
+const QString started = fixedTexts::downloadStarted;
+const QString fileFailed = fixedTexts::downloadFileFailed;
+const QString done = fixedTexts::downloadDone;
+const QString failed = fixedTexts::downloadFailed;
+const QString noSignIn = fixedTexts::downloadNoSignIn;
+const QString noFolder = fixedTexts::downloadNoFolderId;
 const QString at = QStringLiteral("09:05  ");
 
 QString doneLine(int count)
 {
-    return at + done + QString::number(count) + QStringLiteral("개");
+    return at + done + QString::number(count) + fixedTexts::countSuffix;
 }
 
 // A signed-in member of a group whose server folder holds a.txt and docs/b.txt, and an empty
@@ -280,7 +280,7 @@ TEST_F(Download, SecondDownloadTimingOutEndsTheOperation)
     download();
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
     EXPECT_EQ(linesStartingWith(failed), 1) << log().toStdString();
-    EXPECT_TRUE(activityLines(state()).first().startsWith(at + failed + QStringLiteral("시간 초과: ")));
+    EXPECT_TRUE(activityLines(state()).first().startsWith(at + failed + fixedTexts::timeoutPrefix));
     EXPECT_EQ(linesStartingWith(done), 0);
     // The file placed before the failure is recorded, as the download wrote it.
     const LocalSyncManifest manifest = runTask(state().loadLocalSyncManifest(folder()));
@@ -393,7 +393,7 @@ TEST_F(Download, NameTheFileSystemRefusesRefusesThatFileOnly)
     for (const QString& line : activityLines(state()))
         EXPECT_LE(line.size(), 400) << line.toStdString();
     EXPECT_TRUE(activityLines(state()).contains(at + fileFailed + loggedPath(longName) + QLatin1Char(' ')
-                                             + QStringLiteral("파일 시스템이 받지 않는 이름이라 내려받지 않았습니다.")));
+                                             + fixedTexts::nameRefused));
     EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{QStringLiteral(".dovetrail"), QStringLiteral("a.txt"), QStringLiteral("docs"),
                            QStringLiteral("z.txt")}));
@@ -618,7 +618,7 @@ TEST_F(Download, UnwritableTargetIsReportedWithThePermissionHint)
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
     ASSERT_GE(state().activityLog.size(), 2);
     EXPECT_EQ(activityLines(state())[0], at + permissionHintMessage());
-    EXPECT_TRUE(activityLines(state())[1].startsWith(at + failed + QStringLiteral("권한 오류: "))) << log().toStdString();
+    EXPECT_TRUE(activityLines(state())[1].startsWith(at + failed + fixedTexts::permissionErrorPrefix)) << log().toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs/b.txt"))));
     EXPECT_TRUE(leftovers().isEmpty());
 #endif
@@ -697,12 +697,12 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
             return waitUntil([&] { return activityLines(state()).first() == at + line; });
         };
         state().scheduleAsyncFolderScan();
-        ASSERT_TRUE(scanned(QStringLiteral("폴더 스캔 완료: 1개 파일")));
+        ASSERT_TRUE(scanned(fixedTexts::scanDone + QStringLiteral("1개 파일")));
         EXPECT_EQ(state().folderStatusMessage, outcome);
         // A rescan that finds a change says so.
         writeFile(path(QStringLiteral("new.txt")), "n");
-        ASSERT_TRUE(scanned(QStringLiteral("폴더 스캔 완료: 2개 파일")));
-        EXPECT_EQ(state().folderStatusMessage, QStringLiteral("폴더 스캔 완료: 2개 파일"));
+        ASSERT_TRUE(scanned(fixedTexts::scanDone + QStringLiteral("2개 파일")));
+        EXPECT_EQ(state().folderStatusMessage, fixedTexts::scanDone + QStringLiteral("2개 파일"));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
@@ -103,7 +104,7 @@ TEST_F(DropImport, NothingHappensWithoutAGroupOrFiles)
 
     t.home->selectedGroupId.reset();
     drop({source(QStringLiteral("report.pdf"), "r")});
-    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  그룹을 선택한 뒤 파일을 추가해주세요.")});
+    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + fixedTexts::chooseGroupBeforeAdding});
     EXPECT_TRUE(names().isEmpty());
 }
 

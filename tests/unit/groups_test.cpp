@@ -18,7 +18,7 @@ namespace {
 using Query = std::vector<std::pair<QString, QString>>;
 
 const QString groupsFailed = fixedTexts::groupsFailed;
-const QString unnamed = QStringLiteral("이름 없는 그룹");
+const QString unnamed = fixedTexts::unnamedGroup;
 
 // Signs the member in without the sign-in request.
 void signIn(TestHome& t, FakeService& service, qint64 memberId)
@@ -87,8 +87,8 @@ TEST(Groups, EveryListingShapeGivesTheSameGroupsAndMembers)
             EXPECT_TRUE(home.canCleanRemoteFiles());
             // The selected group's folder is prepared, scanned and watched on the way.
             EXPECT_EQ(activityLines(home),
-                      (QStringList{QStringLiteral("09:05  비동기 동기화 감시 시작: ") + *home.localFolderPath,
-                                   QStringLiteral("09:05  폴더 스캔 완료: 0개 파일")}));
+                      (QStringList{QStringLiteral("09:05  ") + fixedTexts::watchStarted + *home.localFolderPath,
+                                   QStringLiteral("09:05  ") + fixedTexts::scanDone + QStringLiteral("0개 파일")}));
 
             std::vector<RecordedRequest> requests;
             for (const auto& request : service.requests()) {
@@ -194,7 +194,7 @@ TEST(Groups, FailedMemberListingKeepsTheEarlierMembers)
     runTask(t.home->refreshGroupDetails());
 
     EXPECT_EQ(activityLines(*t.home),
-              QStringList{QStringLiteral("09:05  그룹 상세 불러오기 실패: You are not a member of this group")});
+              QStringList{QStringLiteral("09:05  ") + fixedTexts::groupDetailFailed + QStringLiteral("You are not a member of this group")});
     ASSERT_EQ(t.home->groupMembers.size(), 1u);
     EXPECT_EQ(t.home->groupMembers[0].role, QStringLiteral("owner"));
 

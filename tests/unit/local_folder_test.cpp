@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "core/preference_store.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"
@@ -34,7 +35,7 @@ TEST_F(LocalFolder, EnsureSharedFolderAdoptsAndCreatesTheDefault)
             try {
                 runTask(t.home->ensureSharedFolder());
             } catch (const UserError& e) {
-                EXPECT_EQ(e.text(), QStringLiteral("동기화할 그룹을 먼저 선택해주세요."));
+                EXPECT_EQ(e.text(), fixedTexts::chooseGroupToSync);
                 throw;
             }
         },
@@ -46,7 +47,7 @@ TEST_F(LocalFolder, EnsureSharedFolderAdoptsAndCreatesTheDefault)
     EXPECT_TRUE(QDir(groupFolder()).exists());
     EXPECT_EQ(t.home->localFolderPath, groupFolder());
     EXPECT_EQ(t.temp.store->getString(QStringLiteral("group_42_folder_path")), groupFolder());
-    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  기본 공유 폴더 생성: ") + groupFolder()});
+    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + fixedTexts::defaultFolderCreated + groupFolder()});
 
     // Once stored, the folder is used as it is and nothing more is logged.
     EXPECT_EQ(runTask(t.home->ensureSharedFolder()), groupFolder());
@@ -67,13 +68,13 @@ TEST_F(LocalFolder, ScanReplacesTheListAndPrunesTheSelection)
     EXPECT_EQ(home.localFiles.size(), 2u);
     EXPECT_EQ(home.localStorageUsedBytes(), 30);
     EXPECT_EQ(home.selectedSyncedPaths, QSet<QString>{QStringLiteral("a.txt")});
-    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  폴더 스캔 완료: 2개 파일"));
+    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  ") + fixedTexts::scanDone + QStringLiteral("2개 파일"));
 
     QDir(groupFolder()).removeRecursively();
     EXPECT_TRUE(runTask(home.scanFolder()).empty());
     EXPECT_TRUE(home.localFiles.empty());
     EXPECT_EQ(home.selectedSyncedPaths.size(), 1);
-    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  선택한 폴더가 없습니다: ") + groupFolder());
+    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  ") + fixedTexts::folderMissing + groupFolder());
 
     home.localFolderPath.reset();
     const auto lines = home.activityLog.size();
@@ -85,7 +86,7 @@ TEST_F(LocalFolder, PickFolderNeedsAGroupAndAnAnswer)
 {
     auto& home = *t.home;
     runTask(home.pickFolder());
-    EXPECT_EQ(activityLines(home), QStringList{QStringLiteral("09:05  먼저 그룹을 선택해주세요.")});
+    EXPECT_EQ(activityLines(home), QStringList{QStringLiteral("09:05  ") + fixedTexts::chooseGroupFirst});
     EXPECT_TRUE(t.view.events.isEmpty());
 
     // Cancelled: the picker opened at the folder's parent, since the folder is missing; nothing changed.
@@ -117,8 +118,8 @@ TEST_F(LocalFolder, PickedFolderIsSavedScannedAndWatched)
     EXPECT_TRUE(home.folderWatch().armed());
     EXPECT_EQ(home.folderWatch().folder(), chosen.path());
     EXPECT_EQ(activityLines(home).first(),
-              QStringLiteral("09:05  로컬 폴더 변경: ") + chosen.path() + QStringLiteral(" (2개 파일)"));
-    EXPECT_EQ(activityLines(home).at(1), QStringLiteral("09:05  비동기 동기화 감시 시작: ") + chosen.path());
+              QStringLiteral("09:05  ") + fixedTexts::localFolderChanged + chosen.path() + fixedTexts::localFolderFileCount.arg(2));
+    EXPECT_EQ(activityLines(home).at(1), QStringLiteral("09:05  ") + fixedTexts::watchStarted + chosen.path());
 }
 
 TEST_F(LocalFolder, ManifestSurvivesSaveAndLoad)
@@ -161,7 +162,7 @@ TEST_F(LocalFolder, UnreadableManifestIsLoggedAndReadAsEmpty)
     writeFile(groupFolder() + QStringLiteral("/.dovetrail/manifest.json"), "{\"files\": {\"a\": ");
     EXPECT_TRUE(runTask(home.loadLocalSyncManifest(groupFolder())).empty());
     ASSERT_EQ(home.activityLog.size(), 1);
-    EXPECT_TRUE(activityLines(home).first().startsWith(QStringLiteral("09:05  로컬 동기화 기록 읽기 실패: ")));
+    EXPECT_TRUE(activityLines(home).first().startsWith(QStringLiteral("09:05  ") + fixedTexts::manifestReadFailed));
 }
 
 TEST_F(LocalFolder, FailedManifestWriteReachesTheCaller)
