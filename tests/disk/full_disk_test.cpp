@@ -75,7 +75,7 @@ TEST_F(FullDisk, ManifestSaveKeepsTheOldManifestAndEndsTheSync)
     EXPECT_EQ(content(QStringLiteral(".dovetrail/manifest.json")), before);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
-    EXPECT_EQ(linesStartingWith(QStringLiteral("지금 동기화 완료: ")), 1) << "only the first sync completes";
+    EXPECT_EQ(linesStartingWith(fixedTexts::syncDone.section(u'%', 0, 0)), 1) << "only the first sync completes";
 }
 
 TEST_F(FullDisk, DropStopsAtTheFileThatDoesNotFit)
@@ -97,7 +97,7 @@ TEST_F(FullDisk, DropStopsAtTheFileThatDoesNotFit)
     EXPECT_EQ(content(QStringLiteral("big.bin")), "mine");
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files), (QStringList{"big.bin", "small.txt"}));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
-    EXPECT_EQ(linesStartingWith(QStringLiteral("드래그앤드롭 파일 추가: ")), 0);
+    EXPECT_EQ(linesStartingWith(fixedTexts::droppedFilesAdded.section(u'%', 0, 0)), 0);
     QFile big(source(QStringLiteral("big.bin")));
     EXPECT_EQ(big.size(), 2 << 20);
 }

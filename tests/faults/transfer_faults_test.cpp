@@ -128,7 +128,7 @@ TEST(FaultMatrix, Download)
             EXPECT_EQ(readBytes(aPath), row.fault.kind == Fault::Kind::Status ? row.fault.body : "server alpha");
             EXPECT_EQ(readBytes(bPath), "server bravo");
             // The local a.txt, which no sync recorded, is kept as a conflict copy.
-            EXPECT_EQ(lines.first(), fixedTexts::downloadDone + count(2) + QStringLiteral(", 충돌 사본 1개")) << joined(lines);
+            EXPECT_EQ(lines.first(), fixedTexts::downloadDone + count(2) + fixedTexts::downloadCopiesKept + QStringLiteral("1개")) << joined(lines);
             break;
         case Failure::Answer:
             EXPECT_TRUE(lines.contains(fixedTexts::downloadFileFailed + QStringLiteral("a.txt ") + row.error))

@@ -30,7 +30,7 @@ TEST_F(OperationTrayMessage, ShownOnlyWhileTheWindowIsHidden)
         QString body;
         QSystemTrayIcon::MessageIcon icon;
     };
-    const QString syncLine = QStringLiteral("지금 동기화 완료: 로컬 파일 3개, 변경 1개, 업로드 1개");
+    const QString syncLine = fixedTexts::syncDone.arg(3).arg(1) + fixedTexts::uploadedCount.arg(1);
     const QString expired = fixedTexts::sessionExpired;
     const QString noId = fixedTexts::noFolderId;
     const Case cases[] = {
@@ -42,7 +42,7 @@ TEST_F(OperationTrayMessage, ShownOnlyWhileTheWindowIsHidden)
         {{.kind = Kind::failed, .text = noId, .operation = MemberOperation::syncNow},
          QStringLiteral("Sync failed\n") + noId, QSystemTrayIcon::Critical},
         {{.text = fixedTexts::downloadDone + QStringLiteral("2개"), .operation = MemberOperation::download},
-         QStringLiteral("Download finished\n서버 기준 내려받기 완료: 2개"), QSystemTrayIcon::Information},
+         QStringLiteral("Download finished\n") + fixedTexts::downloadDone + QStringLiteral("2개"), QSystemTrayIcon::Information},
         {{.kind = Kind::stopped, .text = QStringLiteral("x"), .operation = MemberOperation::download},
          QStringLiteral("Download stopped\nx"), QSystemTrayIcon::Warning},
         {{.kind = Kind::failed, .text = QStringLiteral("x"), .operation = MemberOperation::serverCleanup},

@@ -54,7 +54,7 @@ TEST(ActivityLogFile, LineCarriesDateAndTimeAndIndentsItsContinuations)
         QString line;
     } cases[] = {
         {"one line", fixedTexts::syncStarted + QStringLiteral("/home/kim/Dovetrail"),
-         QStringLiteral("2026-12-15 23:47:18  지금 동기화 시작: /home/kim/Dovetrail\n")},
+         QStringLiteral("2026-12-15 23:47:18  ") + fixedTexts::syncStarted + QStringLiteral("/home/kim/Dovetrail\n")},
         {"line breaks of every kind", QStringLiteral("a\nb\r\nc\rd"),
          QStringLiteral("2026-12-15 23:47:18  a\n                     b\n                     c\n"
                         "                     d\n")},
@@ -211,9 +211,7 @@ TEST(ActivityLogFile, ControllerWritesLinesAndMarkedNoticesOnceUntilDisposed)
     EXPECT_EQ(notices, (QList<bool>{true, true, false}));
     EXPECT_EQ(status, QStringLiteral("notice and line"));
 
-    EXPECT_EQ(logging.text(), QStringLiteral("2026-03-01 09:05:00  지금 동기화 시작: /home/kim/Dovetrail\n"
-                                             "2026-03-01 09:05:07  [알림] notice only\n"
-                                             "2026-03-01 09:05:07  [알림] notice and line\n"));
+    EXPECT_EQ(logging.text(), QStringLiteral("2026-03-01 09:05:00  ") + fixedTexts::syncStarted + QStringLiteral("/home/kim/Dovetrail\n2026-03-01 09:05:07  ") + fixedTexts::noticeMark + QStringLiteral("notice only\n2026-03-01 09:05:07  ") + fixedTexts::noticeMark + QStringLiteral("notice and line\n"));
 }
 
 // The log file takes what the activity page and the notices show and nothing else: after a

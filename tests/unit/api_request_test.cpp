@@ -86,7 +86,7 @@ TEST(ApiRequest, SlowAnswerTimesOutAndTheLateAnswerChangesNothing)
 
     // Qt's coarse timers may fire up to 5 % early.
     EXPECT_GE(elapsed, 280);
-    const QString timeout = QStringLiteral("서비스가 0.3초 안에 응답을 끝내지 않았습니다.");
+    const QString timeout = fixedTexts::serviceTimedOut.arg(QStringLiteral("0.3"));
     EXPECT_EQ(t.view.events, QStringList{QStringLiteral("present:") + timeout});
     EXPECT_FALSE(t.home->busy);
     // Delivers the redraw notice of the cleared busy flag, which is already queued.
@@ -114,7 +114,7 @@ TEST(ApiRequest, ListingTimeOutIsLoggedAsItsFailure)
     clock.start();
     runTask(t.home->refreshGroups());
     EXPECT_LT(clock.elapsed(), 30000);
-    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + fixedTexts::groupsFailed + QStringLiteral("서비스가 0.3초 안에 응답을 끝내지 않았습니다.")});
+    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + fixedTexts::groupsFailed + fixedTexts::serviceTimedOut.arg(QStringLiteral("0.3"))});
     EXPECT_FALSE(t.home->groupListLoading);
 }
 

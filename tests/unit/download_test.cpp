@@ -168,7 +168,7 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
     EXPECT_EQ(first->header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
 
     EXPECT_TRUE(activityLines(state()).contains(at + started + folder()));
-    EXPECT_EQ(activityLines(state()).first(), doneLine(3) + QStringLiteral(", 충돌 사본 1개"));
+    EXPECT_EQ(activityLines(state()).first(), doneLine(3) + fixedTexts::downloadCopiesKept + QStringLiteral("1개"));
     EXPECT_EQ(state().remoteFiles.size(), 3u);
     ASSERT_EQ(state().localFiles.size(), 5u);
     // The manifest records the downloaded files as they are now, with the server path of the one
@@ -360,7 +360,7 @@ TEST_F(Download, ServerPathsIntoTheMetadataDirectoryAreRefused)
         EXPECT_EQ(activityLines(state()).first(), doneLine(2)) << log().toStdString();
         EXPECT_EQ(linesStartingWith(fileFailed), 3) << log().toStdString();
         EXPECT_TRUE(activityLines(state()).contains(at + fileFailed + QStringLiteral(".dovetrail\\manifest.json ")
-                                                 + QStringLiteral("동기화 기록 폴더(.dovetrail)에 놓일 경로라 내려받지 않았습니다.")))
+                                                 + fixedTexts::metaFolderPathHead + QStringLiteral(".dovetrail") + fixedTexts::metaFolderPathTail))
             << log().toStdString();
         EXPECT_TRUE(QFileInfo(path(QStringLiteral(".dovetrail"))).isDir());
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
@@ -697,12 +697,12 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
             return waitUntil([&] { return activityLines(state()).first() == at + line; });
         };
         state().scheduleAsyncFolderScan();
-        ASSERT_TRUE(scanned(fixedTexts::scanDone + QStringLiteral("1개 파일")));
+        ASSERT_TRUE(scanned(fixedTexts::scanDone + QStringLiteral("1") + fixedTexts::scanFileCount));
         EXPECT_EQ(state().folderStatusMessage, outcome);
         // A rescan that finds a change says so.
         writeFile(path(QStringLiteral("new.txt")), "n");
-        ASSERT_TRUE(scanned(fixedTexts::scanDone + QStringLiteral("2개 파일")));
-        EXPECT_EQ(state().folderStatusMessage, fixedTexts::scanDone + QStringLiteral("2개 파일"));
+        ASSERT_TRUE(scanned(fixedTexts::scanDone + QStringLiteral("2") + fixedTexts::scanFileCount));
+        EXPECT_EQ(state().folderStatusMessage, fixedTexts::scanDone + QStringLiteral("2") + fixedTexts::scanFileCount);
     }
 }
 

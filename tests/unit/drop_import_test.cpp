@@ -14,8 +14,8 @@
 namespace dovetrail::test {
 namespace {
 
-const QString addedPrefix = QStringLiteral("드래그앤드롭 파일 추가: ");
-const QString addedLine = QStringLiteral("09:05  ") + addedPrefix + QStringLiteral("%1개");
+const QString addedPrefix = fixedTexts::droppedFilesAdded.section(u'%', 0, 0);
+const QString addedLine = QStringLiteral("09:05  ") + fixedTexts::droppedFilesAdded;
 
 // A selected group with an empty local folder, and a place the dropped files come from.
 class DropImport : public testing::Test {

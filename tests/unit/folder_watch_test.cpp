@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 const QString scanDoneLine = fixedTexts::scanDone;
 const QString watchStartLine = fixedTexts::watchStarted;
-const QString watchGoneLine = fixedTexts::watchErrorPrefix + QStringLiteral("감시 중인 폴더가 삭제되었거나 옮겨졌습니다. 폴더가 다시 생기면 감시를 다시 시작합니다: ");
+const QString watchGoneLine = fixedTexts::watchErrorPrefix + fixedTexts::watchedFolderGone;
 
 // A selected group whose folder is a temporary directory, watched with the given timing.
 class FolderWatching : public testing::Test {

@@ -88,7 +88,7 @@ TEST(Groups, EveryListingShapeGivesTheSameGroupsAndMembers)
             // The selected group's folder is prepared, scanned and watched on the way.
             EXPECT_EQ(activityLines(home),
                       (QStringList{QStringLiteral("09:05  ") + fixedTexts::watchStarted + *home.localFolderPath,
-                                   QStringLiteral("09:05  ") + fixedTexts::scanDone + QStringLiteral("0개 파일")}));
+                                   QStringLiteral("09:05  ") + fixedTexts::scanDone + QStringLiteral("0") + fixedTexts::scanFileCount}));
 
             std::vector<RecordedRequest> requests;
             for (const auto& request : service.requests()) {

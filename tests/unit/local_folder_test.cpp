@@ -68,7 +68,7 @@ TEST_F(LocalFolder, ScanReplacesTheListAndPrunesTheSelection)
     EXPECT_EQ(home.localFiles.size(), 2u);
     EXPECT_EQ(home.localStorageUsedBytes(), 30);
     EXPECT_EQ(home.selectedSyncedPaths, QSet<QString>{QStringLiteral("a.txt")});
-    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  ") + fixedTexts::scanDone + QStringLiteral("2개 파일"));
+    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  ") + fixedTexts::scanDone + QStringLiteral("2") + fixedTexts::scanFileCount);
 
     QDir(groupFolder()).removeRecursively();
     EXPECT_TRUE(runTask(home.scanFolder()).empty());
@@ -94,7 +94,7 @@ TEST_F(LocalFolder, PickFolderNeedsAGroupAndAnAnswer)
     home.localFolderPath = groupFolder();
     QDir().mkpath(this->home.path() + QStringLiteral("/Documents/Dovetrail/groups"));
     runTask(home.pickFolder());
-    EXPECT_EQ(t.view.events, QStringList{QStringLiteral("chooseFolder:로컬 동기화 폴더 선택|")
+    EXPECT_EQ(t.view.events, QStringList{QStringLiteral("chooseFolder:") + fixedTexts::chooseLocalFolder + QStringLiteral("|")
                                          + QDir::toNativeSeparators(this->home.path()
                                                                     + QStringLiteral("/Documents/Dovetrail/groups"))});
     EXPECT_EQ(home.localFolderPath, groupFolder());

@@ -107,7 +107,7 @@ TEST_F(RemoteSyncFolder, RegistrationNamesAnUnnamedGroupAndNeedsAnId)
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/folders"), {Fault::Kind::Status, 201, R"({"id": null})"});
     EXPECT_EQ(runTask(home.ensureRemoteSyncFolder(home.syncContext())), std::nullopt);
     EXPECT_FALSE(home.syncFolderId.has_value());
-    EXPECT_TRUE(activityLines(home).first().endsWith(fixedTexts::registrationFailed + QStringLiteral("폴더 ID가 응답에 없습니다.")));
+    EXPECT_TRUE(activityLines(home).first().endsWith(fixedTexts::registrationFailed + fixedTexts::noFolderId));
 }
 
 TEST_F(RemoteSyncFolder, RefreshWithoutFolderClearsListAndSelection)

@@ -78,7 +78,7 @@ TEST_F(ServicePathForm, TwoServerPathsForOneLocalFileDownloadOnce)
     download();
     EXPECT_EQ(readFile(path(QStringLiteral("공유/brief.txt"))), "brief from lee");
     const QStringList lines = activityLines(state());
-    EXPECT_TRUE(lines.contains(QStringLiteral("09:05  ") + fixedTexts::downloadFileFailed + QStringLiteral("공유/brief.txt 같은 로컬 파일로 내려받는 다른 서버 파일이 있어 건너뛰었습니다: ")
+    EXPECT_TRUE(lines.contains(QStringLiteral("09:05  ") + fixedTexts::downloadFileFailed + QStringLiteral("공유/brief.txt ") + fixedTexts::sameLocalFileTaken
                                + brief))
         << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.first(), QStringLiteral("09:05  ") + fixedTexts::downloadDone + QStringLiteral("1개"));

@@ -85,7 +85,7 @@ TEST_F(SyncNow, FirstSyncUploadsEverythingAndTheSecondNothing)
     EXPECT_EQ(first[0].body, QByteArray(70000, 'c'));
     EXPECT_EQ(first[0].header(QStringLiteral("Content-Type")), QStringLiteral("application/octet-stream"));
     EXPECT_TRUE(activityLines(state()).contains(QStringLiteral("09:05  ") + fixedTexts::watchUploadDone.arg(3)));
-    EXPECT_EQ(activityLines(state()).first(), QStringLiteral("09:05  지금 동기화 완료: 로컬 파일 3개, 변경 3개, 업로드 3개"));
+    EXPECT_EQ(activityLines(state()).first(), QStringLiteral("09:05  ") + fixedTexts::syncDone.arg(3).arg(3) + fixedTexts::uploadedCount.arg(3));
     EXPECT_EQ(state().remoteFiles.size(), 3u);
     EXPECT_TRUE(QFile::exists(path(".dovetrail/manifest.json")));
     EXPECT_EQ(state().localFiles.size(), 3u);
@@ -93,7 +93,7 @@ TEST_F(SyncNow, FirstSyncUploadsEverythingAndTheSecondNothing)
     sync();
     EXPECT_TRUE(uploads().empty());
     EXPECT_FALSE(activityLines(state()).join('\n').contains(QStringLiteral("비동기 업로드 완료: 0")));
-    EXPECT_EQ(activityLines(state()).first(), QStringLiteral("09:05  지금 동기화 완료: 로컬 파일 3개, 변경 0개, 업로드 0개"));
+    EXPECT_EQ(activityLines(state()).first(), QStringLiteral("09:05  ") + fixedTexts::syncDone.arg(3).arg(0) + fixedTexts::uploadedCount.arg(0));
 }
 
 TEST_F(SyncNow, ChangesThatUploadAgainAndOnesThatDoNot)
@@ -109,7 +109,7 @@ TEST_F(SyncNow, ChangesThatUploadAgainAndOnesThatDoNot)
     QFile::remove(path(".dovetrail/manifest.json"));
     sync();
     EXPECT_TRUE(uploads().empty());
-    EXPECT_EQ(activityLines(state()).first(), QStringLiteral("09:05  지금 동기화 완료: 로컬 파일 3개, 변경 3개, 업로드 0개"));
+    EXPECT_EQ(activityLines(state()).first(), QStringLiteral("09:05  ") + fixedTexts::syncDone.arg(3).arg(3) + fixedTexts::uploadedCount.arg(0));
 
     // A touched file has a new signature.
     writeFile(path("docs/b.txt"), "bravo!", QDateTime::currentDateTime());
@@ -145,7 +145,7 @@ TEST_F(SyncNow, UnreadableFileIsReportedWithThePermissionHint)
     }
     EXPECT_EQ(remotePaths(), (QStringList{"docs\\b.txt", "docs\\c.bin"}));
     const QString log = activityLines(state()).join('\n');
-    EXPECT_TRUE(log.contains(fixedTexts::readFailed + QStringLiteral("a.txt 권한 오류: "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(fixedTexts::readFailed + QStringLiteral("a.txt ") + fixedTexts::permissionErrorPrefix)) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("권한 안내: ")));
 #endif
 }
@@ -182,9 +182,9 @@ TEST_F(SyncNow, WithoutServerFolderTheSyncOnlyScans)
     sync();
     EXPECT_TRUE(uploads().empty());
     const QString log = activityLines(home).join('\n');
-    EXPECT_TRUE(log.contains(fixedTexts::registrationFailed + QStringLiteral("폴더 ID가 응답에 없습니다.")));
+    EXPECT_TRUE(log.contains(fixedTexts::registrationFailed + fixedTexts::noFolderId));
     EXPECT_EQ(activityLines(home).first(),
-              QStringLiteral("09:05  지금 동기화 완료: 로컬 파일 3개, 변경 3개, 서버 업로드는 폴더 등록 실패로 건너뜀"));
+              QStringLiteral("09:05  ") + fixedTexts::syncDone.arg(3).arg(3) + fixedTexts::uploadSkippedNoRegistration);
     EXPECT_FALSE(QFile::exists(path(".dovetrail/manifest.json")));
 
     home.selectedGroupId.reset();
