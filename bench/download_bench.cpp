@@ -6,6 +6,7 @@
 //   unchanged files, each against one curl run fetching the same 1,000 URLs over one connection;
 //   with the TLS handshakes the client makes for one download.
 #include "bench/bench_support.h"
+#include "core/fixed_texts.h"
 #include "service/api_request.h"
 #include "support/home_state_test_access.h"
 
@@ -175,7 +176,7 @@ void batchDownloadFigures()
         service.clearRequests();
         const QString lastLine = test::activityLines(home).value(0);
         check(test::activityLines(home).filter(QStringLiteral("실패")).isEmpty()
-                  && lastLine.contains(QStringLiteral("서버 기준 내려받기 완료")),
+                  && lastLine.contains(fixedTexts::downloadDone),
               "the client's download failed: " + lastLine.toStdString());
         for (int i = 0; i < batchFiles; ++i)
             check(holdsBytes(folder.filePath(treeRelativePath(i)), contents[i]),

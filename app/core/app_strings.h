@@ -1,43 +1,11 @@
 #pragma once
 
+#include "core/fixed_texts.h"
 #include "core/member_operation.h"
 
 #include <QString>
 
 namespace dovetrail {
-
-// The product's fixed texts of the activity log and the notices: the same, in Korean, in every
-// interface language.
-namespace fixedTexts {
-
-// A sign-in or sign-up without its ID or password.
-inline const QString missingCredentials = QStringLiteral("아이디와 비밀번호를 입력해주세요.");
-inline const QString signUpNeedsProfile = QStringLiteral("회원가입은 닉네임, 이메일이 필요합니다.");
-inline const QString passwordMismatch = QStringLiteral("비밀번호 확인이 일치하지 않습니다.");
-// Before the member's label.
-inline const QString signedIn = QStringLiteral("로그인 완료: ");
-inline const QString wrongCredentials = QStringLiteral("아이디 또는 비밀번호가 올바르지 않습니다.");
-inline const QString missingResetFields = QStringLiteral("아이디와 이메일을 입력해주세요.");
-inline const QString passwordResetRequested = QStringLiteral("비밀번호 재설정 안내를 요청했습니다.");
-inline const QString signedOut = QStringLiteral("로그아웃 완료");
-// Each ...Failed text comes before the reason.
-inline const QString groupsFailed = QStringLiteral("그룹 목록 불러오기 실패: ");
-inline const QString groupDetailFailed = QStringLiteral("그룹 상세 불러오기 실패: ");
-inline const QString accountUsageFromListing = QStringLiteral("내 계정 용량 조회 완료: 기존 파일 목록 기준");
-inline const QString accountUsageFailed = QStringLiteral("내 계정 용량 조회 실패: ");
-inline const QString groupUsageFromListing = QStringLiteral("선택 그룹 용량 조회 완료: 기존 파일 목록 기준");
-inline const QString groupUsageFailed = QStringLiteral("선택 그룹 용량 조회 실패: ");
-inline const QString registered = QStringLiteral("서버 동기화 폴더 등록 완료");
-inline const QString registrationFailed = QStringLiteral("서버 동기화 폴더 등록 실패: ");
-inline const QString listingFailed = QStringLiteral("서버 파일 목록 조회 실패: ");
-// Tells a notice apart from an activity line in the log file.
-inline const QString noticeMark = QStringLiteral("[알림] ");
-// The status line before a group is chosen.
-inline const QString chooseGroupForFiles = QStringLiteral("그룹을 선택하면 로컬 폴더 파일을 표시합니다.");
-inline const QString packageInfoFailed = QStringLiteral("버전 정보 읽기 실패: ");
-inline const QString settingsLoadFailed = QStringLiteral("설정 불러오기 실패: ");
-
-}
 
 // The fixed texts of the screens in the language of the instance. Each text is chosen on
 // demand from its four translations, so the object carries nothing but the language code.

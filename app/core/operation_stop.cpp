@@ -1,20 +1,22 @@
 #include "core/operation_stop.h"
 
+#include "core/fixed_texts.h"
+
 #include <utility>
 
 namespace dovetrail {
 
 SessionEndedError::SessionEndedError()
-    : OperationStopped(QStringLiteral("로그아웃되어 진행 중이던 작업을 멈췄습니다."))
+    : OperationStopped(fixedTexts::stoppedBySignOut)
 {
 }
 
 SessionRejectedError::SessionRejectedError(std::shared_ptr<const SessionLease> session)
-    : OperationStopped(QStringLiteral("로그인이 만료되었습니다. 다시 로그인해주세요.")), session_(std::move(session))
+    : OperationStopped(fixedTexts::sessionExpired), session_(std::move(session))
 {
 }
 
-OperationCancelled::OperationCancelled() : OperationStopped(QStringLiteral("작업이 취소되었습니다.")) {}
+OperationCancelled::OperationCancelled() : OperationStopped(fixedTexts::operationCancelled) {}
 
 OperationCancelled::OperationCancelled(const QString& why) : OperationStopped(why) {}
 

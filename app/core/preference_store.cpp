@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/credential_protector.h"
+#include "core/fixed_texts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -107,7 +108,7 @@ private:
 
     FileSystemError failure() const
     {
-        return FileSystemError(QStringLiteral("설정 저장소 오류: ") + QString::fromUtf8(sqlite3_errmsg(db_)),
+        return FileSystemError(fixedTexts::preferenceStoreError + QString::fromUtf8(sqlite3_errmsg(db_)),
                                {ErrorDomain::sqlite, sqlite3_extended_errcode(db_)});
     }
     [[noreturn]] void fail() const { throw failure(); }
@@ -168,7 +169,7 @@ std::shared_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath,
         }
     }
     if (!db)
-        throw FileSystemError(QStringLiteral("설정 저장소를 열 수 없습니다: ") + error,
+        throw FileSystemError(fixedTexts::preferenceStoreNotOpened + error,
                               {ErrorDomain::sqlite, code});
     return std::shared_ptr<PreferenceStore>(new PreferenceStore(filePath, db, std::move(protector)));
 }

@@ -1,3 +1,4 @@
+#include "core/fixed_texts.h"
 #include "core/worker.h"
 #include "home/desktop_home_state.h"
 #include "sync/dropped_file_copy.h"
@@ -12,7 +13,7 @@ QCoro::Task<> DesktopHomeState::importDroppedFiles(QStringList paths)
     if (paths.isEmpty())
         co_return;
     if (!groupState_.selectedGroupId) {
-        log(QStringLiteral("그룹을 선택한 뒤 파일을 추가해주세요."));
+        log(fixedTexts::chooseGroupBeforeAdding);
         co_return;
     }
     const QString folder = co_await ensureSharedFolder();
@@ -30,7 +31,7 @@ QCoro::Task<> DesktopHomeState::importDroppedFiles(QStringList paths)
     }
     co_await scanFolder(folder);
     if (count > 0)
-        log(QStringLiteral("드래그앤드롭 파일 추가: %1개").arg(count));
+        log(fixedTexts::droppedFilesAdded.arg(count));
 }
 
 void DesktopHomeState::setDraggingFiles(bool dragging)

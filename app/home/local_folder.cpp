@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "core/session_store.h"
 #include "core/worker.h"
 #include "home/desktop_home_state.h"
@@ -54,7 +55,7 @@ QCoro::Task<QString> DesktopHomeState::ensureSharedFolder(SyncContext context)
 {
     const auto hold = holdTask();
     if (!context.groupId)
-        throw UserError(QStringLiteral("동기화할 그룹을 먼저 선택해주세요."));
+        throw UserError(fixedTexts::chooseGroupToSync);
     const QString folder = context.localFolder.trimmed().isEmpty()
                                ? defaultGroupSharedFolderPath(services_.environment, *context.groupId)
                                : context.localFolder;
@@ -67,7 +68,7 @@ QCoro::Task<QString> DesktopHomeState::ensureSharedFolder(SyncContext context)
             redraw([&] { folderState_.localFolderPath = folder; });
             co_await saveSession();
         }
-        log(QStringLiteral("기본 공유 폴더 생성: ") + folder);
+        log(fixedTexts::defaultFolderCreated + folder);
     }
     co_return folder;
 }
@@ -92,7 +93,7 @@ QCoro::Task<> DesktopHomeState::pickFolder()
 {
     const auto hold = holdTask();
     if (!groupState_.selectedGroupId) {
-        log(QStringLiteral("먼저 그룹을 선택해주세요."));
+        log(fixedTexts::chooseGroupFirst);
         co_return;
     }
     if (!services_.view)
@@ -102,7 +103,7 @@ QCoro::Task<> DesktopHomeState::pickFolder()
     if (!services_.view)
         co_return;
     const std::optional<QString> chosen =
-        co_await services_.view->chooseFolder(QStringLiteral("로컬 동기화 폴더 선택"), std::move(initialDirectory));
+        co_await services_.view->chooseFolder(fixedTexts::chooseLocalFolder, std::move(initialDirectory));
     // The folder is chosen for the group the picker was opened for; another group chosen
     // meanwhile keeps its own folder.
     if (!chosen || chosen->isEmpty() || groupState_.selectedGroupId != groupId)
@@ -117,7 +118,7 @@ QCoro::Task<> DesktopHomeState::pickFolder()
     co_await refreshRemoteFiles(context, true);
     if (showsGroupOf(context) && folderState_.localFolderPath == folder)
         co_await startAsyncFolderSync();
-    log(QStringLiteral("로컬 폴더 변경: ") + folder + QStringLiteral(" (%1개 파일)").arg(entries.size()));
+    log(fixedTexts::localFolderChanged + folder + fixedTexts::localFolderFileCount.arg(entries.size()));
 }
 
 QCoro::Task<std::vector<LocalFileEntry>> DesktopHomeState::scanFolder()
@@ -149,7 +150,7 @@ QCoro::Task<DesktopHomeState::FolderScan> DesktopHomeState::scanLocalFolder(QStr
     const bool quiet =
         rescan && shown && scan && scan->failures.isEmpty() && sameFiles(folderState_.localFiles, scan->entries);
     if (!scan) {
-        log(QStringLiteral("선택한 폴더가 없습니다: ") + folder);
+        log(fixedTexts::folderMissing + folder);
         if (shown)
             redraw([this] { folderState_.localFiles.clear(); });
         co_return {};

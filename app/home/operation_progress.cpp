@@ -33,7 +33,7 @@ DesktopHomeState::StoppableOperation::~StoppableOperation()
     home_.progressTimer_.stop();
     // The member's stop left the folder and the server as the files finished so far made them.
     if (home_.operationState_.stopRequested && home_.operationFinishedFiles_ && home_.attached_)
-        home_.spawn(home_.showWhatTheStopLeft(), QStringLiteral("용량 조회 실패: "));
+        home_.spawn(home_.showWhatTheStopLeft(), fixedTexts::usageFailed);
     home_.redraw([this] {
         home_.operationState_.progress.reset();
         home_.operationState_.stopRequested = false;

@@ -1,3 +1,4 @@
+#include "core/fixed_texts.h"
 #include "home/desktop_home_state.h"
 #include "home/home_view.h"
 #include "sync/selective_delete_run.h"
@@ -39,7 +40,7 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
     const LocalSyncManifest names = co_await loadLocalSyncManifest(context.localFolder);
     const std::vector<ListedFile> deletable = ownSelectedFiles(local, selected, onServer, member, names);
     if (deletable.empty()) {
-        log(QStringLiteral("삭제할 수 있는 내 동기화 파일이 없습니다."));
+        log(fixedTexts::noDeletableFiles);
         if (showsGroupOf(context))
             redraw([this] { folderState_.selectedSyncedPaths.clear(); });
         co_return;
@@ -47,13 +48,13 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
     bool confirmed = false;
     if (HomeView* view = services_.view) {
         confirmed = co_await view->askConfirmation(ConfirmationRequest{
-            QStringLiteral("선택 파일 삭제"),
-            QStringLiteral("선택한 내 동기화 파일 %1개를 서버 공유 목록에서만 삭제합니다. 로컬 파일은 유지됩니다.")
+            fixedTexts::selectedDeleteTitle,
+            fixedTexts::selectedDeleteQuestion
                 .arg(deletable.size()),
-            QStringLiteral("취소"), QStringLiteral("삭제")});
+            fixedTexts::cancelChoice, fixedTexts::deleteChoice});
     }
     if (!confirmed) {
-        log(QStringLiteral("선택 파일 삭제 취소"));
+        log(fixedTexts::selectedDeleteCancelled);
         co_return;
     }
 
@@ -61,7 +62,7 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
     const int count = co_await runSelectiveDelete(runSetup(operation.stoppable(context)), deletable, names, *this);
     if (showsGroupOf(context))
         redraw([this] { folderState_.selectedSyncedPaths.clear(); });
-    log(QStringLiteral("선택 파일 서버 삭제 완료: %1개, 로컬 파일 유지").arg(count));
+    log(fixedTexts::selectedDeleted.arg(count));
 }
 
 void DesktopHomeState::toggleSyncedFileSelected(const QString& relPath)

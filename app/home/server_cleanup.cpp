@@ -1,3 +1,4 @@
+#include "core/fixed_texts.h"
 #include "home/desktop_home_state.h"
 #include "home/home_view.h"
 #include "sync/server_cleanup_run.h"
@@ -8,7 +9,7 @@ QCoro::Task<> DesktopHomeState::cleanRemoteFilesMissingLocally()
 {
     const auto hold = holdTask();
     if (!canCleanRemoteFiles()) {
-        log(QStringLiteral("서버 정리 불가: 그룹 소유자 또는 관리자만 실행할 수 있습니다."));
+        log(fixedTexts::cleanupNotAllowed);
         co_return;
     }
     // The group and folder the member confirms for; choosing another while it runs changes neither.
@@ -16,12 +17,12 @@ QCoro::Task<> DesktopHomeState::cleanRemoteFilesMissingLocally()
     bool confirmed = false;
     if (HomeView* view = services_.view) {
         confirmed = co_await view->askConfirmation(ConfirmationRequest{
-            QStringLiteral("서버 파일 정리"),
-            QStringLiteral("현재 로컬 폴더에 없는 서버 파일을 그룹 공유 목록에서 삭제 처리합니다. 계속할까요?"),
-            QStringLiteral("취소"), QStringLiteral("정리")});
+            fixedTexts::cleanupTitle,
+            fixedTexts::cleanupQuestion,
+            fixedTexts::cancelChoice, fixedTexts::cleanupChoice});
     }
     if (!confirmed) {
-        log(QStringLiteral("서버 파일 정리 취소"));
+        log(fixedTexts::cleanupCancelled);
         co_return;
     }
     StoppableOperation operation(*this, MemberOperation::serverCleanup, context);

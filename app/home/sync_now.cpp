@@ -1,4 +1,5 @@
 #include "core/app_locale.h"
+#include "core/fixed_texts.h"
 #include "home/desktop_home_state.h"
 #include "sync/sync_now_run.h"
 
@@ -8,7 +9,7 @@ QCoro::Task<> DesktopHomeState::syncNow()
 {
     const auto hold = holdTask();
     if (!groupState_.selectedGroupId) {
-        log(QStringLiteral("그룹을 먼저 선택해야 동기화할 수 있습니다."));
+        log(fixedTexts::syncNeedsGroup);
         co_return;
     }
     SyncContext context = syncContext();

@@ -305,7 +305,7 @@ LogPanel::LogPanel(DesktopHomeState& state, QWidget* parent)
 {
     list_->setModel(&model_);
 
-    placeholder_->setText(QStringLiteral("이번 실행 중 앱 작업 메시지가 여기에 표시됩니다."));
+    placeholder_->setText(fixedTexts::logPlaceholder);
     placeholder_->setProperty(toneProperty, "muted");
     placeholder_->setAlignment(Qt::AlignCenter);
     placeholder_->setWordWrap(true);
@@ -327,7 +327,7 @@ LogPanel::LogPanel(DesktopHomeState& state, QWidget* parent)
     trailerLayout->addWidget(openFolder_);
 
     panel_ = new Panel(IconName::List, body, trailer, this);
-    panel_->setTitle(QStringLiteral("앱 작업 기록"));
+    panel_->setTitle(fixedTexts::logTitle);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 24);

@@ -2,6 +2,7 @@
 
 #include "build_config.h"
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 
 #include <QHostAddress>
 #include <QStringList>
@@ -21,9 +22,9 @@ QString normalizeRemoteApiBaseUrl(const QString& text)
         trimmed = defaultApiBaseUrl();
     const QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || url.scheme().toLower() != QStringLiteral("https"))
-        throw UserError(QStringLiteral("API 주소는 HTTPS 원격 주소만 사용할 수 있습니다."));
+        throw UserError(fixedTexts::httpsAddressOnly);
     if (isLocalOrPrivateHost(url.host()))
-        throw UserError(QStringLiteral("로컬 또는 사설망 API 주소는 사용할 수 없습니다."));
+        throw UserError(fixedTexts::privateAddressRefused);
     while (trimmed.endsWith(QLatin1Char('/')))
         trimmed.chop(1);
     return trimmed;

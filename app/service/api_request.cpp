@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/cancellation.h"
+#include "core/fixed_texts.h"
 #include "service/api_base_url.h"
 #include "service/json_readers.h"
 #include "service/reply_outcome.h"
@@ -110,7 +111,7 @@ QCoro::Task<ApiResponse> sendApiRequest(QNetworkAccessManager* network, ApiReque
         cancellation->throwIfCancelled();
     if (!finished)
         throw TimeoutError(
-            QStringLiteral("서비스가 %1초 안에 응답을 끝내지 않았습니다.").arg(secondsText(api.timeout)));
+            fixedTexts::serviceTimedOut.arg(secondsText(api.timeout)));
 
     requireAnswerWithinLimit(*tooLarge, api.url);
 

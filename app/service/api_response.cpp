@@ -1,5 +1,6 @@
 #include "service/api_response.h"
 
+#include "core/fixed_texts.h"
 #include "service/json_readers.h"
 
 #include <QList>
@@ -100,7 +101,7 @@ QString apiErrorMessage(const ApiResponse& response)
         } catch (const std::exception&) {
         }
     }
-    return QStringLiteral("API ") + QString::number(response.status) + QStringLiteral(" 오류가 발생했습니다.");
+    return fixedTexts::apiErrorPrefix + QString::number(response.status) + fixedTexts::apiErrorSuffix;
 }
 
 }

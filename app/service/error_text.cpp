@@ -26,7 +26,7 @@ QString textForm(const std::exception_ptr& error)
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("알 수 없는 오류");
+        return fixedTexts::unknownError;
     }
 }
 
@@ -85,11 +85,11 @@ QString diagnosticErrorMessage(const std::exception_ptr& error)
 {
     const QString message = userErrorMessage(error);
     if (isPermissionError(error) || isPermissionErrorMessage(message))
-        return QStringLiteral("권한 오류: ") + message;
+        return fixedTexts::permissionErrorPrefix + message;
     if (isKind<FileSystemError>(error))
-        return QStringLiteral("파일 시스템 오류: ") + message;
+        return fixedTexts::fileSystemErrorPrefix + message;
     if (isKind<TimeoutError>(error))
-        return QStringLiteral("시간 초과: ") + message;
+        return fixedTexts::timeoutPrefix + message;
     return message;
 }
 
@@ -183,9 +183,7 @@ QString networkFailureText(QNetworkReply::NetworkError error, const QString& too
 
 const QString& permissionHintMessage()
 {
-    static const QString hint = QStringLiteral(
-        "권한 안내: 접근 가능한 사용자 폴더를 선택하거나 Windows 보안의 제어된 폴더 액세스에서 Dovetrail Desktop을 허용해주세요.");
-    return hint;
+    return fixedTexts::permissionHint;
 }
 
 }

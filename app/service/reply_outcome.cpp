@@ -1,6 +1,7 @@
 #include "service/reply_outcome.h"
 
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "service/error_text.h"
 
 #include <QNetworkRequest>
@@ -41,7 +42,7 @@ std::shared_ptr<bool> limitAnswerSize(QNetworkReply* reply)
 void requireAnswerWithinLimit(bool exceeded, const QUrl& url)
 {
     if (exceeded)
-        throw NetworkError(QStringLiteral("%1의 응답이 %2MiB보다 커서 읽지 않았습니다.")
+        throw NetworkError(fixedTexts::answerTooLarge
                                .arg(url.host())
                                .arg(maxApiAnswerBytes >> 20));
 }
@@ -69,7 +70,7 @@ void requireCompleteReply(const QNetworkReply& reply, const QUrl& url, const QSt
         throwConnectionFailed(url, error, reply.errorString());
     if (status.toInt() >= 200 && status.toInt() <= 299 && error != QNetworkReply::NoError)
         throw NetworkError(
-            QStringLiteral("%1의 응답을 읽지 못했습니다: %2").arg(url.host(), networkFailureText(error, reply.errorString())));
+            fixedTexts::answerUnreadable.arg(url.host(), networkFailureText(error, reply.errorString())));
 }
 
 void throwSecureConnectionRefused(const QUrl& url, const QStringList& certificateProblems,
@@ -77,12 +78,12 @@ void throwSecureConnectionRefused(const QUrl& url, const QStringList& certificat
 {
     const QString detail = certificateProblems.isEmpty() ? networkFailureText(error, toolkitText)
                                                          : certificateProblems.join(QStringLiteral("; "));
-    throw NetworkError(QStringLiteral("%1 보안 연결이 거부되었습니다: %2").arg(url.host(), detail));
+    throw NetworkError(fixedTexts::secureConnectionRefused.arg(url.host(), detail));
 }
 
 void throwConnectionFailed(const QUrl& url, QNetworkReply::NetworkError error, const QString& toolkitText)
 {
-    throw NetworkError(QStringLiteral("%1 연결에 실패했습니다: %2").arg(url.host(), networkFailureText(error, toolkitText)));
+    throw NetworkError(fixedTexts::connectionFailed.arg(url.host(), networkFailureText(error, toolkitText)));
 }
 
 }

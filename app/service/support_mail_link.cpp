@@ -1,5 +1,7 @@
 #include "service/support_mail_link.h"
 
+#include "core/fixed_texts.h"
+
 namespace dovetrail {
 
 QString encodeUriComponent(const QString& text)
@@ -10,10 +12,10 @@ QString encodeUriComponent(const QString& text)
 QString supportMailLink(const QString& supportAddress, const std::optional<QString>& userLabel,
                         std::optional<qint64> memberId, const QString& versionLabel)
 {
-    const QString subject = QStringLiteral("Dovetrail Desktop 문의");
-    const QString body = QStringLiteral("계정: ") + userLabel.value_or(QString()) +
-                         QStringLiteral("\n회원번호: ") + (memberId ? QString::number(*memberId) : QString()) +
-                         QStringLiteral("\n버전: ") + versionLabel + QStringLiteral("\n\n문의 내용:\n");
+    const QString subject = fixedTexts::supportSubject;
+    const QString body = fixedTexts::supportAccount + userLabel.value_or(QString()) +
+                         fixedTexts::supportMemberId + (memberId ? QString::number(*memberId) : QString()) +
+                         fixedTexts::supportVersion + versionLabel + fixedTexts::supportQuestion;
     return QStringLiteral("mailto:") + supportAddress + QStringLiteral("?subject=") + encodeUriComponent(subject) +
            QStringLiteral("&body=") + encodeUriComponent(body);
 }

@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "core/worker.h"
 #include "service/json_readers.h"
 #include "service/service_client.h"
@@ -23,7 +24,7 @@ QByteArray registrationBody(const FolderRegistration& registration)
     nlohmann::ordered_json body;
     body["member_id"] = registration.memberId;
     body["group_id"] = registration.groupId;
-    body["group_name"] = (registration.groupName.isEmpty() ? QStringLiteral("그룹 %1").arg(registration.groupId)
+    body["group_name"] = (registration.groupName.isEmpty() ? fixedTexts::defaultGroupName.arg(registration.groupId)
                                                            : registration.groupName)
                              .toStdString();
     body["name"] = "desktop";
@@ -40,7 +41,7 @@ qint64 registeredFolderId(const nlohmann::json& body)
     const nlohmann::json* id = presentEntry(body, "id");
     const std::optional<qint64> folderId = id ? parseDecimalInt(jsonTextForm(*id)) : std::nullopt;
     if (!folderId)
-        throw UserError(QStringLiteral("폴더 ID가 응답에 없습니다."));
+        throw UserError(fixedTexts::noFolderId);
     return *folderId;
 }
 

@@ -1,6 +1,7 @@
 #include "service/sync_group.h"
 
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "service/json_readers.h"
 
 #include <initializer_list>
@@ -40,7 +41,7 @@ SyncGroup SyncGroup::fromJson(const nlohmann::json& value)
     SyncGroup group;
     group.id = *id;
     const nlohmann::json* name = firstPresent(value, {"name", "group_name", "groupName"});
-    group.name = name ? jsonTextForm(*name) : QStringLiteral("이름 없는 그룹");
+    group.name = name ? jsonTextForm(*name) : fixedTexts::unnamedGroup;
     group.syncFolderId = optionalId(value, {"folder_id", "sync_folder_id", "accepted_folder_id"});
     group.parentId = optionalId(value, {"parent_id", "parent_group_id", "parentGroupId"});
     return group;

@@ -1,6 +1,7 @@
 #include "sync/conflict_copy.h"
 
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "core/last_file_error.h"
 #include "sync/default_folders.h"
 #include "sync/file_signature.h"
@@ -135,7 +136,7 @@ QString keepConflictCopy(const QString& file, const QString& path, const QString
     }
     if (!error)
         error = std::make_error_code(std::errc::file_exists);
-    throw FileSystemError(fileErrorText(QStringLiteral("Cannot rename file"), file, error), errorCodeOf(error));
+    throw FileSystemError(fileErrorText(fixedTexts::cannotRenameFile, file, error), errorCodeOf(error));
 }
 
 void restoreConflictCopy(const QString& copyPath, const QString& path)

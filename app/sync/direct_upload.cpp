@@ -1,4 +1,5 @@
 #include "sync/direct_upload.h"
+#include "core/fixed_texts.h"
 
 #include "core/app_error.h"
 #include "core/cancellation.h"
@@ -223,7 +224,7 @@ QCoro::Task<ApiResponse> uploadFileDirect(DirectRoute route, QUrl url, ApiHeader
     case DirectUpload::Outcome::answered:
         break;
     case DirectUpload::Outcome::stalled:
-        throwTransferStalled(stallLimit, QStringLiteral("업로드 ") + file.fileName());
+        throwTransferStalled(stallLimit, fixedTexts::uploadTransferName + file.fileName());
     case DirectUpload::Outcome::outgrown:
         requireAnswerWithinLimit(true, url);
         break;

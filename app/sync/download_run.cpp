@@ -1,5 +1,6 @@
 #include "sync/download_run.h"
 
+#include "core/fixed_texts.h"
 #include "core/operation_stop.h"
 #include "core/worker.h"
 #include "service/error_text.h"
@@ -39,7 +40,7 @@ QCoro::Task<DownloadSummary> runDownload(SyncRunSetup setup, SyncRunSink& sink)
     const SyncContext& context = setup.context;
     const qint64 member = context.memberId.value_or(0);
     const QString& folder = context.localFolder;
-    sink.log(QStringLiteral("서버 기준 내려받기 시작: ") + folder);
+    sink.log(fixedTexts::downloadStarted + folder);
     co_await onWorker([directory = localSyncMetaDirectory(folder)] { removeLeftoverPartFiles(directory); });
     std::shared_ptr<const LocalSyncManifest> lastSync;
     const auto placed = std::make_shared<LocalSyncManifest>();
@@ -70,9 +71,9 @@ QCoro::Task<DownloadSummary> runDownload(SyncRunSetup setup, SyncRunSink& sink)
         sink.enterPhase(SyncPhase::listing);
         co_await sink.showListing(context, true);
         co_await sink.showStorageUsage(context);
-        QString closing = QStringLiteral("서버 기준 내려받기 완료: ") + QString::number(count) + QStringLiteral("개");
+        QString closing = fixedTexts::downloadDone + QString::number(count) + fixedTexts::countSuffix;
         if (*editGuard.copiesKept > 0)
-            closing += QStringLiteral(", 충돌 사본 ") + QString::number(*editGuard.copiesKept) + QStringLiteral("개");
+            closing += fixedTexts::downloadCopiesKept + QString::number(*editGuard.copiesKept) + fixedTexts::countSuffix;
         sink.log(closing);
         co_return DownloadSummary{count, *editGuard.copiesKept};
     } catch (...) {
@@ -87,7 +88,7 @@ QCoro::Task<DownloadSummary> runDownload(SyncRunSetup setup, SyncRunSink& sink)
         }
     }
     rethrowIfStopped(error);
-    sink.runFailed(QStringLiteral("서버 기준 내려받기 실패: ") + diagnosticErrorMessage(error));
+    sink.runFailed(fixedTexts::downloadFailed + diagnosticErrorMessage(error));
     if (isPermissionError(error))
         sink.log(permissionHintMessage());
     co_return DownloadSummary{};

@@ -2,6 +2,7 @@
 
 #include "core/cancellation.h"
 #include "core/disk_flush.h"
+#include "core/fixed_texts.h"
 #include "core/worker.h"
 #include "service/error_text.h"
 #include "sync/conflict_copy.h"
@@ -123,7 +124,7 @@ std::optional<Placement> moveIntoPlace(const FetchedFile& file, const std::atomi
             placement.keptCopy = keepConflictCopy(file.target, file.copyLabel, file.time);
         } catch (const FileSystemError&) {
             const std::exception_ptr error = std::current_exception();
-            placement.refusal = QStringLiteral("로컬 파일을 충돌 사본으로 보관하지 못해 그대로 두었습니다: ")
+            placement.refusal = fixedTexts::copyNotKept
                                 + diagnosticErrorMessage(error);
             placement.permissionProblem = isPermissionError(error);
             return placement;
@@ -161,7 +162,7 @@ std::optional<Placement> moveIntoPlace(const FetchedFile& file, const std::atomi
         // The save stays where its editor put it; the fetched file goes.
         file.content->swapBack(file.target);
         const std::exception_ptr error = std::current_exception();
-        placement.refusal = QStringLiteral("로컬 파일을 충돌 사본으로 보관하지 못해 그대로 두었습니다: ")
+        placement.refusal = fixedTexts::copyNotKept
                             + diagnosticErrorMessage(error);
         placement.permissionProblem = isPermissionError(error);
     }

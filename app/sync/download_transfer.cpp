@@ -1,5 +1,6 @@
 #include "sync/download_transfer.h"
 
+#include "core/fixed_texts.h"
 #include "core/last_file_error.h"
 #include "core/worker.h"
 #include "sync/conflict_copy.h"
@@ -140,9 +141,9 @@ std::optional<bool> exchangeInto(const QString& from, const QString& to)
         if (errno == EINVAL || errno == ENOSYS)
             return std::nullopt;
         if (errno != EEXIST)
-            throwFileError(QStringLiteral("Cannot write file"), to);
+            throwFileError(fixedTexts::cannotWriteFile, to);
     }
-    throwFileError(QStringLiteral("Cannot write file"), to, std::error_code(EEXIST, std::generic_category()));
+    throwFileError(fixedTexts::cannotWriteFile, to, std::error_code(EEXIST, std::generic_category()));
 }
 #endif
 
@@ -155,7 +156,7 @@ bool isWithin(const QString& root, const QString& path)
 
 QString outsideFolderReason(const QString& link)
 {
-    return QStringLiteral("로컬 폴더 밖으로 이어지는 링크를 거치는 경로라 쓰지 않았습니다: ") + loggedPath(link);
+    return fixedTexts::linkOutsideFolder + loggedPath(link);
 }
 
 }
@@ -190,7 +191,7 @@ void TemporaryDownload::open()
             file_.close();
             const QString cleared = std::exchange(path_, {});
             if (attempt == 7)
-                throwFileError(QStringLiteral("Cannot create file"), cleared,
+                throwFileError(fixedTexts::cannotCreateFile, cleared,
                                std::error_code(ENOENT, std::generic_category()));
             continue;
         }
@@ -200,7 +201,7 @@ void TemporaryDownload::open()
         path_.clear();
         if (attempt == 7 || !QFileInfo::exists(taken)) {
             errno = error;
-            throwFileError(QStringLiteral("Cannot create file"), taken);
+            throwFileError(fixedTexts::cannotCreateFile, taken);
         }
     }
     const QByteArray held = std::exchange(held_, {});
@@ -221,7 +222,7 @@ void TemporaryDownload::append(const QByteArray& bytes)
     open();
     errno = 0;
     if (file_.write(bytes) != bytes.size())
-        throwFileError(QStringLiteral("Cannot write file"), path_);
+        throwFileError(fixedTexts::cannotWriteFile, path_);
 }
 
 bool TemporaryDownload::sameContentAs(const QString& path)
@@ -231,7 +232,7 @@ bool TemporaryDownload::sameContentAs(const QString& path)
         return false;
     if (file_.isOpen()) {
         if (!file_.flush())
-            throwFileError(QStringLiteral("Cannot write file"), path_);
+            throwFileError(fixedTexts::cannotWriteFile, path_);
         return haveSameContent(path_, path);
     }
     QFile local(path);
@@ -243,7 +244,7 @@ void TemporaryDownload::writeOut()
     open();
     errno = 0;
     if (!file_.flush())
-        throwFileError(QStringLiteral("Cannot write file"), path_);
+        throwFileError(fixedTexts::cannotWriteFile, path_);
 }
 
 int TemporaryDownload::handle() const
@@ -254,12 +255,12 @@ int TemporaryDownload::handle() const
 void TemporaryDownload::close(int flushError)
 {
     if (flushError != 0)
-        throwFileError(QStringLiteral("Cannot write file"), path_,
+        throwFileError(fixedTexts::cannotWriteFile, path_,
                        std::error_code(flushError, std::generic_category()));
     errno = 0;
     file_.close();
     if (file_.error() != QFileDevice::NoError)
-        throwFileError(QStringLiteral("Cannot write file"), path_);
+        throwFileError(fixedTexts::cannotWriteFile, path_);
 }
 
 bool TemporaryDownload::moveTo(const QString& target)
@@ -271,12 +272,12 @@ bool TemporaryDownload::moveTo(const QString& target)
     // A directory is never replaced, as a plain rename would refuse to.
     if (swapped && *swapped && QFileInfo(path_).isDir() && !QFileInfo(path_).isSymLink()) {
         swapBack(target);
-        throwFileError(QStringLiteral("Cannot write file"), target, std::error_code(EISDIR, std::generic_category()));
+        throwFileError(fixedTexts::cannotWriteFile, target, std::error_code(EISDIR, std::generic_category()));
     }
 #endif
     if (!swapped) {
         if (const std::error_code error = renameReplacing(path_, target))
-            throwFileError(QStringLiteral("Cannot write file"), target, error);
+            throwFileError(fixedTexts::cannotWriteFile, target, error);
     }
     released_ = true;
     ownership_.release();
@@ -289,7 +290,7 @@ void TemporaryDownload::swapBack(const QString& target)
     if (::renameat2(AT_FDCWD, QFile::encodeName(path_).constData(), AT_FDCWD, QFile::encodeName(target).constData(),
                     RENAME_EXCHANGE)
         != 0)
-        throwFileError(QStringLiteral("Cannot write file"), target);
+        throwFileError(fixedTexts::cannotWriteFile, target);
     released_ = false;
 #else
     Q_UNUSED(target);
@@ -342,7 +343,7 @@ QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& do
     TransferWatch& watch = *download.watch;
     watch.setProgress(progress);
     watch.startClock();
-    const QString transfer = QStringLiteral("내려받기 ") + url.path();
+    const QString transfer = fixedTexts::downloadTransferName + url.path();
 
     DownloadResult result;
     std::optional<bool> succeeded;
@@ -416,11 +417,11 @@ void prepareTargetDirectories(const QString& folder, const QString& target, QStr
 {
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
-        throwFileError(QStringLiteral("Cannot open directory"), folder,
+        throwFileError(fixedTexts::cannotOpenDirectory, folder,
                        std::error_code(ENOENT, std::generic_category()));
 #ifdef Q_OS_WIN
     if (holdsOverlongWindowsName(QStringView(target).mid(folder.size() + 1)))
-        throwFileError(QStringLiteral("Cannot write file"), target,
+        throwFileError(fixedTexts::cannotWriteFile, target,
                        std::error_code(ERROR_FILENAME_EXCED_RANGE, std::system_category()));
 #endif
     QStringList directories = target.mid(folder.size() + 1).split(nativePathSeparator);
@@ -438,7 +439,7 @@ void prepareTargetDirectories(const QString& folder, const QString& target, QStr
         if (info.isSymbolicLink() || info.isJunction())
             throw OutsideFolderError(outsideFolderReason(path));
         if (const std::error_code error = createDirectory(path))
-            throwFileError(QStringLiteral("Cannot create directory"), path, error);
+            throwFileError(fixedTexts::cannotCreateDirectory, path, error);
         made << path;
     }
 }

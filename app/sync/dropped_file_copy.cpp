@@ -1,6 +1,7 @@
 #include "sync/dropped_file_copy.h"
 
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "core/last_file_error.h"
 #include "sync/default_folders.h"
 #include "sync/file_system.h"
@@ -55,35 +56,35 @@ QString writeTemporaryCopy(const QString& source, const QString& staging, Tempor
     QFile input(source);
     clearLastFileError();
     if (!input.open(QIODevice::ReadOnly))
-        throwCopyError(QStringLiteral("Cannot open file"), source, lastFileError());
+        throwCopyError(fixedTexts::cannotOpenFile, source, lastFileError());
     createDirectories(staging);
     QTemporaryFile output(staging + nativePathSeparator + QStringLiteral("drop-XXXXXX.part"));
     clearLastFileError();
     if (!output.open())
-        throwCopyError(QStringLiteral("Cannot create file"), output.fileTemplate(), lastFileError());
+        throwCopyError(fixedTexts::cannotCreateFile, output.fileTemplate(), lastFileError());
     // Cleared away as a leftover in the moment before the claim: the copy fails, the original stays.
     if (!ownership.claim(output.handle(), output.fileName()))
-        throwCopyError(QStringLiteral("Cannot create file"), output.fileName(),
+        throwCopyError(fixedTexts::cannotCreateFile, output.fileName(),
                        std::make_error_code(std::errc::no_such_file_or_directory));
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (;;) {
         clearLastFileError();
         const qint64 read = input.read(chunk.data(), chunk.size());
         if (read < 0)
-            throwCopyError(QStringLiteral("Cannot read file"), source, lastFileError());
+            throwCopyError(fixedTexts::cannotReadFile, source, lastFileError());
         if (read == 0)
             break;
         clearLastFileError();
         if (output.write(chunk.constData(), read) != read) {
             // Read before fileName(), which may make calls of its own.
             const std::error_code error = lastFileError();
-            throwCopyError(QStringLiteral("Cannot write file"), output.fileName(), error);
+            throwCopyError(fixedTexts::cannotWriteFile, output.fileName(), error);
         }
     }
     clearLastFileError();
     if (!output.flush()) {
         const std::error_code error = lastFileError();
-        throwCopyError(QStringLiteral("Cannot write file"), output.fileName(), error);
+        throwCopyError(fixedTexts::cannotWriteFile, output.fileName(), error);
     }
     // A copy keeps the original's modification time, as the platform's own copy does.
     output.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
@@ -108,11 +109,11 @@ QString copyDroppedFile(const QString& source, const QString& folder, const QStr
         // Taken: try the next name; any other failure ends the copy.
         if (!isNameTaken(error)) {
             QFile::remove(temporary);
-            throwCopyError(QStringLiteral("Cannot copy file"), target, error);
+            throwCopyError(fixedTexts::cannotCopyFile, target, error);
         }
     }
     QFile::remove(temporary);
-    throwCopyError(QStringLiteral("Cannot copy file"), candidatePath(folder, name, dropMsecs, 0),
+    throwCopyError(fixedTexts::cannotCopyFile, candidatePath(folder, name, dropMsecs, 0),
                    std::make_error_code(std::errc::file_exists));
 }
 

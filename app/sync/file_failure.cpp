@@ -1,6 +1,7 @@
 #include "sync/file_failure.h"
 
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "service/error_text.h"
 #include "sync/download_transfer.h"
 #include "sync/upload_transfer.h"
@@ -36,9 +37,9 @@ std::optional<FileRefusal> fileRefusalFor(const std::exception_ptr& failure, Con
     }
     // Only putting a download in place meets these.
     if (isNameRefusal(failure))
-        return FileRefusal{QStringLiteral("파일 시스템이 받지 않는 이름이라 내려받지 않았습니다.")};
+        return FileRefusal{fixedTexts::nameRefused};
     if (isPathThroughFile(failure))
-        return FileRefusal{QStringLiteral("폴더가 놓일 자리에 같은 이름의 파일이 있어 내려받지 않았습니다.")};
+        return FileRefusal{fixedTexts::fileInFolderPlace};
     return std::nullopt;
 }
 

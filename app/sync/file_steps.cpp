@@ -1,6 +1,7 @@
 #include "sync/file_steps.h"
 
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "sync/conflict_copy.h"
 #include "sync/download_prefetch.h"
 #include "sync/download_settler.h"
@@ -20,13 +21,6 @@
 namespace dovetrail {
 
 namespace {
-
-const QString uploadFailed = QStringLiteral("파일 업로드 실패: ");
-const QString readFailed = QStringLiteral("파일 읽기 실패: ");
-const QString downloadFailed = QStringLiteral("서버 파일 내려받기 실패: ");
-const QString deleteFailed = QStringLiteral("서버 파일 삭제 실패: ");
-
-const QString copyKept = QStringLiteral("충돌 사본 보관: ");
 
 // Within a catch: the file refused for the failure it took in, or that failure rethrown when it
 // ends the plan.
@@ -49,7 +43,7 @@ QCoro::Task<FileOutcome> placeDownload(std::shared_ptr<DownloadSettler> settler,
         {std::move(content), relPath, std::move(folder), std::move(target), std::move(recorded), guard.copyLabel, time},
         cancellation);
     if (placement.refusal)
-        co_return FileOutcome::refused(downloadFailed, relPath, *placement.refusal, placement.permissionProblem);
+        co_return FileOutcome::refused(fixedTexts::downloadFileFailed, relPath, *placement.refusal, placement.permissionProblem);
     if (placement.signature) {
         guard.placed->set(localPath, *placement.signature);
         guard.placed->setServerPath(localPath, relPath);
@@ -58,7 +52,7 @@ QCoro::Task<FileOutcome> placeDownload(std::shared_ptr<DownloadSettler> settler,
     if (!placement.keptCopy)
         co_return FileOutcome::done();
     ++*guard.copiesKept;
-    co_return FileOutcome::done(copyKept + loggedPath(relPath) + QStringLiteral(" -> ")
+    co_return FileOutcome::done(fixedTexts::copyKept + loggedPath(relPath) + QStringLiteral(" -> ")
                                 + loggedPath(*placement.keptCopy));
 }
 
@@ -78,11 +72,11 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
         response = co_await uploadFile(client.network, url, client.binaryHeaders, entry.fullPath(),
                                        client.timeouts.transferStall, client.cancellation, std::move(progress));
     } catch (const FileReadError&) {
-        co_return refusedOrRethrown(readFailed, entry.relPath, ConnectionLoss::endsPlan);
+        co_return refusedOrRethrown(fixedTexts::readFailed, entry.relPath, ConnectionLoss::endsPlan);
     }
     client.requireAcceptedSession(*response);
     if (!response->succeeded())
-        co_return FileOutcome::refused(uploadFailed, entry.relPath, apiErrorMessage(*response));
+        co_return FileOutcome::refused(fixedTexts::uploadFailed, entry.relPath, apiErrorMessage(*response));
     records->recordUpload(folderId, entry.fullPath(), planned.signature);
     if (versions)
         versions->setServerVersion(entry.relPath, serverVersion(memberId, entry.sizeBytes));
@@ -96,14 +90,14 @@ QCoro::Task<TransferResult> downloadStep(ServiceClient client, std::shared_ptr<D
     const ListedFile& file = planned.file;
     if (planned.takenBy)
         co_return TransferResult{FileOutcome::refused(
-            downloadFailed, file.relPath,
-            QStringLiteral("같은 로컬 파일로 내려받는 다른 서버 파일이 있어 건너뛰었습니다: ") + loggedPath(*planned.takenBy)),
+            fixedTexts::downloadFileFailed, file.relPath,
+            fixedTexts::sameLocalFileTaken + loggedPath(*planned.takenBy)),
                                  std::nullopt};
     if (planned.intoMetaDirectory)
         co_return TransferResult{
-            FileOutcome::refused(downloadFailed, file.relPath,
-                                 QStringLiteral("동기화 기록 폴더(") + localSyncMetaDirectoryName
-                                     + QStringLiteral(")에 놓일 경로라 내려받지 않았습니다.")),
+            FileOutcome::refused(fixedTexts::downloadFileFailed, file.relPath,
+                                 fixedTexts::metaFolderPathHead + localSyncMetaDirectoryName
+                                     + fixedTexts::metaFolderPathTail),
             std::nullopt};
     client.requireOpen();
     DownloadResult result
@@ -111,7 +105,7 @@ QCoro::Task<TransferResult> downloadStep(ServiceClient client, std::shared_ptr<D
     client.requireAcceptedSession(result.response);
     if (!result.response.succeeded())
         co_return TransferResult{
-            FileOutcome::refused(downloadFailed, file.relPath, apiErrorMessage(result.response)), std::nullopt};
+            FileOutcome::refused(fixedTexts::downloadFileFailed, file.relPath, apiErrorMessage(result.response)), std::nullopt};
     // The manifest knows the file by the path the scan gives it, which the target is.
     QString localPath = serviceRelativePath(relativePath(folder, planned.target));
     const QString* recorded = guard.manifest->find(localPath);
@@ -133,12 +127,12 @@ QCoro::Task<FileOutcome> deleteStep(ServiceClient client, qint64 memberId, Liste
     try {
         response = co_await client.deleteFile(file.id, memberId);
     } catch (const TimeoutError&) {
-        co_return refusedOrRethrown(deleteFailed, file.relPath, connectionLoss);
+        co_return refusedOrRethrown(fixedTexts::deleteFailed, file.relPath, connectionLoss);
     } catch (const NetworkError&) {
-        co_return refusedOrRethrown(deleteFailed, file.relPath, connectionLoss);
+        co_return refusedOrRethrown(fixedTexts::deleteFailed, file.relPath, connectionLoss);
     }
     if (!response->succeeded())
-        co_return FileOutcome::refused(deleteFailed, file.relPath, apiErrorMessage(*response));
+        co_return FileOutcome::refused(fixedTexts::deleteFailed, file.relPath, apiErrorMessage(*response));
     co_return FileOutcome::done();
 }
 

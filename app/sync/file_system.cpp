@@ -1,6 +1,7 @@
 #include "sync/file_system.h"
 
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "core/last_file_error.h"
 #include "sync/temporary_file_ownership.h"
 
@@ -43,7 +44,7 @@ void createDirectories(const QString& path)
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path.toStdU16String()), error);
     if (error)
-        throwFileError(QStringLiteral("Cannot create directory"), path, error);
+        throwFileError(fixedTexts::cannotCreateDirectory, path, error);
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes)
@@ -51,13 +52,13 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     clearLastFileError();
     if (!file.open(QIODevice::WriteOnly))
-        throwFileError(QStringLiteral("Cannot open file"), file);
+        throwFileError(fixedTexts::cannotOpenFile, file);
     // The bytes wait in the file's buffer; commit() does not report a failed last write (a full
     // disk, say) and would put an empty or cut file in place of the old one, so flush first.
     if (file.write(bytes) != bytes.size() || !file.flush())
-        throwFileError(QStringLiteral("Cannot write file"), file);
+        throwFileError(fixedTexts::cannotWriteFile, file);
     if (!file.commit())
-        throwFileError(QStringLiteral("Cannot write file"), file);
+        throwFileError(fixedTexts::cannotWriteFile, file);
 }
 
 std::optional<QByteArray> readFileIfPresent(const QString& path)
@@ -69,11 +70,11 @@ std::optional<QByteArray> readFileIfPresent(const QString& path)
         const std::error_code error = lastFileError();
         if (!file.exists())
             return std::nullopt;
-        throwFileError(QStringLiteral("Cannot open file"), path, error);
+        throwFileError(fixedTexts::cannotOpenFile, path, error);
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throwFileError(QStringLiteral("Cannot read file"), file);
+        throwFileError(fixedTexts::cannotReadFile, file);
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #include "sync/folder_scan.h"
 
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "core/last_file_error.h"
 #include "service/error_text.h"
 #include "sync/path_rules.h"
@@ -277,13 +278,13 @@ FolderScanResult scanFolderTree(const QString& folderPath)
 
 QStringList scanOutcomeLines(std::size_t fileCount, const QStringList& failures)
 {
-    const QString files = QStringLiteral("폴더 스캔 완료: ") + QString::number(fileCount) + QStringLiteral("개 파일");
+    const QString files = fixedTexts::scanDone + QString::number(fileCount) + fixedTexts::scanFileCount;
     QStringList lines;
     if (failures.isEmpty()) {
         lines << files;
     } else {
-        lines << files + QStringLiteral(", 읽기 실패 ") + QString::number(failures.size()) + QStringLiteral("개")
-              << QStringLiteral("읽기 실패 경로: ") + failures.first();
+        lines << files + fixedTexts::scanReadFailures + QString::number(failures.size()) + fixedTexts::countSuffix
+              << fixedTexts::scanFailedPath + failures.first();
         if (isPermissionErrorMessage(failures.first()))
             lines << permissionHintMessage();
     }
@@ -292,7 +293,7 @@ QStringList scanOutcomeLines(std::size_t fileCount, const QStringList& failures)
 
 QString unnameableFilesLine(const QStringList& unnameable)
 {
-    return QStringLiteral("동기화 제외 %1개: 이름에 \\ 문자가 있어 서버 경로로 쓸 수 없습니다: ").arg(unnameable.size())
+    return fixedTexts::unnameableExcluded.arg(unnameable.size())
            + unnameable.value(0);
 }
 

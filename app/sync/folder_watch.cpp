@@ -1,12 +1,14 @@
 #include "sync/folder_watch.h"
 
+#include "core/fixed_texts.h"
+
 #include <QFileInfo>
 
 namespace dovetrail {
 
 QString folderWatchErrorPrefix()
 {
-    return QStringLiteral("비동기 동기화 감시 오류: ");
+    return fixedTexts::watchErrorPrefix;
 }
 
 FolderWatch::FolderWatch(FolderWatchSettings settings, QObject* parent)
@@ -21,14 +23,13 @@ FolderWatch::FolderWatch(FolderWatchSettings settings, QObject* parent)
     connect(&folderWatchSubscription_, &NativeFolderWatch::changed, this, &FolderWatch::requestRescan);
     connect(&folderWatchSubscription_, &NativeFolderWatch::gone, this, [this] {
         emit report(folderWatchErrorPrefix()
-                    + QStringLiteral("감시 중인 폴더가 삭제되었거나 옮겨졌습니다. 폴더가 다시 생기면 감시를 다시 시작합니다: ")
+                    + fixedTexts::watchedFolderGone
                     + folder_);
         requestRescan();
     });
     connect(&folderWatchSubscription_, &NativeFolderWatch::limitReached, this,
             [this](std::size_t watched, const QString& first) {
-                emit report(QStringLiteral("비동기 동기화 감시 제한: 폴더 %1개까지만 바로 감시하고, 나머지 하위 폴더의 변경은 "
-                                           "주기적 다시 스캔으로 찾습니다. 감시하지 않는 첫 폴더: ")
+                emit report(fixedTexts::watchLimit
                                 .arg(watched)
                             + first);
             });
@@ -39,7 +40,7 @@ void FolderWatch::start(const QString& folder)
     stop();
     folder_ = folder;
     if (!folderWatchSubscription_.arm(folder_))
-        emit report(folderWatchErrorPrefix() + QStringLiteral("Cannot watch directory, path = '") + folder_ + u'\'');
+        emit report(folderWatchErrorPrefix() + fixedTexts::cannotWatchDirectory + folder_ + u'\'');
     periodicScanTimer_.start();
     emit report(startedLine());
 }
@@ -66,7 +67,7 @@ void FolderWatch::scanStarting()
 
 QString FolderWatch::startedLine() const
 {
-    return QStringLiteral("비동기 동기화 감시 시작: ") + folder_;
+    return fixedTexts::watchStarted + folder_;
 }
 
 void FolderWatch::onPeriodicTick()

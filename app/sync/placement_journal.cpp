@@ -1,6 +1,7 @@
 #include "sync/placement_journal.h"
 
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "core/last_file_error.h"
 #include "sync/conflict_copy.h"
 #include "sync/default_folders.h"
@@ -44,7 +45,7 @@ void appendPlacements(const QString& folder, const std::vector<Placed>& placed)
         || !journal.flush()) {
         const std::error_code error = lastFileError();
         throw FileSystemError(
-            fileErrorText(QStringLiteral("Cannot write file"), journal.fileName(), error, ErrorNumber::omitted),
+            fileErrorText(fixedTexts::cannotWriteFile, journal.fileName(), error, ErrorNumber::omitted),
             errorCodeOf(error));
     }
 }

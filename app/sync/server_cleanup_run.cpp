@@ -1,5 +1,6 @@
 #include "sync/server_cleanup_run.h"
 
+#include "core/fixed_texts.h"
 #include "core/operation_stop.h"
 #include "service/error_text.h"
 #include "sync/file_steps.h"
@@ -14,11 +15,11 @@ QCoro::Task<std::optional<int>> deleteRemoteFilesMissingLocally(SyncRunSetup set
 {
     const SyncContext& context = setup.context;
     if (!context.memberId || !context.folderId) {
-        sink.log(QStringLiteral("서버 정리 불가: 로그인 또는 그룹 공유폴더 ID가 없습니다."));
+        sink.log(fixedTexts::cleanupNoSignIn);
         co_return 0;
     }
     if (context.localFolder.isEmpty()) {
-        sink.log(QStringLiteral("서버 정리 불가: 로컬 폴더가 지정되지 않았습니다."));
+        sink.log(fixedTexts::cleanupNoFolder);
         co_return 0;
     }
     const qint64 member = *context.memberId;
@@ -39,12 +40,12 @@ QCoro::Task<std::optional<int>> deleteRemoteFilesMissingLocally(SyncRunSetup set
         sink.enterPhase(SyncPhase::deleting);
         const int count = co_await Propagator(sink).run(missing, remove);
         if (count > 0)
-            sink.log(QStringLiteral("서버 파일 정리 완료: %1개").arg(count));
+            sink.log(fixedTexts::cleanupDeleted.arg(count));
         co_await sink.showStorageUsage(context);
         co_return count;
     } catch (...) {
         rethrowIfStopped(std::current_exception());
-        sink.runFailed(QStringLiteral("서버 파일 정리 실패: ") + userErrorMessage(std::current_exception()));
+        sink.runFailed(fixedTexts::cleanupFailed + userErrorMessage(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -57,7 +58,7 @@ QCoro::Task<std::optional<int>> runServerCleanup(SyncRunSetup setup, SyncRunSink
     // or a directory unreadable, the clean-up would delete every member's server copies of it.
     ScannedFolder scan = co_await sink.scanForRun(context.localFolder);
     if (!scan.wholeFolderRead && !context.localFolder.isEmpty()) {
-        sink.runFailed(QStringLiteral("서버 정리 중단: 로컬 폴더를 모두 읽지 못해 서버 파일을 삭제하지 않았습니다."));
+        sink.runFailed(fixedTexts::cleanupStoppedUnread);
         co_await sink.showStorageUsage(context);
         co_return std::nullopt;
     }
@@ -66,7 +67,7 @@ QCoro::Task<std::optional<int>> runServerCleanup(SyncRunSetup setup, SyncRunSink
     if (!deleted)
         co_return std::nullopt;
     co_await sink.showStorageUsage(context);
-    sink.log(QStringLiteral("서버 파일 정리 완료: 삭제 %1개").arg(*deleted));
+    sink.log(fixedTexts::cleanupDone.arg(*deleted));
     co_return deleted;
 }
 

@@ -13,7 +13,7 @@ QCoro::Task<LocalSyncManifest> loadStoredManifest(QString folder, Clock clock, P
     try {
         co_return co_await ManifestStore(folder, std::move(clock)).load();
     } catch (...) {
-        sink.log(QStringLiteral("로컬 동기화 기록 읽기 실패: ") + diagnosticErrorMessage(std::current_exception()));
+        sink.log(fixedTexts::manifestReadFailed + diagnosticErrorMessage(std::current_exception()));
     }
     co_return LocalSyncManifest();
 }

@@ -1,5 +1,6 @@
 #include "sync/sync_now_run.h"
 
+#include "core/fixed_texts.h"
 #include "core/session_store.h"
 #include "core/worker.h"
 #include "sync/file_steps.h"
@@ -15,7 +16,7 @@ QCoro::Task<SyncNowSummary> runSyncNow(SyncRunSetup setup, SyncRunSink& sink)
 {
     const SyncContext& context = setup.context;
     const QString& folder = context.localFolder;
-    sink.log(QStringLiteral("지금 동기화 시작: ") + folder);
+    sink.log(fixedTexts::syncStarted + folder);
     // The service lists its files while the folder is scanned.
     sink.enterPhase(SyncPhase::scanning);
     QCoro::Task<QHash<QString, QString>> listing = fetchRemoteRelativePaths(context, sink);
@@ -70,9 +71,9 @@ QCoro::Task<SyncNowSummary> runSyncNow(SyncRunSetup setup, SyncRunSink& sink)
     } else {
         co_await sink.scanForRun(folder);
     }
-    const QString outcome = summary.uploaded ? QStringLiteral("업로드 %1개").arg(*summary.uploaded)
-                                             : QStringLiteral("서버 업로드는 폴더 등록 실패로 건너뜀");
-    sink.log(QStringLiteral("지금 동기화 완료: 로컬 파일 %1개, 변경 %2개, ").arg(summary.localFiles).arg(summary.changedFiles)
+    const QString outcome = summary.uploaded ? fixedTexts::uploadedCount.arg(*summary.uploaded)
+                                             : fixedTexts::uploadSkippedNoRegistration;
+    sink.log(fixedTexts::syncDone.arg(summary.localFiles).arg(summary.changedFiles)
              + outcome);
     co_return summary;
 }
@@ -82,11 +83,11 @@ QCoro::Task<int> uploadChangedFiles(SyncRunSetup setup, std::vector<LocalFileEnt
 {
     const SyncContext& context = setup.context;
     if (!context.memberId || !context.folderId) {
-        sink.log(QStringLiteral("업로드 불가: 로그인 또는 그룹 공유폴더 ID가 없습니다."));
+        sink.log(fixedTexts::uploadNoSignIn);
         co_return 0;
     }
     if (context.localFolder.isEmpty()) {
-        sink.log(QStringLiteral("업로드 불가: 로컬 폴더가 지정되지 않았습니다."));
+        sink.log(fixedTexts::uploadNoFolder);
         co_return 0;
     }
     const qint64 member = *context.memberId;
@@ -98,7 +99,7 @@ QCoro::Task<int> uploadChangedFiles(SyncRunSetup setup, std::vector<LocalFileEnt
     std::vector<PlannedUpload> plan = planUploads(changed, missing, records, names ? *names : LocalSyncManifest());
     if (names) {
         for (const PlannedUpload& left : takeUploadsToHeldPaths(plan, *names))
-            sink.log(QStringLiteral("같은 서버 파일로 올라가는 다른 로컬 파일이 있어 건너뛰었습니다: ")
+            sink.log(fixedTexts::sameServerFileTaken
                      + loggedPath(left.entry.relPath) + QStringLiteral(" -> ") + loggedPath(left.serverPath));
     }
     const auto upload = [&](const PlannedUpload& planned, const TransferProgress& progress) {
@@ -106,7 +107,7 @@ QCoro::Task<int> uploadChangedFiles(SyncRunSetup setup, std::vector<LocalFileEnt
     };
     const int count = co_await Propagator(sink).run(plan, upload);
     if (count > 0) {
-        sink.log(QStringLiteral("비동기 업로드 완료: %1개").arg(count));
+        sink.log(fixedTexts::watchUploadDone.arg(count));
         // Only an upload changes the server's list; Sync now lists it again when it ends anyway.
         co_await sink.showListingAfterUploads(context, names);
     }

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/cancellation.h"
+#include "core/fixed_texts.h"
 
 #include <utility>
 
@@ -9,7 +10,7 @@ namespace dovetrail {
 
 void throwTransferStalled(std::chrono::milliseconds stallLimit, const QString& transfer)
 {
-    throw TimeoutError(QStringLiteral("%1초 동안 데이터가 오가지 않아 멈췄습니다: %2")
+    throw TimeoutError(fixedTexts::transferStalled
                            .arg(QString::number(double(stallLimit.count()) / 1000.0), transfer));
 }
 

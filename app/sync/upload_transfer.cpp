@@ -1,5 +1,6 @@
 #include "sync/upload_transfer.h"
 
+#include "core/fixed_texts.h"
 #include "core/last_file_error.h"
 #include "service/direct_route.h"
 #include "sync/direct_upload.h"
@@ -22,7 +23,7 @@ namespace dovetrail {
 
 void throwFileReadError(const QString& path, const std::error_code& error)
 {
-    throw FileReadError(fileErrorText(QStringLiteral("Cannot open file"), path, error), errorCodeOf(error));
+    throw FileReadError(fileErrorText(fixedTexts::cannotOpenFile, path, error), errorCodeOf(error));
 }
 
 QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, ApiHeaders headers, QString filePath,
@@ -58,7 +59,7 @@ QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, Ap
     watch.stop();
 
     watch.throwIfCancelled();
-    watch.throwIfStalled(QStringLiteral("업로드 ") + filePath);
+    watch.throwIfStalled(fixedTexts::uploadTransferName + filePath);
     requireAnswerWithinLimit(*answerTooLarge, url);
     if (body->error() != QFileDevice::NoError)
         // The network layer read the file; the code of its failure is long gone.

@@ -4,6 +4,7 @@
 //   crash_child download|edited|manifest <work folder> <first version>
 // The local folder is <work folder>/folder, the preference store <work folder>/preferences.sqlite3.
 #include "core/credential_protector.h"
+#include "core/fixed_texts.h"
 #include "core/preference_store.h"
 #include "crash_content.h"
 #include "fakeservice/fake_service.h"
@@ -116,7 +117,7 @@ int main(int argc, char** argv)
                 editLocally(folder, version);
             touchStore(*store, version);
             runTask(home.downloadRemoteFilesToLocal());
-            if (!activityLines(home).first().contains(QStringLiteral("서버 기준 내려받기 완료")))
+            if (!activityLines(home).first().contains(fixedTexts::downloadDone))
                 std::fprintf(stderr, "download %lld: %s\n", static_cast<long long>(version),
                              activityLines(home).first().toUtf8().constData());
         });

@@ -1,6 +1,7 @@
 // A disk that fills up, or is read-only, during a download, a manifest save and a drop: the
 // user's files stay as they were, nothing half-written is left, and the failure is reported.
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "disk_fixture.h"
 #include "service/error_text.h"
 #include "support/file_tree.h"
@@ -12,9 +13,9 @@
 namespace dovetrail::test {
 namespace {
 
-const QString downloadFailed = QStringLiteral("서버 기준 내려받기 실패: ");
-const QString downloadDone = QStringLiteral("서버 기준 내려받기 완료: ");
-const QString fileSystemError = QStringLiteral("파일 시스템 오류: ");
+const QString downloadFailed = fixedTexts::downloadFailed;
+const QString downloadDone = fixedTexts::downloadDone;
+const QString fileSystemError = fixedTexts::fileSystemErrorPrefix;
 
 class FullDisk : public SyncFixture {
 protected:
@@ -74,7 +75,7 @@ TEST_F(FullDisk, ManifestSaveKeepsTheOldManifestAndEndsTheSync)
     EXPECT_EQ(content(QStringLiteral(".dovetrail/manifest.json")), before);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
-    EXPECT_EQ(linesStartingWith(QStringLiteral("지금 동기화 완료: ")), 1) << "only the first sync completes";
+    EXPECT_EQ(linesStartingWith(fixedTexts::syncDone.section(u'%', 0, 0)), 1) << "only the first sync completes";
 }
 
 TEST_F(FullDisk, DropStopsAtTheFileThatDoesNotFit)
@@ -96,7 +97,7 @@ TEST_F(FullDisk, DropStopsAtTheFileThatDoesNotFit)
     EXPECT_EQ(content(QStringLiteral("big.bin")), "mine");
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files), (QStringList{"big.bin", "small.txt"}));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
-    EXPECT_EQ(linesStartingWith(QStringLiteral("드래그앤드롭 파일 추가: ")), 0);
+    EXPECT_EQ(linesStartingWith(fixedTexts::droppedFilesAdded.section(u'%', 0, 0)), 0);
     QFile big(source(QStringLiteral("big.bin")));
     EXPECT_EQ(big.size(), 2 << 20);
 }

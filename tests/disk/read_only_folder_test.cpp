@@ -1,5 +1,6 @@
 // A folder the user may read but not write: the download, the manifest save and a drop fail as
 // permission errors, with the hint where the product gives one, and the files stay as they are.
+#include "core/fixed_texts.h"
 #include "disk_fixture.h"
 #include "service/error_text.h"
 #include "support/file_tree.h"
@@ -36,9 +37,9 @@ TEST_F(ReadOnlyFolder, DownloadFailsWithThePermissionHint)
     EXPECT_EQ(content(QStringLiteral("a.txt")), "old a");
     ASSERT_GE(state().activityLog().size(), 2);
     EXPECT_EQ(activityLines(state())[0], at + permissionHintMessage());
-    EXPECT_TRUE(activityLines(state())[1].startsWith(at + QStringLiteral("서버 기준 내려받기 실패: 권한 오류: ")))
+    EXPECT_TRUE(activityLines(state())[1].startsWith(at + fixedTexts::downloadFailed + fixedTexts::permissionErrorPrefix))
         << log().toStdString();
-    EXPECT_EQ(linesStartingWith(QStringLiteral("서버 기준 내려받기 완료: ")), 0);
+    EXPECT_EQ(linesStartingWith(fixedTexts::downloadDone), 0);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral(".dovetrail"))));
 }
 
@@ -55,7 +56,7 @@ TEST_F(ReadOnlyFolder, SyncUploadsButCannotSaveTheManifest)
     EXPECT_EQ(service.model().files[0].bytes, "old a");
     ASSERT_TRUE(notice.has_value()) << log().toStdString();
     EXPECT_TRUE(isPermissionErrorMessage(*notice)) << notice->toStdString();
-    EXPECT_EQ(linesStartingWith(QStringLiteral("지금 동기화 완료: ")), 0);
+    EXPECT_EQ(linesStartingWith(fixedTexts::syncDone.section(u'%', 0, 0)), 0);
     EXPECT_EQ(content(QStringLiteral("a.txt")), "old a");
 }
 
@@ -78,7 +79,7 @@ TEST_F(ReadOnlyFolder, DropCopiesNothing)
     EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{"a.txt"});
     EXPECT_EQ(content(QStringLiteral("a.txt")), "old a");
-    EXPECT_EQ(linesStartingWith(QStringLiteral("드래그앤드롭 파일 추가: ")), 0);
+    EXPECT_EQ(linesStartingWith(fixedTexts::droppedFilesAdded.section(u'%', 0, 0)), 0);
 }
 
 }

@@ -1,5 +1,6 @@
 // The folder changes under a running operation: a file deleted or changed between the scan and
 // its upload, an entry renamed between the walk listing it and reading it.
+#include "core/fixed_texts.h"
 #include "disk_fixture.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
@@ -39,7 +40,7 @@ TEST_F(ScanRace, FileDeletedOrChangedBetweenScanAndUpload)
     service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), {Fault::Kind::Hold, 0, {}, {}, {}, 1});
     StartedTask<void> running(state().syncNow());
     ASSERT_TRUE(waitUntil([&] {
-        return linesStartingWith(QStringLiteral("폴더 스캔 완료: ")) == 1
+        return linesStartingWith(fixedTexts::scanDone) == 1
             && !service.requests(QStringLiteral("GET"), QStringLiteral("/sync/files")).empty();
     }));
     QFile::remove(path(QStringLiteral("b.txt")));
@@ -51,8 +52,8 @@ TEST_F(ScanRace, FileDeletedOrChangedBetweenScanAndUpload)
     EXPECT_EQ(remoteBytes(QStringLiteral("a.txt")), "alpha");
     EXPECT_EQ(remoteBytes(QStringLiteral("b.txt")), "<not on the server>");
     EXPECT_EQ(remoteBytes(QStringLiteral("c.txt")), "charlie, longer now");
-    EXPECT_EQ(linesStartingWith(QStringLiteral("파일 읽기 실패: ")), 0) << log().toStdString();
-    EXPECT_EQ(activityLines(state()).first(), at + QStringLiteral("지금 동기화 완료: 로컬 파일 3개, 변경 3개, 업로드 2개"));
+    EXPECT_EQ(linesStartingWith(fixedTexts::readFailed), 0) << log().toStdString();
+    EXPECT_EQ(activityLines(state()).first(), at + fixedTexts::syncDone.arg(3).arg(3) + fixedTexts::uploadedCount.arg(2));
     EXPECT_EQ(content(QStringLiteral("c.txt")), "charlie, longer now");
 
     // What was recorded is the scan's view of the changed file, so the next sync sends it again
@@ -132,11 +133,11 @@ TEST_F(ScanRace, EntryRenamedBetweenListingAndReading)
 
         // The outcome is logged in the product's words, naming what could not be read.
         const QStringList lines = activityLines(state()).mid(0, state().activityLog().size() - logged);
-        const QString summary = at + QStringLiteral("폴더 스캔 완료: %1개 파일").arg(found.size());
+        const QString summary = at + (fixedTexts::scanDone + QStringLiteral("%1") + fixedTexts::scanFileCount).arg(found.size());
         if (c.failure) {
             ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
-            EXPECT_EQ(lines[1], summary + QStringLiteral(", 읽기 실패 1개"));
-            EXPECT_TRUE(lines[0].startsWith(at + QStringLiteral("읽기 실패 경로: ") + trigger + QStringLiteral(": ")))
+            EXPECT_EQ(lines[1], summary + fixedTexts::scanReadFailures + QStringLiteral("1개"));
+            EXPECT_TRUE(lines[0].startsWith(at + fixedTexts::scanFailedPath + trigger + QStringLiteral(": ")))
                 << lines[0].toStdString();
         } else {
             EXPECT_EQ(lines, QStringList{summary});

@@ -1,6 +1,7 @@
 // The preference store held locked by another program, or read-only: nothing in it is lost or
 // moved aside as damaged, start-up opens and reads it as it is, and a save that cannot be written
 // reaches the user as a notice.
+#include "core/fixed_texts.h"
 #include "core/preference_store.h"
 #include "core/startup.h"
 #include "disk_fixture.h"
@@ -15,7 +16,7 @@
 namespace dovetrail::test {
 namespace {
 
-const QString storeFailure = QStringLiteral("설정 저장소 오류: ");
+const QString storeFailure = fixedTexts::preferenceStoreError;
 
 // Another connection in the middle of a write transaction, which keeps every other writer out
 // for as long as it lives (the store's log lets readers go on).
@@ -115,7 +116,7 @@ TEST_F(StoreFault, FailedWritesAreJudgedBySqlitesCode)
         StoreLock lock(storePath());
         ASSERT_TRUE(lock.locked());
         EXPECT_EQ(writeFailure(*t.temp.store),
-                  QStringLiteral("파일 시스템 오류: ") + storeFailure + QStringLiteral("database is locked"));
+                  fixedTexts::fileSystemErrorPrefix + storeFailure + QStringLiteral("database is locked"));
     }
 
     TempStore temp;
@@ -124,7 +125,7 @@ TEST_F(StoreFault, FailedWritesAreJudgedBySqlitesCode)
     {
         WithoutFileOverride asUser;
         EXPECT_EQ(writeFailure(*temp.reopen()),
-                  QStringLiteral("권한 오류: ") + storeFailure + QStringLiteral("attempt to write a readonly database"));
+                  fixedTexts::permissionErrorPrefix + storeFailure + QStringLiteral("attempt to write a readonly database"));
     }
     ::chmod(QFile::encodeName(temp.filePath()).constData(), 0644);
 }

@@ -2,10 +2,10 @@
 // the file listing: each fault is reported as the product words it, and leaves the controller's
 // fields and the local files as they were.
 
+#include "core/fixed_texts.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "faults/fault_bench.h"
-#include "faults/product_texts.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
@@ -28,7 +28,7 @@ FamilyTraits readingTraits(QByteArray wrongShape, QString wrongShapeError)
 
 QString timeoutPrefixed(const FaultRow& row)
 {
-    return (row.failure == Failure::Timeout ? texts::timeoutPrefix : QString()) + row.error;
+    return (row.failure == Failure::Timeout ? fixedTexts::timeoutPrefix : QString()) + row.error;
 }
 
 TEST(FaultMatrix, SignIn)
@@ -36,7 +36,7 @@ TEST(FaultMatrix, SignIn)
     FamilyTraits traits =
         readingTraits(R"({"member": "kim"})", QStringLiteral("The sign-in answer has no member object"));
     traits.refusal = [](int status, const QString& text) {
-        return status == 400 || status == 401 || status == 403 || status == 404 ? texts::wrongCredentials : text;
+        return status == 400 || status == 401 || status == 403 || status == 404 ? fixedTexts::wrongCredentials : text;
     };
     traits.signedIn = false;
     forEachRow(faultRows(traits), [](const FaultRow& row) {
@@ -51,7 +51,7 @@ TEST(FaultMatrix, SignIn)
         if (row.failure == Failure::None) {
             EXPECT_TRUE(home.session().loggedIn);
             EXPECT_EQ(home.session().memberId, bench.kim);
-            EXPECT_TRUE(bench.activity().contains(texts::signedIn + QStringLiteral("kim"))) << joined(bench.activity());
+            EXPECT_TRUE(bench.activity().contains(fixedTexts::signedIn + QStringLiteral("kim"))) << joined(bench.activity());
             EXPECT_TRUE(bench.notices().isEmpty());
             return;
         }
@@ -86,16 +86,16 @@ TEST(FaultMatrix, GroupListing)
         EXPECT_FALSE(home.group().groupListLoading);
         if (row.failure == Failure::None) {
             ASSERT_EQ(home.group().groups.size(), 1u);
-            EXPECT_EQ(home.group().groups[0].id, bench.group);
+            EXPECT_EQ(testAccess(home).group().groups[0].id, bench.group);
             EXPECT_EQ(home.group().selectedGroupId, bench.group);
             EXPECT_EQ(home.group().syncFolderId, FaultBench::folderId);
-            EXPECT_FALSE(hasLineStarting(bench.activity(), texts::groupsFailed));
+            EXPECT_FALSE(hasLineStarting(bench.activity(), fixedTexts::groupsFailed));
             return;
         }
         EXPECT_EQ(bench.activity().size(), 1) << joined(bench.activity());
-        EXPECT_TRUE(hasLineStarting(bench.activity(), texts::groupsFailed + row.error));
+        EXPECT_TRUE(hasLineStarting(bench.activity(), fixedTexts::groupsFailed + row.error));
         ASSERT_EQ(home.group().groups.size(), 1u);
-        EXPECT_EQ(home.group().groups[0].id, 77);
+        EXPECT_EQ(testAccess(home).group().groups[0].id, 77);
         EXPECT_EQ(home.group().selectedGroupId, 77);
         EXPECT_EQ(home.group().selectedGroupName, QStringLiteral("Old"));
         EXPECT_FALSE(home.folder().localFolderPath);
@@ -137,8 +137,8 @@ TEST(FaultMatrix, StorageUsage)
         // Newest first: the group's line after the account's.
         const QStringList lines = bench.activity();
         ASSERT_EQ(lines.size(), 2) << joined(lines);
-        EXPECT_TRUE(lines[0].startsWith(texts::groupUsageFailed + row.error)) << lines[0].toStdString();
-        EXPECT_TRUE(lines[1].startsWith(texts::accountUsageFailed + row.error)) << lines[1].toStdString();
+        EXPECT_TRUE(lines[0].startsWith(fixedTexts::groupUsageFailed + row.error)) << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].startsWith(fixedTexts::accountUsageFailed + row.error)) << lines[1].toStdString();
         EXPECT_EQ(home.storage().accountUsedBytes, 11);
         EXPECT_EQ(home.storage().accountQuotaBytes, 12);
         EXPECT_EQ(home.storage().accountFileCount, 13);
@@ -149,7 +149,7 @@ TEST(FaultMatrix, StorageUsage)
 
 TEST(FaultMatrix, FolderRegistration)
 {
-    const FamilyTraits traits = readingTraits(R"({"folder_id": 5})", texts::noFolderId);
+    const FamilyTraits traits = readingTraits(R"({"folder_id": 5})", fixedTexts::noFolderId);
     forEachRow(faultRows(traits), [](const FaultRow& row) {
         FaultBench bench;
         DesktopHomeState& home = bench.home();
@@ -169,7 +169,7 @@ TEST(FaultMatrix, FolderRegistration)
             EXPECT_EQ(home.group().syncFolderId, registered);
             EXPECT_EQ(stored, registered);
             ASSERT_FALSE(home.activityLog().isEmpty());
-            EXPECT_EQ(bench.activity().first(), texts::registered);
+            EXPECT_EQ(bench.activity().first(), fixedTexts::registered);
             return;
         }
         EXPECT_FALSE(registered);
@@ -177,7 +177,7 @@ TEST(FaultMatrix, FolderRegistration)
         EXPECT_FALSE(stored);
         EXPECT_EQ(home.storage().accountQuotaBytes, 12);
         EXPECT_EQ(bench.activity().size(), 1) << joined(bench.activity());
-        EXPECT_TRUE(hasLineStarting(bench.activity(), texts::registrationFailed + row.error));
+        EXPECT_TRUE(hasLineStarting(bench.activity(), fixedTexts::registrationFailed + row.error));
     });
 }
 
@@ -207,7 +207,7 @@ TEST(FaultMatrix, FileListing)
         }
         EXPECT_TRUE(home.folder().remoteFiles.empty());
         EXPECT_EQ(bench.activity().size(), 1) << joined(bench.activity());
-        EXPECT_TRUE(hasLineStarting(bench.activity(), texts::listingFailed + timeoutPrefixed(row)));
+        EXPECT_TRUE(hasLineStarting(bench.activity(), fixedTexts::listingFailed + timeoutPrefixed(row)));
     });
 }
 

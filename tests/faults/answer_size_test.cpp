@@ -2,9 +2,9 @@
 // large it is, instead of being read whole into memory. The answers here are valid JSON padded
 // with blanks and sent in chunks without a length, so only the limit can make them fail.
 
+#include "core/fixed_texts.h"
 #include "core/preference_store.h"
 #include "faults/fault_bench.h"
-#include "faults/product_texts.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
@@ -27,7 +27,7 @@ Fault paddedAnswer(int status, QByteArray body, qint64 size)
     return fault;
 }
 
-const QString tooLarge = QStringLiteral("api.dovetrail.test의 응답이 64MiB보다 커서 읽지 않았습니다.");
+const QString tooLarge = fixedTexts::answerTooLarge.arg(QStringLiteral("api.dovetrail.test")).arg(64);
 
 // Time for 64 MiB through TLS and its parsing on a busy machine.
 RequestTimeouts roomyTimeouts()
@@ -60,7 +60,7 @@ TEST(AnswerSize, ListingPastTheLimitFailsAndOneWithinItIsRead)
             ASSERT_EQ(home.folder().remoteFiles.size(), 1u);
             EXPECT_EQ(home.folder().remoteFiles[0].relPath, QStringLiteral("a.txt"));
         } else {
-            EXPECT_EQ(bench.activity(), QStringList{texts::listingFailed + tooLarge});
+            EXPECT_EQ(bench.activity(), QStringList{fixedTexts::listingFailed + tooLarge});
             EXPECT_TRUE(home.folder().remoteFiles.empty());
         }
     }

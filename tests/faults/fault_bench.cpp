@@ -1,6 +1,6 @@
 #include "faults/fault_bench.h"
 
-#include "faults/product_texts.h"
+#include "core/fixed_texts.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
 
@@ -52,14 +52,14 @@ RequestTimeouts downloadTimeouts(const FaultRow& row)
     return timeouts;
 }
 
-const QString requestTimeoutText = QStringLiteral("서비스가 2초 안에 응답을 끝내지 않았습니다.");
-const QString stallText = QStringLiteral("2초 동안 데이터가 오가지 않아 멈췄습니다: ");
-const QString connectionFailedText = QStringLiteral("api.dovetrail.test 연결에 실패했습니다: ");
+const QString requestTimeoutText = fixedTexts::serviceTimedOut.arg(2);
+const QString stallText = fixedTexts::transferStalled.arg(QStringLiteral("2"), QString());
+const QString connectionFailedText = fixedTexts::connectionFailed.arg(QStringLiteral("api.dovetrail.test"), QString());
 const QString parseErrorText = QStringLiteral("FormatException: the answer is not valid JSON (syntax error at byte ");
 
 QString statusText(int status)
 {
-    return QStringLiteral("API %1").arg(status) + texts::apiErrorSuffix;
+    return fixedTexts::apiErrorPrefix + QString::number(status) + fixedTexts::apiErrorSuffix;
 }
 
 std::vector<FaultRow> faultRows(const FamilyTraits& traits)

@@ -2,10 +2,10 @@
 // clear nowhere the program writes: the preference store's files, the sync folder (manifest
 // included), the activity lines, standard output, standard error and Qt's messages.
 
+#include "core/fixed_texts.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "faults/fault_bench.h"
-#include "faults/product_texts.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"
 
@@ -131,9 +131,9 @@ TEST(Secrets, NoPasswordTokenOrApiKeyInTheClearAfterSignInSyncAndSignOut)
 
     ASSERT_TRUE(signedIn) << joined(bench.notices()) << joined(bench.activity());
     const QStringList lines = bench.activity();
-    EXPECT_TRUE(lines.contains(texts::signedOut)) << joined(lines);
-    EXPECT_TRUE(lines.contains(texts::signedIn + QStringLiteral("kim")));
-    EXPECT_TRUE(hasLineStarting(lines, texts::syncDone));
+    EXPECT_TRUE(lines.contains(fixedTexts::signedOut)) << joined(lines);
+    EXPECT_TRUE(lines.contains(fixedTexts::signedIn + QStringLiteral("kim")));
+    EXPECT_TRUE(hasLineStarting(lines, fixedTexts::syncDone.section(u'%', 0, 0)));
     EXPECT_EQ(bench.serverPaths(), QStringList{"notes.txt"});
     for (const char* check : {"capture check: Qt", "capture check: stderr", "capture check: stdout"})
         EXPECT_TRUE(output.contains(check)) << check;

@@ -1,8 +1,8 @@
 // Certificates the client must refuse: self-signed, signed by a CA it does not trust, for another
 // host name, expired. Each refusal names the reason, and no request reaches the service.
 
+#include "core/fixed_texts.h"
 #include "faults/fault_bench.h"
-#include "faults/product_texts.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
@@ -48,7 +48,7 @@ TEST(Tls, FlawedCertificatesFailSignInListingUploadAndDownload)
         bench.addServerFile(QStringLiteral("a.txt"), "server alpha");
         writeFile(bench.local(QStringLiteral("a.txt")), "local alpha", QDateTime::currentDateTime().addSecs(-600));
         const auto before = folderState(bench.folder.path());
-        const QString refused = QStringLiteral("api.dovetrail.test 보안 연결이 거부되었습니다: ");
+        const QString refused = fixedTexts::secureConnectionRefused.arg(QStringLiteral("api.dovetrail.test"), QString());
         const QString reason = QSslError(flawed.reason).errorString();
 
         home.loginIdInput.setText(QStringLiteral("kim"));
@@ -61,13 +61,13 @@ TEST(Tls, FlawedCertificatesFailSignInListingUploadAndDownload)
 
         bench.signIn();
         runTask(testAccess(home).refreshRemoteFiles(true));
-        EXPECT_TRUE(hasLineStarting(bench.activity(), texts::listingFailed + refused));
+        EXPECT_TRUE(hasLineStarting(bench.activity(), fixedTexts::listingFailed + refused));
         bench.runGuarded([&home] { return home.syncNow(); });
         ASSERT_EQ(bench.notices().size(), 2) << joined(bench.activity());
         EXPECT_TRUE(bench.notices()[1].startsWith(refused)) << bench.notices()[1].toStdString();
         EXPECT_TRUE(bench.notices()[1].contains(reason));
         bench.runGuarded([&home] { return home.downloadRemoteFilesToLocal(); });
-        EXPECT_TRUE(hasLineStarting(bench.activity(), texts::downloadFailed + refused));
+        EXPECT_TRUE(hasLineStarting(bench.activity(), fixedTexts::downloadFailed + refused));
         EXPECT_TRUE(bench.activity().first().contains(reason)) << bench.activity().first().toStdString();
 
         EXPECT_TRUE(bench.service.requests().empty());

@@ -2,10 +2,10 @@
 // download, clean-up and selective deletion. Each must report the fault as the product words it,
 // keep every local file it does not write, and leave no partial file.
 
+#include "core/fixed_texts.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "faults/fault_bench.h"
-#include "faults/product_texts.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
@@ -20,18 +20,17 @@ namespace {
 
 QString timeoutPrefixed(const FaultRow& row)
 {
-    return (row.failure == Failure::Timeout ? texts::timeoutPrefix : QString()) + row.error;
+    return (row.failure == Failure::Timeout ? fixedTexts::timeoutPrefix : QString()) + row.error;
 }
 
 QString count(int n)
 {
-    return QString::number(n) + texts::pieces;
+    return QString::number(n) + fixedTexts::countSuffix;
 }
 
 QString syncSummary(int local, int changed, int uploaded)
 {
-    return texts::syncDone + QString::number(local) + texts::syncChanged + QString::number(changed) + texts::syncOutcome
-           + texts::uploaded + count(uploaded);
+    return fixedTexts::syncDone.arg(local).arg(changed) + fixedTexts::uploadedCount.arg(uploaded);
 }
 
 // Bodies of successful answers that these operations do not read as JSON.
@@ -54,7 +53,7 @@ QDateTime past(int seconds)
 // server did not take, and the local files are never written.
 TEST(FaultMatrix, SyncNowUpload)
 {
-    forEachRow(faultRows(bodyIgnoredTraits(stallText + QStringLiteral("업로드 "))), [](const FaultRow& row) {
+    forEachRow(faultRows(bodyIgnoredTraits(stallText + fixedTexts::uploadTransferName)), [](const FaultRow& row) {
         FaultBench bench;
         writeFile(bench.local(QStringLiteral("a.txt")), "alpha", past(0));
         writeFile(bench.local(QStringLiteral("b.txt")), "bravo", past(1));
@@ -81,8 +80,8 @@ TEST(FaultMatrix, SyncNowUpload)
             break;
         case Failure::Answer:
             EXPECT_TRUE(bench.notices().isEmpty()) << joined(bench.notices());
-            EXPECT_TRUE(lines.contains(texts::uploadFailed + QStringLiteral("a.txt ") + row.error)) << joined(lines);
-            EXPECT_TRUE(lines.contains(texts::uploadFailed + QStringLiteral("b.txt ") + row.error));
+            EXPECT_TRUE(lines.contains(fixedTexts::uploadFailed + QStringLiteral("a.txt ") + row.error)) << joined(lines);
+            EXPECT_TRUE(lines.contains(fixedTexts::uploadFailed + QStringLiteral("b.txt ") + row.error));
             EXPECT_EQ(lines.first(), syncSummary(2, 2, 0));
             EXPECT_TRUE(records.isEmpty());
             EXPECT_TRUE(manifestSaved);
@@ -92,7 +91,7 @@ TEST(FaultMatrix, SyncNowUpload)
         case Failure::Timeout:
             ASSERT_EQ(bench.notices().size(), 1);
             EXPECT_TRUE(hasLineStarting(bench.notices(), row.error));
-            EXPECT_FALSE(hasLineStarting(lines, texts::syncDone));
+            EXPECT_FALSE(hasLineStarting(lines, fixedTexts::syncDone.section(u'%', 0, 0)));
             EXPECT_TRUE(records.isEmpty());
             EXPECT_FALSE(manifestSaved);
             break;
@@ -119,7 +118,7 @@ TEST(FaultMatrix, Download)
         // A download that ends in failure says so in a notice too.
         const bool ends = row.failure == Failure::Connection || row.failure == Failure::Timeout;
         EXPECT_EQ(bench.notices().size(), ends ? 1 : 0) << joined(bench.notices());
-        EXPECT_EQ(bool(hasLineStarting(bench.notices(), texts::downloadFailed)), ends) << joined(bench.notices());
+        EXPECT_EQ(bool(hasLineStarting(bench.notices(), fixedTexts::downloadFailed)), ends) << joined(bench.notices());
         EXPECT_TRUE(QDir(bench.local(QStringLiteral(".dovetrail"))).entryList({QStringLiteral("*.part")}).isEmpty());
         const QString aPath = bench.local(QStringLiteral("a.txt"));
         const QString bPath = bench.local(QStringLiteral("b.txt"));
@@ -130,19 +129,19 @@ TEST(FaultMatrix, Download)
             EXPECT_EQ(readBytes(aPath), row.fault.kind == Fault::Kind::Status ? row.fault.body : "server alpha");
             EXPECT_EQ(readBytes(bPath), "server bravo");
             // The local a.txt, which no sync recorded, is kept as a conflict copy.
-            EXPECT_EQ(lines.first(), texts::downloadDone + count(2) + QStringLiteral(", 충돌 사본 1개")) << joined(lines);
+            EXPECT_EQ(lines.first(), fixedTexts::downloadDone + count(2) + fixedTexts::downloadCopiesKept + QStringLiteral("1개")) << joined(lines);
             break;
         case Failure::Answer:
-            EXPECT_TRUE(lines.contains(texts::downloadFileFailed + QStringLiteral("a.txt ") + row.error))
+            EXPECT_TRUE(lines.contains(fixedTexts::downloadFileFailed + QStringLiteral("a.txt ") + row.error))
                 << joined(lines);
             EXPECT_EQ(folderState(bench.folder.path()).at(QStringLiteral("a.txt")), before.at(QStringLiteral("a.txt")));
             EXPECT_EQ(readBytes(bPath), "server bravo");
-            EXPECT_EQ(lines.first(), texts::downloadDone + count(1));
+            EXPECT_EQ(lines.first(), fixedTexts::downloadDone + count(1));
             break;
         case Failure::Connection:
         case Failure::Timeout:
-            EXPECT_TRUE(hasLineStarting(lines, texts::downloadFailed + timeoutPrefixed(row)));
-            EXPECT_FALSE(hasLineStarting(lines, texts::downloadDone));
+            EXPECT_TRUE(hasLineStarting(lines, fixedTexts::downloadFailed + timeoutPrefixed(row)));
+            EXPECT_FALSE(hasLineStarting(lines, fixedTexts::downloadDone));
             EXPECT_EQ(folderState(bench.folder.path()), before);
             EXPECT_FALSE(QFileInfo::exists(bench.local(QStringLiteral(".dovetrail/manifest.json"))));
             break;
@@ -170,27 +169,27 @@ TEST(FaultMatrix, ServerCleanUp)
         // A clean-up that ends in failure says so in a notice too.
         const bool ends = row.failure == Failure::Connection || row.failure == Failure::Timeout;
         EXPECT_EQ(bench.notices().size(), ends ? 1 : 0) << joined(bench.notices());
-        EXPECT_EQ(bool(hasLineStarting(bench.notices(), texts::cleanupFailed + row.error)), ends) << joined(bench.notices());
+        EXPECT_EQ(bool(hasLineStarting(bench.notices(), fixedTexts::cleanupFailed + row.error)), ends) << joined(bench.notices());
         EXPECT_TRUE(bench.serverPaths().contains(QStringLiteral("a.txt")));
         const QStringList lines = bench.activity();
         ASSERT_FALSE(lines.isEmpty());
         switch (row.failure) {
         case Failure::None:
-            EXPECT_TRUE(lines.contains(texts::cleanupDeleted + count(1))) << joined(lines);
-            EXPECT_EQ(lines.first(), texts::cleanupDone + count(1));
+            EXPECT_TRUE(lines.contains(fixedTexts::cleanupDeleted.arg(1))) << joined(lines);
+            EXPECT_EQ(lines.first(), fixedTexts::cleanupDone.arg(1));
             if (row.fault.kind != Fault::Kind::Status)
                 EXPECT_EQ(bench.serverPaths(), QStringList{"a.txt"});
             break;
         case Failure::Answer:
-            EXPECT_TRUE(lines.contains(texts::deleteFailed + QStringLiteral("gone.txt ") + row.error)) << joined(lines);
-            EXPECT_EQ(lines.first(), texts::cleanupDone + count(0));
+            EXPECT_TRUE(lines.contains(fixedTexts::deleteFailed + QStringLiteral("gone.txt ") + row.error)) << joined(lines);
+            EXPECT_EQ(lines.first(), fixedTexts::cleanupDone.arg(0));
             EXPECT_EQ(bench.serverPaths(), (QStringList{"a.txt", "gone.txt"}));
             break;
         case Failure::Connection:
         case Failure::Timeout:
             // Ended by its failure, it says nothing of completing.
-            EXPECT_TRUE(lines.first().startsWith(texts::cleanupFailed + row.error)) << joined(lines);
-            EXPECT_FALSE(hasLineStarting(lines, texts::cleanupDone));
+            EXPECT_TRUE(lines.first().startsWith(fixedTexts::cleanupFailed + row.error)) << joined(lines);
+            EXPECT_FALSE(hasLineStarting(lines, fixedTexts::cleanupDone.section(u'%', 0, 0)));
             break;
         }
     });
@@ -223,18 +222,18 @@ TEST(FaultMatrix, SelectiveDelete)
         ASSERT_FALSE(lines.isEmpty());
         switch (row.failure) {
         case Failure::None:
-            EXPECT_EQ(lines.first(), texts::selectionDeleted + QStringLiteral("2") + texts::localKept) << joined(lines);
+            EXPECT_EQ(lines.first(), fixedTexts::selectedDeleted.arg(2)) << joined(lines);
             break;
         case Failure::Answer:
-            EXPECT_TRUE(lines.contains(texts::deleteFailed + QStringLiteral("a.txt ") + row.error)) << joined(lines);
-            EXPECT_EQ(lines.first(), texts::selectionDeleted + QStringLiteral("1") + texts::localKept);
+            EXPECT_TRUE(lines.contains(fixedTexts::deleteFailed + QStringLiteral("a.txt ") + row.error)) << joined(lines);
+            EXPECT_EQ(lines.first(), fixedTexts::selectedDeleted.arg(1));
             EXPECT_EQ(bench.serverPaths(), QStringList{"a.txt"});
             break;
         case Failure::Connection:
         case Failure::Timeout:
-            EXPECT_TRUE(hasLineStarting(lines, texts::deleteFailed + QStringLiteral("a.txt ") + timeoutPrefixed(row)))
+            EXPECT_TRUE(hasLineStarting(lines, fixedTexts::deleteFailed + QStringLiteral("a.txt ") + timeoutPrefixed(row)))
                 << joined(lines);
-            EXPECT_EQ(lines.first(), texts::selectionDeleted + QStringLiteral("1") + texts::localKept);
+            EXPECT_EQ(lines.first(), fixedTexts::selectedDeleted.arg(1));
             break;
         }
     });

@@ -2,8 +2,8 @@
 // that Qt takes them for a decompression bomb) is not an answer: the operation fails, and a download
 // keeps the local file instead of replacing it with what little was decoded.
 
+#include "core/fixed_texts.h"
 #include "faults/fault_bench.h"
-#include "faults/product_texts.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
@@ -15,7 +15,7 @@
 namespace dovetrail::test {
 namespace {
 
-const QString unreadable = QStringLiteral("api.dovetrail.test의 응답을 읽지 못했습니다: ");
+const QString unreadable = fixedTexts::answerUnreadable.arg(QStringLiteral("api.dovetrail.test"), QString());
 
 // 20 MiB of blanks: the server compresses text and JSON types, Qt stops decoding such a ratio.
 Fault undecodable(QByteArray contentType)
@@ -38,7 +38,7 @@ TEST(UndecodableAnswer, ListingFails)
     FaultBench bench(FaultBench::Start::SignedIn, serviceSetup(), roomyTimeouts());
     bench.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), undecodable("application/json"));
     runTask(testAccess(bench.home()).refreshRemoteFiles(true));
-    EXPECT_TRUE(hasLineStarting(bench.activity(), texts::listingFailed + unreadable));
+    EXPECT_TRUE(hasLineStarting(bench.activity(), fixedTexts::listingFailed + unreadable));
 }
 
 TEST(UndecodableAnswer, DownloadKeepsTheLocalFile)
@@ -52,7 +52,7 @@ TEST(UndecodableAnswer, DownloadKeepsTheLocalFile)
     DesktopHomeState& home = bench.home();
     bench.runGuarded([&home] { return home.downloadRemoteFilesToLocal(); });
 
-    EXPECT_TRUE(hasLineStarting(bench.activity(), texts::downloadFailed + unreadable));
+    EXPECT_TRUE(hasLineStarting(bench.activity(), fixedTexts::downloadFailed + unreadable));
     EXPECT_EQ(folderState(bench.folder.path()), before);
     EXPECT_TRUE(QDir(bench.local(QStringLiteral(".dovetrail"))).entryList({QStringLiteral("*.part")}).isEmpty());
 }

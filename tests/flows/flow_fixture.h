@@ -247,26 +247,24 @@ protected:
     // Activity lines and dialog titles of the product.
     const QString signedInLine = fixedTexts::signedIn;
     const QString signedOutLine = fixedTexts::signedOut;
-    const QString deleteTitle = QStringLiteral("선택 파일 삭제");
-    const QString cleanTitle = QStringLiteral("서버 파일 정리");
-    const QString deleteCancelled = QStringLiteral("선택 파일 삭제 취소");
+    const QString deleteTitle = fixedTexts::selectedDeleteTitle;
+    const QString cleanTitle = fixedTexts::cleanupTitle;
+    const QString deleteCancelled = fixedTexts::selectedDeleteCancelled;
     static QString syncedLine(qsizetype local, qsizetype changed, int uploaded)
     {
-        return QStringLiteral("지금 동기화 완료: 로컬 파일 ") + QString::number(local) + QStringLiteral("개, 변경 ")
-            + QString::number(changed) + QStringLiteral("개, ") + QStringLiteral("업로드 ") + QString::number(uploaded)
-            + QStringLiteral("개");
+        return fixedTexts::syncDone.arg(local).arg(changed) + fixedTexts::uploadedCount.arg(uploaded);
     }
     static QString downloadedLine(int count)
     {
-        return QStringLiteral("서버 기준 내려받기 완료: ") + QString::number(count) + QStringLiteral("개");
+        return fixedTexts::downloadDone + QString::number(count) + fixedTexts::countSuffix;
     }
     static QString deletedLine(int count)
     {
-        return QStringLiteral("선택 파일 서버 삭제 완료: ") + QString::number(count) + QStringLiteral("개, 로컬 파일 유지");
+        return fixedTexts::selectedDeleted.arg(count);
     }
     static QString cleanedLine(int count)
     {
-        return QStringLiteral("서버 파일 정리 완료: 삭제 ") + QString::number(count) + QStringLiteral("개");
+        return fixedTexts::cleanupDone.arg(count);
     }
     const AppStrings en{QStringLiteral("en")};
 

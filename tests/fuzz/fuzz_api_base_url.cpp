@@ -1,6 +1,7 @@
 // Base URLs as a user or a saved setting gives them: normalisation either refuses with one of
 // its two messages or gives the trimmed text, whose request URLs go to the host it checked.
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "fuzz_check.h"
 #include "service/api_base_url.h"
 
@@ -17,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         base = normalizeRemoteApiBaseUrl(input);
     } catch (const UserError& refusal) {
-        check(refusal.text() == QStringLiteral("API 주소는 HTTPS 원격 주소만 사용할 수 있습니다.")
-                  || refusal.text() == QStringLiteral("로컬 또는 사설망 API 주소는 사용할 수 없습니다."),
+        check(refusal.text() == fixedTexts::httpsAddressOnly
+                  || refusal.text() == fixedTexts::privateAddressRefused,
               "an unknown refusal", refusal.text());
         return 0;
     }

@@ -2,6 +2,7 @@
 // Content-Type with any charset, any body. The message is found without a crash or an escaping
 // exception, and a body that is not JSON gives the status text.
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "fuzz_check.h"
 #include "service/api_response.h"
 #include "service/json_readers.h"
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         value = parseJson(response.text().trimmed());
     } catch (const FormatError&) {
-        check(message == QStringLiteral("API %1 오류가 발생했습니다.").arg(response.status),
+        check(message == (QStringLiteral("API %1") + fixedTexts::apiErrorSuffix).arg(response.status),
               "a body that is not JSON gives the status text", message);
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "app_icon.h"
 #include "core/app_locale.h"
+#include "core/fixed_texts.h"
 #include "operation_tray_message.h"
 #include "tray_icon.h"
 
@@ -29,9 +30,9 @@ TEST_F(OperationTrayMessage, ShownOnlyWhileTheWindowIsHidden)
         QString body;
         QSystemTrayIcon::MessageIcon icon;
     };
-    const QString syncLine = QStringLiteral("지금 동기화 완료: 로컬 파일 3개, 변경 1개, 업로드 1개");
-    const QString expired = QStringLiteral("로그인이 만료되었습니다. 다시 로그인해주세요.");
-    const QString noId = QStringLiteral("폴더 ID가 응답에 없습니다.");
+    const QString syncLine = fixedTexts::syncDone.arg(3).arg(1) + fixedTexts::uploadedCount.arg(1);
+    const QString expired = fixedTexts::sessionExpired;
+    const QString noId = fixedTexts::noFolderId;
     const Case cases[] = {
         {{.text = syncLine, .operation = MemberOperation::syncNow}, QStringLiteral("Sync finished\n") + syncLine,
          QSystemTrayIcon::Information},
@@ -40,8 +41,8 @@ TEST_F(OperationTrayMessage, ShownOnlyWhileTheWindowIsHidden)
          QStringLiteral("Sync stopped\n") + expired, QSystemTrayIcon::Warning},
         {{.kind = Kind::failed, .text = noId, .operation = MemberOperation::syncNow},
          QStringLiteral("Sync failed\n") + noId, QSystemTrayIcon::Critical},
-        {{.text = QStringLiteral("서버 기준 내려받기 완료: 2개"), .operation = MemberOperation::download},
-         QStringLiteral("Download finished\n서버 기준 내려받기 완료: 2개"), QSystemTrayIcon::Information},
+        {{.text = fixedTexts::downloadDone + QStringLiteral("2개"), .operation = MemberOperation::download},
+         QStringLiteral("Download finished\n") + fixedTexts::downloadDone + QStringLiteral("2개"), QSystemTrayIcon::Information},
         {{.kind = Kind::stopped, .text = QStringLiteral("x"), .operation = MemberOperation::download},
          QStringLiteral("Download stopped\nx"), QSystemTrayIcon::Warning},
         {{.kind = Kind::failed, .text = QStringLiteral("x"), .operation = MemberOperation::serverCleanup},

@@ -75,8 +75,8 @@ void fillSignedInState(DesktopHomeState& state)
     testAccess(state).folder().selectedSyncedPaths = {testAccess(state).folder().localFiles[0].relPath, testAccess(state).folder().localFiles[4].relPath};
     testAccess(state).group().groupMembers = {SyncGroupMember{7, QStringLiteral("owner")}};
     state.log(fixedTexts::signedIn + *state.session().userLabel);
-    state.log(QStringLiteral("폴더 스캔 완료: ") + QStringLiteral("40") +
-              QStringLiteral("개 파일"));
+    state.log(fixedTexts::scanDone + QStringLiteral("40") +
+              fixedTexts::scanFileCount);
     state.log(fixedTexts::groupsFailed +
               QStringLiteral("A very long failure message that goes on and on to show how a long line wraps "
                              "inside the activity list without being cut off at the edge of the panel"));

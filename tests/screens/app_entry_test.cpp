@@ -1,5 +1,6 @@
 #include "core/app_locale.h"
 #include "core/credential_protector.h"
+#include "core/fixed_texts.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "screens/app_entry.h"
@@ -106,13 +107,13 @@ TEST_F(AppEntry, ToolkitTextsFollowTheInterfaceLanguage)
     DovetrailDesktopApp& root = start(QStringLiteral("ko"));
     QDialogButtonBox buttons(QDialogButtonBox::Cancel, &root);
     QPushButton* cancel = buttons.button(QDialogButtonBox::Cancel);
-    EXPECT_EQ(cancel->text(), QStringLiteral("취소"));
+    EXPECT_EQ(cancel->text(), fixedTexts::cancelChoice);
 
     const std::pair<const char*, QString> changes[] = {
         {"ja", QStringLiteral("キャンセル")},
         {"zh", QStringLiteral("取消")},
         {"en", QStringLiteral("Cancel")},
-        {"ko", QStringLiteral("취소")},
+        {"ko", fixedTexts::cancelChoice},
     };
     for (const auto& [code, text] : changes) {
         setAppLocale(AppLocale{QString::fromLatin1(code)}, *root.home().state().services().preferences);

@@ -1,3 +1,4 @@
+#include "core/fixed_texts.h"
 #include "sync/file_failure.h"
 
 #include "core/app_error.h"
@@ -28,14 +29,14 @@ struct Case {
 TEST(FileFailure, EachKindRefusesItsFileOrEndsThePlanUnderEitherPolicy)
 {
     const auto posix = [](int code) { return ErrorCode{ErrorDomain::posix, code}; };
-    const FileRefusal unreadable{QStringLiteral("권한 오류: cannot open a.txt"), true};
-    const FileRefusal unreadableName{QStringLiteral("파일 시스템 오류: cannot open a.txt"), false};
-    const FileRefusal badName{QStringLiteral("파일 시스템이 받지 않는 이름이라 내려받지 않았습니다.")};
-    const FileRefusal throughFile{QStringLiteral("폴더가 놓일 자리에 같은 이름의 파일이 있어 내려받지 않았습니다.")};
+    const FileRefusal unreadable{fixedTexts::permissionErrorPrefix + QStringLiteral("cannot open a.txt"), true};
+    const FileRefusal unreadableName{fixedTexts::fileSystemErrorPrefix + QStringLiteral("cannot open a.txt"), false};
+    const FileRefusal badName{fixedTexts::nameRefused};
+    const FileRefusal throughFile{fixedTexts::fileInFolderPlace};
     const FileRefusal outside{QStringLiteral("link leads out")};
     const FileRefusal lost{QStringLiteral("connection closed")};
-    const FileRefusal lostWithPermissionWords{QStringLiteral("권한 오류: Permission denied by proxy")};
-    const FileRefusal stalled{QStringLiteral("시간 초과: stalled")};
+    const FileRefusal lostWithPermissionWords{fixedTexts::permissionErrorPrefix + QStringLiteral("Permission denied by proxy")};
+    const FileRefusal stalled{fixedTexts::timeoutPrefix + QStringLiteral("stalled")};
     const Case cases[] = {
         {"unreadable file", std::make_exception_ptr(FileReadError(QStringLiteral("cannot open a.txt"), posix(EACCES))),
          unreadable, unreadable},

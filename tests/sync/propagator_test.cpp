@@ -1,3 +1,4 @@
+#include "core/fixed_texts.h"
 #include "sync/propagator.h"
 
 #include "core/app_error.h"
@@ -74,15 +75,15 @@ TEST(Propagator, RefusedFilesAreLoggedAndTheNextFollows)
     const std::vector<Item> plan{
         {"a.txt", 10, FileOutcome::done()},
         {"b.txt", 20,
-         FileOutcome::refused(QStringLiteral("파일 업로드 실패: "), QStringLiteral("b.txt"), QStringLiteral("HTTP 500"))},
+         FileOutcome::refused(fixedTexts::uploadFailed, QStringLiteral("b.txt"), QStringLiteral("HTTP 500"))},
         {"c.txt", 0, FileOutcome::skipped()},
         {"d.txt", 4,
-         FileOutcome::refused(QStringLiteral("파일 읽기 실패: "), QStringLiteral("d.txt"), QStringLiteral("denied"), true)},
+         FileOutcome::refused(fixedTexts::readFailed, QStringLiteral("d.txt"), QStringLiteral("denied"), true)},
         {"e.txt", 6, FileOutcome::done()},
     };
     EXPECT_EQ(runTask(run(Propagator(sink), plan)), 2);
-    EXPECT_EQ(sink.lines, (QStringList{QStringLiteral("파일 업로드 실패: b.txt HTTP 500"),
-                                       QStringLiteral("파일 읽기 실패: d.txt denied"), permissionHintMessage()}));
+    EXPECT_EQ(sink.lines, (QStringList{fixedTexts::uploadFailed + QStringLiteral("b.txt HTTP 500"),
+                                       fixedTexts::readFailed + QStringLiteral("d.txt denied"), permissionHintMessage()}));
     EXPECT_EQ(sink.events.first(), QStringLiteral("plan 5 files 40 bytes"));
     EXPECT_EQ(sink.events.mid(1, 4), (QStringList{"start a.txt 10", "moved 5", "transferred", "finished 1"}));
     EXPECT_EQ(sink.events.last(), QStringLiteral("finished 5"));
@@ -136,7 +137,7 @@ struct PlacingSteps {
 TEST(Propagator, PlacedFilesAreCountedAsTheirPlacementEndsAndAllEndBeforeThePlan)
 {
     const FileOutcome refused =
-        FileOutcome::refused(QStringLiteral("서버 파일 내려받기 실패: "), QStringLiteral("b.txt"), QStringLiteral("full"));
+        FileOutcome::refused(fixedTexts::downloadFileFailed, QStringLiteral("b.txt"), QStringLiteral("full"));
     RecordingSink sink;
     PlacingSteps placing;
     const auto step = [&placing](const Item& item, const TransferProgress&) { return placing.step(item); };
@@ -146,7 +147,7 @@ TEST(Propagator, PlacedFilesAreCountedAsTheirPlacementEndsAndAllEndBeforeThePlan
     ASSERT_EQ(placing.pending.size(), 2u);
     placing.let(1, refused);
     EXPECT_TRUE(sink.events.contains(QStringLiteral("finished 1")));
-    EXPECT_EQ(sink.lines, QStringList{QStringLiteral("서버 파일 내려받기 실패: b.txt full")});
+    EXPECT_EQ(sink.lines, QStringList{fixedTexts::downloadFileFailed + QStringLiteral("b.txt full")});
     EXPECT_FALSE(running.isReady());
     placing.let(0, FileOutcome::done());
     EXPECT_EQ(runTask(std::move(running)), 1);

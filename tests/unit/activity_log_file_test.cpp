@@ -1,4 +1,5 @@
 #include "core/activity_log_file.h"
+#include "core/fixed_texts.h"
 #include "fakeservice/fake_service.h"
 #include "support/file_tree.h"
 #include "support/run_task.h"
@@ -52,8 +53,8 @@ TEST(ActivityLogFile, LineCarriesDateAndTimeAndIndentsItsContinuations)
         QString text;
         QString line;
     } cases[] = {
-        {"one line", QStringLiteral("지금 동기화 시작: /home/kim/Dovetrail"),
-         QStringLiteral("2026-12-15 23:47:18  지금 동기화 시작: /home/kim/Dovetrail\n")},
+        {"one line", fixedTexts::syncStarted + QStringLiteral("/home/kim/Dovetrail"),
+         QStringLiteral("2026-12-15 23:47:18  ") + fixedTexts::syncStarted + QStringLiteral("/home/kim/Dovetrail\n")},
         {"line breaks of every kind", QStringLiteral("a\nb\r\nc\rd"),
          QStringLiteral("2026-12-15 23:47:18  a\n                     b\n                     c\n"
                         "                     d\n")},
@@ -191,7 +192,7 @@ TEST(ActivityLogFile, ControllerWritesLinesAndMarkedNoticesOnceUntilDisposed)
     TestHome t;
     LoggingHome logging(t);
     DesktopHomeState& home = *t.home;
-    home.log(QStringLiteral("지금 동기화 시작: /home/kim/Dovetrail"));
+    home.log(fixedTexts::syncStarted + QStringLiteral("/home/kim/Dovetrail"));
     t.now = t.now.addSecs(7);
     home.showUserMessage(QStringLiteral("notice only"));
     home.showUserMessage(QStringLiteral("notice and line"), true);
@@ -206,13 +207,11 @@ TEST(ActivityLogFile, ControllerWritesLinesAndMarkedNoticesOnceUntilDisposed)
     // The page shows each notice once, marked, as the file does; only the one logged to the
     // activity becomes the status line.
     EXPECT_EQ(page, (QStringList{QStringLiteral("09:05  notice and line"), QStringLiteral("09:05  notice only"),
-                                 QStringLiteral("09:05  지금 동기화 시작: /home/kim/Dovetrail")}));
+                                 QStringLiteral("09:05  ") + fixedTexts::syncStarted + QStringLiteral("/home/kim/Dovetrail")}));
     EXPECT_EQ(notices, (QList<bool>{true, true, false}));
     EXPECT_EQ(status, QStringLiteral("notice and line"));
 
-    EXPECT_EQ(logging.text(), QStringLiteral("2026-03-01 09:05:00  지금 동기화 시작: /home/kim/Dovetrail\n"
-                                             "2026-03-01 09:05:07  [알림] notice only\n"
-                                             "2026-03-01 09:05:07  [알림] notice and line\n"));
+    EXPECT_EQ(logging.text(), QStringLiteral("2026-03-01 09:05:00  ") + fixedTexts::syncStarted + QStringLiteral("/home/kim/Dovetrail\n2026-03-01 09:05:07  ") + fixedTexts::noticeMark + QStringLiteral("notice only\n2026-03-01 09:05:07  ") + fixedTexts::noticeMark + QStringLiteral("notice and line\n"));
 }
 
 // The log file takes what the activity page and the notices show and nothing else: after a
@@ -249,8 +248,8 @@ TEST(ActivityLogFile, HoldsNoPasswordTokenOrApiKey)
 
     // What was written is what the activity page shows, notices included, one a line.
     const QString text = logging.text();
-    EXPECT_TRUE(text.contains(QStringLiteral("  그룹 목록 불러오기 실패: "))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("  [알림] "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("  ") + fixedTexts::groupsFailed)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("  ") + fixedTexts::noticeMark)) << text.toStdString();
     EXPECT_EQ(text.count(u'\n'), shown) << text.toStdString();
     QDirIterator files(logging.folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     int count = 0;

@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "service/api_base_url.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +7,8 @@
 namespace dovetrail::test {
 namespace {
 
-const QString httpsOnly = QStringLiteral("API 주소는 HTTPS 원격 주소만 사용할 수 있습니다.");
-const QString noPrivate = QStringLiteral("로컬 또는 사설망 API 주소는 사용할 수 없습니다.");
+const QString httpsOnly = fixedTexts::httpsAddressOnly;
+const QString noPrivate = fixedTexts::privateAddressRefused;
 
 QString rejection(const QString& text)
 {

@@ -87,7 +87,7 @@ TEST(ApiRequest, SlowAnswerTimesOutAndTheLateAnswerChangesNothing)
 
     // Qt's coarse timers may fire up to 5 % early.
     EXPECT_GE(elapsed, 280);
-    const QString timeout = QStringLiteral("서비스가 0.3초 안에 응답을 끝내지 않았습니다.");
+    const QString timeout = fixedTexts::serviceTimedOut.arg(QStringLiteral("0.3"));
     EXPECT_EQ(t.view.events, QStringList{QStringLiteral("present:") + timeout});
     EXPECT_FALSE(t.home->operation().busy);
     // Delivers the redraw notice of the cleared busy flag, which is already queued.
@@ -115,8 +115,7 @@ TEST(ApiRequest, ListingTimeOutIsLoggedAsItsFailure)
     clock.start();
     runTask(t.home->refreshGroups());
     EXPECT_LT(clock.elapsed(), 30000);
-    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  그룹 목록 불러오기 실패: 서비스가 0.3초 안에 응답을 "
-                                                              "끝내지 않았습니다.")});
+    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + fixedTexts::groupsFailed + fixedTexts::serviceTimedOut.arg(QStringLiteral("0.3"))});
     EXPECT_FALSE(t.home->group().groupListLoading);
 }
 
@@ -131,7 +130,7 @@ TEST(ApiRequest, CertificateTheTestCaDidNotSignFailsEveryRequest)
     signIn(t, service, kim);
     runTask(t.home->refreshGroups());
 
-    const QString refused = QStringLiteral("api.dovetrail.test 보안 연결이 거부되었습니다: ");
+    const QString refused = fixedTexts::secureConnectionRefused.arg(QStringLiteral("api.dovetrail.test"), QString());
     ASSERT_EQ(t.view.events.size(), 1);
     EXPECT_TRUE(t.view.events[0].startsWith(QStringLiteral("present:") + refused)) << t.view.events[0].toStdString();
     ASSERT_EQ(t.home->activityLog().size(), 2);
@@ -152,7 +151,7 @@ TEST(ApiRequest, DroppedConnectionIsANetworkError)
     runTask(t.home->refreshGroups());
     ASSERT_EQ(t.home->activityLog().size(), 1);
     EXPECT_TRUE(activityLines(*t.home)[0].startsWith(
-        QStringLiteral("09:05  그룹 목록 불러오기 실패: api.dovetrail.test 연결에 실패했습니다: ")))
+        QStringLiteral("09:05  ") + fixedTexts::groupsFailed + fixedTexts::connectionFailed.arg(QStringLiteral("api.dovetrail.test"), QString())))
         << activityLines(*t.home)[0].toStdString();
 }
 

@@ -1,3 +1,4 @@
+#include "core/fixed_texts.h"
 #include "service/api_response.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ TEST(ApiResponse, ErrorMessageFromTheBody)
         QString expected;
         QByteArray contentType = "application/json";
     };
-    const QString suffix = QStringLiteral(" 오류가 발생했습니다.");
+    const QString suffix = fixedTexts::apiErrorSuffix;
     const Case cases[] = {
         {422, R"({"detail": [{"loc": ["body"], "msg": "field required"}, {"msg": "second"}]})", "field required"},
         {400, R"({"detail": ["first", "second"]})", "first\nsecond"},

@@ -62,7 +62,7 @@ TEST(Authentication, SignInSendsTheBodyAndLoadsTheGroups)
     EXPECT_TRUE(home.session().loggedIn);
     EXPECT_FALSE(home.operation().busy);
     EXPECT_EQ(home.group().groups.size(), 1u);
-    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  로그인 완료: Kim"));
+    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  ") + fixedTexts::signedIn + QStringLiteral("Kim"));
     EXPECT_TRUE(t.view.events.isEmpty());
     EXPECT_EQ(t.temp.store->getString(QStringLiteral("member_id")), QString::number(kim));
     EXPECT_EQ(t.temp.store->getCredential(QStringLiteral("api_token")), token);
@@ -254,7 +254,7 @@ TEST(Authentication, RejectedBaseUrlStopsBeforeAnyRequest)
     t.home->apiBaseUrlInput.setText(QStringLiteral("http://api.dovetrail.test"));
     fillSignIn(t, QStringLiteral("kim"), QStringLiteral("pw"));
     runTask(t.home->login());
-    EXPECT_EQ(t.view.events, QStringList{notice(QStringLiteral("API 주소는 HTTPS 원격 주소만 사용할 수 있습니다."))});
+    EXPECT_EQ(t.view.events, QStringList{notice(fixedTexts::httpsAddressOnly)});
     EXPECT_TRUE(service.requests().empty());
 }
 

@@ -1,4 +1,5 @@
 #include "core/app_locale.h"
+#include "core/fixed_texts.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
@@ -25,9 +26,9 @@ namespace dovetrail::test {
 namespace {
 
 const QString at = QStringLiteral("09:05  ");
-const QString done = QStringLiteral("서버 기준 내려받기 완료: ");
-const QString kept = QStringLiteral("충돌 사본 보관: ");
-const QString fileFailed = QStringLiteral("서버 파일 내려받기 실패: ");
+const QString done = fixedTexts::downloadDone;
+const QString kept = fixedTexts::copyKept;
+const QString fileFailed = fixedTexts::downloadFileFailed;
 // The controller's clock (TestHome) in the copies' names.
 const QString stamp = QStringLiteral("2026-03-01 090500");
 
@@ -142,7 +143,7 @@ TEST_F(ConflictCopy, LocalEditsAreKeptAndUploadedByTheNextSync)
     for (const QString& line : {kept + QStringLiteral("a.txt -> ") + aCopy, kept + QStringLiteral("README -> ") + readmeCopy,
                                 kept + QStringLiteral("new.txt -> ") + newCopy})
         EXPECT_TRUE(activityLines(state()).contains(at + line)) << line.toStdString() << "\n" << log().toStdString();
-    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("5개, 충돌 사본 3개"));
+    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("5개") + fixedTexts::downloadCopiesKept + QStringLiteral("3개"));
 
     // The copies are ordinary files now: the next download leaves them, and Sync now uploads them.
     download();
@@ -191,7 +192,7 @@ TEST_F(ConflictCopy, CopyNamesAvoidTakenNamesAndTheLengthLimit)
     EXPECT_EQ(content(longCopy), "my long");
     EXPECT_EQ(content(longName), "server long");
     EXPECT_TRUE(activityLines(state()).contains(at + kept + longName + QStringLiteral(" -> ") + longCopy));
-    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("4개, 충돌 사본 2개"));
+    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("4개") + fixedTexts::downloadCopiesKept + QStringLiteral("2개"));
 }
 
 // A read-only file is kept under its copy's name with its bytes; where the directory refuses
@@ -220,14 +221,14 @@ TEST_F(ConflictCopy, ReadOnlyFilesAndUnwritableDirectories)
     EXPECT_EQ(QDir(path(QStringLiteral("docs"))).entryList(QDir::Files), QStringList{"b.txt"});
 
     const QString refusal =
-        at + fileFailed + QStringLiteral("docs\\b.txt 로컬 파일을 충돌 사본으로 보관하지 못해 그대로 두었습니다: 권한 오류: ");
+        at + fileFailed + QStringLiteral("docs\\b.txt ") + fixedTexts::copyNotKept + fixedTexts::permissionErrorPrefix;
     const QStringList lines = activityLines(state());
     const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& entry) { return entry.startsWith(refusal); });
     ASSERT_NE(line, lines.end()) << log().toStdString();
     ASSERT_NE(line, lines.begin());
     // Newest first: the permission hint follows the refusal.
     EXPECT_EQ(*(line - 1), at + permissionHintMessage());
-    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("2개, 충돌 사본 1개"));
+    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("2개") + fixedTexts::downloadCopiesKept + QStringLiteral("1개"));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 #endif
 }

@@ -38,17 +38,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString started = QStringLiteral("서버 기준 내려받기 시작: ");
-const QString fileFailed = QStringLiteral("서버 파일 내려받기 실패: ");
-const QString done = QStringLiteral("서버 기준 내려받기 완료: ");
-const QString failed = QStringLiteral("서버 기준 내려받기 실패: ");
-const QString noSignIn = QStringLiteral("서버 기준 내려받기 불가: 로그인 정보가 없습니다.");
-const QString noFolder = QStringLiteral("서버 기준 내려받기 불가: 그룹 공유폴더 ID가 없습니다.");
+const QString started = fixedTexts::downloadStarted;
+const QString fileFailed = fixedTexts::downloadFileFailed;
+const QString done = fixedTexts::downloadDone;
+const QString failed = fixedTexts::downloadFailed;
+const QString noSignIn = fixedTexts::downloadNoSignIn;
+const QString noFolder = fixedTexts::downloadNoFolderId;
 const QString at = QStringLiteral("09:05  ");
 
 QString doneLine(int count)
 {
-    return at + done + QString::number(count) + QStringLiteral("개");
+    return at + done + QString::number(count) + fixedTexts::countSuffix;
 }
 
 // A signed-in member of a group whose server folder holds a.txt and docs/b.txt, and an empty
@@ -169,7 +169,7 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
     EXPECT_EQ(first->header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
 
     EXPECT_TRUE(activityLines(state()).contains(at + started + folder()));
-    EXPECT_EQ(activityLines(state()).first(), doneLine(3) + QStringLiteral(", 충돌 사본 1개"));
+    EXPECT_EQ(activityLines(state()).first(), doneLine(3) + fixedTexts::downloadCopiesKept + QStringLiteral("1개"));
     EXPECT_EQ(state().folder().remoteFiles.size(), 3u);
     ASSERT_EQ(state().folder().localFiles.size(), 5u);
     // The manifest records the downloaded files as they are now, with the server path of the one
@@ -281,7 +281,7 @@ TEST_F(Download, SecondDownloadTimingOutEndsTheOperation)
     download();
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
     EXPECT_EQ(linesStartingWith(failed), 1) << log().toStdString();
-    EXPECT_TRUE(activityLines(state()).first().startsWith(at + failed + QStringLiteral("시간 초과: ")));
+    EXPECT_TRUE(activityLines(state()).first().startsWith(at + failed + fixedTexts::timeoutPrefix));
     EXPECT_EQ(linesStartingWith(done), 0);
     // The file placed before the failure is recorded, as the download wrote it.
     const LocalSyncManifest manifest = runTask(testAccess(state()).loadLocalSyncManifest(folder()));
@@ -361,7 +361,7 @@ TEST_F(Download, ServerPathsIntoTheMetadataDirectoryAreRefused)
         EXPECT_EQ(activityLines(state()).first(), doneLine(2)) << log().toStdString();
         EXPECT_EQ(linesStartingWith(fileFailed), 3) << log().toStdString();
         EXPECT_TRUE(activityLines(state()).contains(at + fileFailed + QStringLiteral(".dovetrail\\manifest.json ")
-                                                 + QStringLiteral("동기화 기록 폴더(.dovetrail)에 놓일 경로라 내려받지 않았습니다.")))
+                                                 + fixedTexts::metaFolderPathHead + QStringLiteral(".dovetrail") + fixedTexts::metaFolderPathTail))
             << log().toStdString();
         EXPECT_TRUE(QFileInfo(path(QStringLiteral(".dovetrail"))).isDir());
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
@@ -394,7 +394,7 @@ TEST_F(Download, NameTheFileSystemRefusesRefusesThatFileOnly)
     for (const QString& line : activityLines(state()))
         EXPECT_LE(line.size(), 400) << line.toStdString();
     EXPECT_TRUE(activityLines(state()).contains(at + fileFailed + loggedPath(longName) + QLatin1Char(' ')
-                                             + QStringLiteral("파일 시스템이 받지 않는 이름이라 내려받지 않았습니다.")));
+                                             + fixedTexts::nameRefused));
     EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{QStringLiteral(".dovetrail"), QStringLiteral("a.txt"), QStringLiteral("docs"),
                            QStringLiteral("z.txt")}));
@@ -621,7 +621,7 @@ TEST_F(Download, UnwritableTargetIsReportedWithThePermissionHint)
     EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
     ASSERT_GE(state().activityLog().size(), 2);
     EXPECT_EQ(activityLines(state())[0], at + permissionHintMessage());
-    EXPECT_TRUE(activityLines(state())[1].startsWith(at + failed + QStringLiteral("권한 오류: "))) << log().toStdString();
+    EXPECT_TRUE(activityLines(state())[1].startsWith(at + failed + fixedTexts::permissionErrorPrefix)) << log().toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs/b.txt"))));
     EXPECT_TRUE(leftovers().isEmpty());
 #endif
@@ -700,12 +700,12 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
             return waitUntil([&] { return activityLines(state()).first() == at + line; });
         };
         testAccess(state()).scheduleAsyncFolderScan();
-        ASSERT_TRUE(scanned(QStringLiteral("폴더 스캔 완료: 1개 파일")));
+        ASSERT_TRUE(scanned(fixedTexts::scanDone + QStringLiteral("1") + fixedTexts::scanFileCount));
         EXPECT_EQ(state().folder().folderStatusMessage, outcome);
         // A rescan that finds a change says so.
         writeFile(path(QStringLiteral("new.txt")), "n");
-        ASSERT_TRUE(scanned(QStringLiteral("폴더 스캔 완료: 2개 파일")));
-        EXPECT_EQ(state().folder().folderStatusMessage, QStringLiteral("폴더 스캔 완료: 2개 파일"));
+        ASSERT_TRUE(scanned(fixedTexts::scanDone + QStringLiteral("2") + fixedTexts::scanFileCount));
+        EXPECT_EQ(state().folder().folderStatusMessage, fixedTexts::scanDone + QStringLiteral("2") + fixedTexts::scanFileCount);
     }
 }
 

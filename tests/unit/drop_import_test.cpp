@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
@@ -14,8 +15,8 @@
 namespace dovetrail::test {
 namespace {
 
-const QString addedPrefix = QStringLiteral("드래그앤드롭 파일 추가: ");
-const QString addedLine = QStringLiteral("09:05  ") + addedPrefix + QStringLiteral("%1개");
+const QString addedPrefix = fixedTexts::droppedFilesAdded.section(u'%', 0, 0);
+const QString addedLine = QStringLiteral("09:05  ") + fixedTexts::droppedFilesAdded;
 
 // A selected group with an empty local folder, and a place the dropped files come from.
 class DropImport : public testing::Test {
@@ -104,7 +105,7 @@ TEST_F(DropImport, NothingHappensWithoutAGroupOrFiles)
 
     testAccess(*t.home).group().selectedGroupId.reset();
     drop({source(QStringLiteral("report.pdf"), "r")});
-    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  그룹을 선택한 뒤 파일을 추가해주세요.")});
+    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + fixedTexts::chooseGroupBeforeAdding});
     EXPECT_TRUE(names().isEmpty());
 }
 

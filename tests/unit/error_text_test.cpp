@@ -46,13 +46,13 @@ TEST(ErrorText, UserAndDiagnosticTexts)
         {ptr(NetworkError(QStringLiteral("Bad state: Exception: x"))), QStringLiteral("Bad state: Exception: x"),
          QStringLiteral("Bad state: Exception: x")},
         {ptr(FileSystemError(QStringLiteral("disk full"), {ErrorDomain::posix, ENOSPC})), QStringLiteral("disk full"),
-         QStringLiteral("파일 시스템 오류: disk full")},
+         fixedTexts::fileSystemErrorPrefix + QStringLiteral("disk full")},
         {ptr(FileSystemError(QStringLiteral("cannot open"), {ErrorDomain::posix, EACCES})),
-         QStringLiteral("cannot open"), QStringLiteral("권한 오류: cannot open")},
-        {ptr(TimeoutError(QStringLiteral("slow"))), QStringLiteral("slow"), QStringLiteral("시간 초과: slow")},
+         QStringLiteral("cannot open"), fixedTexts::permissionErrorPrefix + QStringLiteral("cannot open")},
+        {ptr(TimeoutError(QStringLiteral("slow"))), QStringLiteral("slow"), fixedTexts::timeoutPrefix + QStringLiteral("slow")},
         {ptr(std::runtime_error("Access is DENIED")), QStringLiteral("Access is DENIED"),
-         QStringLiteral("권한 오류: Access is DENIED")},
-        {ptr(42), QStringLiteral("알 수 없는 오류"), QStringLiteral("알 수 없는 오류")},
+         fixedTexts::permissionErrorPrefix + QStringLiteral("Access is DENIED")},
+        {ptr(42), fixedTexts::unknownError, fixedTexts::unknownError},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(userErrorMessage(c.error), c.user);
@@ -109,7 +109,7 @@ TEST(ErrorText, ConnectionFailuresAreToldInTheProductsWords)
             requireCompleteReply(*reply, url, {});
             ADD_FAILURE() << "no error";
         } catch (const NetworkError& error) {
-            EXPECT_EQ(error.text(), QStringLiteral("127.0.0.1 연결에 실패했습니다: ") + c.reason);
+            EXPECT_EQ(error.text(), fixedTexts::connectionFailed.arg(QStringLiteral("127.0.0.1"), c.reason));
         }
     }
 }
@@ -156,7 +156,7 @@ TEST(ErrorText, PermissionIsJudgedWithinTheCodesDomain)
         const auto error = std::make_exception_ptr(FileSystemError(text, c.code));
         const QString where = QStringLiteral("domain %1, code %2").arg(int(c.code.domain)).arg(c.code.value);
         EXPECT_EQ(isPermissionError(error), c.permission) << where.toStdString();
-        const QString prefix = c.permission ? QStringLiteral("권한 오류: ") : QStringLiteral("파일 시스템 오류: ");
+        const QString prefix = c.permission ? fixedTexts::permissionErrorPrefix : fixedTexts::fileSystemErrorPrefix;
         EXPECT_EQ(diagnosticErrorMessage(error), prefix + text) << where.toStdString();
     }
 }

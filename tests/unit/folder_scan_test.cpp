@@ -1,3 +1,4 @@
+#include "core/fixed_texts.h"
 #include "support/file_tree.h"
 #include "support/without_file_override.h"
 #include "sync/folder_scan.h"
@@ -72,17 +73,17 @@ TEST_F(FolderScan, RefusedDirectoryIsAFailureAndTheRestGoesOn)
 
     const QStringList lines = scanOutcomeLines(result.entries.size(), result.failures);
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], QStringLiteral("폴더 스캔 완료: 2개 파일, 읽기 실패 1개"));
-    EXPECT_EQ(lines[1], QStringLiteral("읽기 실패 경로: ") + result.failures.first());
+    EXPECT_EQ(lines[0], fixedTexts::scanDone + QStringLiteral("2") + fixedTexts::scanFileCount + fixedTexts::scanReadFailures + QStringLiteral("1개"));
+    EXPECT_EQ(lines[1], fixedTexts::scanFailedPath + result.failures.first());
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("권한 안내: ")));
 }
 
 TEST_F(FolderScan, OutcomeLines)
 {
-    EXPECT_EQ(scanOutcomeLines(0, {}), QStringList{QStringLiteral("폴더 스캔 완료: 0개 파일")});
+    EXPECT_EQ(scanOutcomeLines(0, {}), QStringList{fixedTexts::scanDone + QStringLiteral("0") + fixedTexts::scanFileCount});
     const QStringList lines = scanOutcomeLines(4, {QStringLiteral("/x: gone"), QStringLiteral("/y: denied")});
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("폴더 스캔 완료: 4개 파일, 읽기 실패 2개"),
-                                  QStringLiteral("읽기 실패 경로: /x: gone")}));
+    EXPECT_EQ(lines, (QStringList{fixedTexts::scanDone + QStringLiteral("4") + fixedTexts::scanFileCount + fixedTexts::scanReadFailures + QStringLiteral("2개"),
+                                  fixedTexts::scanFailedPath + QStringLiteral("/x: gone")}));
 }
 
 }

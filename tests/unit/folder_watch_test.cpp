@@ -1,3 +1,4 @@
+#include "core/fixed_texts.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
@@ -21,10 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString scanDoneLine = QStringLiteral("폴더 스캔 완료: ");
-const QString watchStartLine = QStringLiteral("비동기 동기화 감시 시작: ");
-const QString watchGoneLine = QStringLiteral(
-    "비동기 동기화 감시 오류: 감시 중인 폴더가 삭제되었거나 옮겨졌습니다. 폴더가 다시 생기면 감시를 다시 시작합니다: ");
+const QString scanDoneLine = fixedTexts::scanDone;
+const QString watchStartLine = fixedTexts::watchStarted;
+const QString watchGoneLine = fixedTexts::watchErrorPrefix + fixedTexts::watchedFolderGone;
 
 // A selected group whose folder is a temporary directory, watched with the given timing.
 class FolderWatching : public testing::Test {
@@ -102,7 +102,7 @@ protected:
     // Scans that listed this many files.
     int scansListing(qsizetype files) const
     {
-        return linesWith(scanDoneLine + QString::number(files) + QStringLiteral("개 파일"));
+        return linesWith(scanDoneLine + QString::number(files) + fixedTexts::scanFileCount);
     }
 
     // Checks that the burst of files, which a scan has listed, gave one rescan: a file written now
@@ -112,7 +112,7 @@ protected:
     {
         writeFile(dir.filePath(QStringLiteral("marker.txt")), "m");
         ASSERT_TRUE(waitUntil([&] { return scansListing(files + 1) >= 1; }));
-        const QString markerScan = scanDoneLine + QString::number(files + 1) + QStringLiteral("개 파일");
+        const QString markerScan = scanDoneLine + QString::number(files + 1) + fixedTexts::scanFileCount;
         // The log is newest first.
         const QStringList log = activityLines(*home);
         const auto marker

@@ -19,7 +19,7 @@ namespace {
 using Query = std::vector<std::pair<QString, QString>>;
 
 const QString groupsFailed = fixedTexts::groupsFailed;
-const QString unnamed = QStringLiteral("이름 없는 그룹");
+const QString unnamed = fixedTexts::unnamedGroup;
 
 // Signs the member in without the sign-in request.
 void signIn(TestHome& t, FakeService& service, qint64 memberId)
@@ -88,8 +88,8 @@ TEST(Groups, EveryListingShapeGivesTheSameGroupsAndMembers)
             EXPECT_TRUE(home.canCleanRemoteFiles());
             // The selected group's folder is prepared, scanned and watched on the way.
             EXPECT_EQ(activityLines(home),
-                      (QStringList{QStringLiteral("09:05  비동기 동기화 감시 시작: ") + *home.folder().localFolderPath,
-                                   QStringLiteral("09:05  폴더 스캔 완료: 0개 파일")}));
+                      (QStringList{QStringLiteral("09:05  ") + fixedTexts::watchStarted + *home.folder().localFolderPath,
+                                   QStringLiteral("09:05  ") + fixedTexts::scanDone + QStringLiteral("0") + fixedTexts::scanFileCount}));
 
             std::vector<RecordedRequest> requests;
             for (const auto& request : service.requests()) {
@@ -195,9 +195,9 @@ TEST(Groups, FailedMemberListingKeepsTheEarlierMembers)
     runTask(testAccess(*t.home).refreshGroupDetails());
 
     EXPECT_EQ(activityLines(*t.home),
-              QStringList{QStringLiteral("09:05  그룹 상세 불러오기 실패: You are not a member of this group")});
+              QStringList{QStringLiteral("09:05  ") + fixedTexts::groupDetailFailed + QStringLiteral("You are not a member of this group")});
     ASSERT_EQ(t.home->group().groupMembers.size(), 1u);
-    EXPECT_EQ(t.home->group().groupMembers[0].role, QStringLiteral("owner"));
+    EXPECT_EQ(testAccess(*t.home).group().groupMembers[0].role, QStringLiteral("owner"));
 
     testAccess(*t.home).group().selectedGroupId.reset();
     runTask(testAccess(*t.home).refreshGroupDetails());

@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "service/error_text.h"
 #include "service/json_quick_scan.h"
 #include "service/json_readers.h"
@@ -141,7 +142,7 @@ TEST(JsonReaders, ReadGroupPayloadFindsTheCurrentGroup)
         const auto group = readGroupPayload(json(text));
         EXPECT_EQ(group ? std::optional<qint64>(group->id) : std::nullopt, id) << text;
     }
-    EXPECT_EQ(readGroupPayload(json(R"({"group_id": 12})"))->name, QStringLiteral("이름 없는 그룹"));
+    EXPECT_EQ(readGroupPayload(json(R"({"group_id": 12})"))->name, fixedTexts::unnamedGroup);
 }
 
 TEST(SyncGroupJson, ReadsTheFirstPresentKey)

@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "core/preference_store.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
@@ -35,7 +36,7 @@ TEST_F(LocalFolder, EnsureSharedFolderAdoptsAndCreatesTheDefault)
             try {
                 runTask(testAccess(*t.home).ensureSharedFolder());
             } catch (const UserError& e) {
-                EXPECT_EQ(e.text(), QStringLiteral("동기화할 그룹을 먼저 선택해주세요."));
+                EXPECT_EQ(e.text(), fixedTexts::chooseGroupToSync);
                 throw;
             }
         },
@@ -47,7 +48,7 @@ TEST_F(LocalFolder, EnsureSharedFolderAdoptsAndCreatesTheDefault)
     EXPECT_TRUE(QDir(groupFolder()).exists());
     EXPECT_EQ(t.home->folder().localFolderPath, groupFolder());
     EXPECT_EQ(t.temp.store->getString(QStringLiteral("group_42_folder_path")), groupFolder());
-    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  기본 공유 폴더 생성: ") + groupFolder()});
+    EXPECT_EQ(activityLines(*t.home), QStringList{QStringLiteral("09:05  ") + fixedTexts::defaultFolderCreated + groupFolder()});
 
     // Once stored, the folder is used as it is and nothing more is logged.
     EXPECT_EQ(runTask(testAccess(*t.home).ensureSharedFolder()), groupFolder());
@@ -68,13 +69,13 @@ TEST_F(LocalFolder, ScanReplacesTheListAndPrunesTheSelection)
     EXPECT_EQ(home.folder().localFiles.size(), 2u);
     EXPECT_EQ(home.localStorageUsedBytes(), 30);
     EXPECT_EQ(home.folder().selectedSyncedPaths, QSet<QString>{QStringLiteral("a.txt")});
-    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  폴더 스캔 완료: 2개 파일"));
+    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  ") + fixedTexts::scanDone + QStringLiteral("2") + fixedTexts::scanFileCount);
 
     QDir(groupFolder()).removeRecursively();
     EXPECT_TRUE(runTask(testAccess(home).scanFolder()).empty());
     EXPECT_TRUE(home.folder().localFiles.empty());
     EXPECT_EQ(home.folder().selectedSyncedPaths.size(), 1);
-    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  선택한 폴더가 없습니다: ") + groupFolder());
+    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  ") + fixedTexts::folderMissing + groupFolder());
 
     testAccess(home).folder().localFolderPath.reset();
     const auto lines = home.activityLog().size();
@@ -86,7 +87,7 @@ TEST_F(LocalFolder, PickFolderNeedsAGroupAndAnAnswer)
 {
     auto& home = *t.home;
     runTask(home.pickFolder());
-    EXPECT_EQ(activityLines(home), QStringList{QStringLiteral("09:05  먼저 그룹을 선택해주세요.")});
+    EXPECT_EQ(activityLines(home), QStringList{QStringLiteral("09:05  ") + fixedTexts::chooseGroupFirst});
     EXPECT_TRUE(t.view.events.isEmpty());
 
     // Cancelled: the picker opened at the folder's parent, since the folder is missing; nothing changed.
@@ -94,7 +95,7 @@ TEST_F(LocalFolder, PickFolderNeedsAGroupAndAnAnswer)
     testAccess(home).folder().localFolderPath = groupFolder();
     QDir().mkpath(this->home.path() + QStringLiteral("/Documents/Dovetrail/groups"));
     runTask(home.pickFolder());
-    EXPECT_EQ(t.view.events, QStringList{QStringLiteral("chooseFolder:로컬 동기화 폴더 선택|")
+    EXPECT_EQ(t.view.events, QStringList{QStringLiteral("chooseFolder:") + fixedTexts::chooseLocalFolder + QStringLiteral("|")
                                          + QDir::toNativeSeparators(this->home.path()
                                                                     + QStringLiteral("/Documents/Dovetrail/groups"))});
     EXPECT_EQ(home.folder().localFolderPath, groupFolder());
@@ -118,8 +119,8 @@ TEST_F(LocalFolder, PickedFolderIsSavedScannedAndWatched)
     EXPECT_TRUE(home.folderWatch().armed());
     EXPECT_EQ(home.folderWatch().folder(), chosen.path());
     EXPECT_EQ(activityLines(home).first(),
-              QStringLiteral("09:05  로컬 폴더 변경: ") + chosen.path() + QStringLiteral(" (2개 파일)"));
-    EXPECT_EQ(activityLines(home).at(1), QStringLiteral("09:05  비동기 동기화 감시 시작: ") + chosen.path());
+              QStringLiteral("09:05  ") + fixedTexts::localFolderChanged + chosen.path() + fixedTexts::localFolderFileCount.arg(2));
+    EXPECT_EQ(activityLines(home).at(1), QStringLiteral("09:05  ") + fixedTexts::watchStarted + chosen.path());
 }
 
 TEST_F(LocalFolder, ManifestSurvivesSaveAndLoad)
@@ -162,7 +163,7 @@ TEST_F(LocalFolder, UnreadableManifestIsLoggedAndReadAsEmpty)
     writeFile(groupFolder() + QStringLiteral("/.dovetrail/manifest.json"), "{\"files\": {\"a\": ");
     EXPECT_TRUE(runTask(testAccess(home).loadLocalSyncManifest(groupFolder())).empty());
     ASSERT_EQ(home.activityLog().size(), 1);
-    EXPECT_TRUE(activityLines(home).first().startsWith(QStringLiteral("09:05  로컬 동기화 기록 읽기 실패: ")));
+    EXPECT_TRUE(activityLines(home).first().startsWith(QStringLiteral("09:05  ") + fixedTexts::manifestReadFailed));
 }
 
 TEST_F(LocalFolder, FailedManifestWriteReachesTheCaller)

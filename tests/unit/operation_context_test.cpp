@@ -1,6 +1,7 @@
 // An operation runs to its end on the member, group, server folder and local folder it started
 // with: another group or folder chosen meanwhile, a sign-out and the controller's end never
 // redirect it.
+#include "core/fixed_texts.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
@@ -25,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString stopLine = QStringLiteral("09:05  로그아웃되어 진행 중이던 작업을 멈췄습니다.");
+const QString stopLine = QStringLiteral("09:05  ") + fixedTexts::stoppedBySignOut;
 
 // Kim owns two groups, each with its server folder and its local folder. Team A is shown.
 // Folder A holds a.txt and docs/b.txt, both on the server, which also lists Lee's gone.txt;

@@ -102,14 +102,14 @@ TEST_F(RemoteSyncFolder, RegistrationNamesAnUnnamedGroupAndNeedsAnId)
     const auto registrations = service.requests(QStringLiteral("POST"), QStringLiteral("/folders"));
     ASSERT_EQ(registrations.size(), 1u);
     const auto body = nlohmann::json::parse(registrations[0].body.toStdString());
-    EXPECT_EQ(QString::fromStdString(body["group_name"].get<std::string>()), QStringLiteral("그룹 %1").arg(group));
+    EXPECT_EQ(QString::fromStdString(body["group_name"].get<std::string>()), fixedTexts::defaultGroupName.arg(group));
 
     testAccess(home).group().syncFolderId.reset();
     testAccess(home).activityLog().clear();
     service.injectFault(QStringLiteral("POST"), QStringLiteral("/folders"), {Fault::Kind::Status, 201, R"({"id": null})"});
     EXPECT_EQ(runTask(testAccess(home).ensureRemoteSyncFolder(testAccess(home).syncContext())), std::nullopt);
     EXPECT_FALSE(home.group().syncFolderId.has_value());
-    EXPECT_TRUE(activityLines(home).first().endsWith(QStringLiteral("서버 동기화 폴더 등록 실패: 폴더 ID가 응답에 없습니다.")));
+    EXPECT_TRUE(activityLines(home).first().endsWith(fixedTexts::registrationFailed + fixedTexts::noFolderId));
 }
 
 TEST_F(RemoteSyncFolder, RefreshWithoutFolderClearsListAndSelection)

@@ -1,3 +1,4 @@
+#include "core/fixed_texts.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/file_tree.h"
@@ -74,10 +75,10 @@ TEST_F(SelectedFiles, DeletesOnlyTheMembersOwnUploadsAndKeepsTheLocalFiles)
 
     ASSERT_EQ(t.view.confirmations.size(), 1u);
     const ConfirmationRequest& asked = t.view.confirmations[0];
-    EXPECT_EQ(asked.title, QStringLiteral("선택 파일 삭제"));
-    EXPECT_EQ(asked.message, QStringLiteral("선택한 내 동기화 파일 2개를 서버 공유 목록에서만 삭제합니다. 로컬 파일은 유지됩니다."));
-    EXPECT_EQ(asked.cancelLabel, QStringLiteral("취소"));
-    EXPECT_EQ(asked.confirmLabel, QStringLiteral("삭제"));
+    EXPECT_EQ(asked.title, fixedTexts::selectedDeleteTitle);
+    EXPECT_EQ(asked.message, fixedTexts::selectedDeleteQuestion.arg(2));
+    EXPECT_EQ(asked.cancelLabel, fixedTexts::cancelChoice);
+    EXPECT_EQ(asked.confirmLabel, fixedTexts::deleteChoice);
 
     EXPECT_EQ(remotePaths(), QSet<QString>{"c.txt"});
     EXPECT_EQ(deletions(), 2u);
@@ -87,14 +88,14 @@ TEST_F(SelectedFiles, DeletesOnlyTheMembersOwnUploadsAndKeepsTheLocalFiles)
     ASSERT_EQ(state().folder().remoteFiles.size(), 1u);
     EXPECT_EQ(state().folder().remoteFiles[0].relPath, QStringLiteral("c.txt"));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".dovetrail/manifest.json"))));
-    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  선택 파일 서버 삭제 완료: 2개, 로컬 파일 유지"));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  ") + fixedTexts::selectedDeleted.arg(2));
 }
 
 TEST_F(SelectedFiles, NothingOfTheMembersSelectedEmptiesTheSelection)
 {
     select({"c.txt", "d.txt"});
     deleteSelected();
-    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  삭제할 수 있는 내 동기화 파일이 없습니다."));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  ") + fixedTexts::noDeletableFiles);
     EXPECT_TRUE(state().folder().selectedSyncedPaths.isEmpty());
     EXPECT_TRUE(t.view.confirmations.empty());
     EXPECT_EQ(deletions(), 0u);
@@ -105,7 +106,7 @@ TEST_F(SelectedFiles, CancelledDeletionKeepsTheSelection)
     select({"a.txt", "c.txt"});
     t.view.confirmationAnswer = false;
     deleteSelected();
-    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  선택 파일 삭제 취소"));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  ") + fixedTexts::selectedDeleteCancelled);
     EXPECT_EQ(state().folder().selectedSyncedPaths, (QSet<QString>{"a.txt", "c.txt"}));
     EXPECT_EQ(t.view.confirmations.size(), 1u);
     EXPECT_EQ(deletions(), 0u);
@@ -121,9 +122,9 @@ TEST_F(SelectedFiles, EachFailedDeletionIsLoggedAndTheRestGoesOn)
     select({"a.txt", "b.txt"});
     deleteSelected();
     const QStringList lines = activityLines(state());
-    EXPECT_TRUE(lines.contains(QStringLiteral("09:05  서버 파일 삭제 실패: a.txt not yours")));
-    EXPECT_TRUE(lines.filter(QStringLiteral("서버 파일 삭제 실패: b.txt ")).size() == 1) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines.value(0), QStringLiteral("09:05  선택 파일 서버 삭제 완료: 0개, 로컬 파일 유지"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("09:05  ") + fixedTexts::deleteFailed + QStringLiteral("a.txt not yours")));
+    EXPECT_TRUE(lines.filter(fixedTexts::deleteFailed + QStringLiteral("b.txt ")).size() == 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.value(0), QStringLiteral("09:05  ") + fixedTexts::selectedDeleted.arg(0));
     EXPECT_EQ(remotePaths().size(), 3);
     EXPECT_TRUE(state().folder().selectedSyncedPaths.isEmpty());
 }

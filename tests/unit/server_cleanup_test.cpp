@@ -1,3 +1,4 @@
+#include "core/fixed_texts.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/file_tree.h"
@@ -85,10 +86,10 @@ TEST_F(ServerCleanup, DeletesWhatIsNotLocalWhoeverUploadedIt)
     EXPECT_EQ(remotePaths(), (QStringList{"a.txt", docsB}));
     ASSERT_EQ(t.view.confirmations.size(), 1u);
     const ConfirmationRequest& asked = t.view.confirmations[0];
-    EXPECT_EQ(asked.title, QStringLiteral("서버 파일 정리"));
-    EXPECT_EQ(asked.message, QStringLiteral("현재 로컬 폴더에 없는 서버 파일을 그룹 공유 목록에서 삭제 처리합니다. 계속할까요?"));
-    EXPECT_EQ(asked.cancelLabel, QStringLiteral("취소"));
-    EXPECT_EQ(asked.confirmLabel, QStringLiteral("정리"));
+    EXPECT_EQ(asked.title, fixedTexts::cleanupTitle);
+    EXPECT_EQ(asked.message, fixedTexts::cleanupQuestion);
+    EXPECT_EQ(asked.cancelLabel, fixedTexts::cancelChoice);
+    EXPECT_EQ(asked.confirmLabel, fixedTexts::cleanupChoice);
 
     const auto deleted = deletions();
     ASSERT_EQ(deleted.size(), 2u);
@@ -97,8 +98,8 @@ TEST_F(ServerCleanup, DeletesWhatIsNotLocalWhoeverUploadedIt)
     EXPECT_TRUE(deleted[0].header(QStringLiteral("Authorization")).has_value());
 
     const QStringList lines = activityLines(state());
-    EXPECT_EQ(lines.value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 2개"));
-    EXPECT_EQ(lines.value(1), QStringLiteral("09:05  서버 파일 정리 완료: 2개"));
+    EXPECT_EQ(lines.value(0), QStringLiteral("09:05  ") + fixedTexts::cleanupDone.arg(2));
+    EXPECT_EQ(lines.value(1), QStringLiteral("09:05  ") + fixedTexts::cleanupDeleted.arg(2));
     // Only deletions: the local files stay and the server list is not refreshed.
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("a.txt"))));
     EXPECT_TRUE(state().folder().remoteFiles.empty());
@@ -130,8 +131,8 @@ TEST_F(ServerCleanup, MatchesRelativePathsExactly)
         clean();
         EXPECT_EQ(remotePaths(), c.kept);
         const qsizetype count = c.onServer.size() - c.kept.size();
-        EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 %1개").arg(count));
-        EXPECT_EQ(activityLines(state()).contains(QStringLiteral("09:05  서버 파일 정리 완료: %1개").arg(count)), count > 0)
+        EXPECT_EQ(activityLines(state()).value(0), (QStringLiteral("09:05  ") + fixedTexts::cleanupDone).arg(count));
+        EXPECT_EQ(activityLines(state()).contains((QStringLiteral("09:05  ") + fixedTexts::cleanupDeleted).arg(count)), count > 0)
             << log().toStdString();
     }
 }
@@ -142,13 +143,13 @@ TEST_F(ServerCleanup, RefusedOrCancelledDeletesNothing)
 
     testAccess(state()).group().groupMembers = {{kim, QStringLiteral("member")}};
     clean();
-    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 정리 불가: 그룹 소유자 또는 관리자만 실행할 수 있습니다."));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  ") + fixedTexts::cleanupNotAllowed);
     EXPECT_TRUE(t.view.confirmations.empty());
 
     testAccess(state()).group().groupMembers = {{kim, QStringLiteral("manager")}};
     t.view.confirmationAnswer = false;
     clean();
-    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 파일 정리 취소"));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  ") + fixedTexts::cleanupCancelled);
     EXPECT_EQ(t.view.confirmations.size(), 1u);
 
     // Without screens there is nobody to say yes.
@@ -158,7 +159,7 @@ TEST_F(ServerCleanup, RefusedOrCancelledDeletesNothing)
     testAccess(home).session().memberId = kim;
     testAccess(home).group().groupMembers = testAccess(state()).group().groupMembers;
     runTask(home.cleanRemoteFilesMissingLocally());
-    EXPECT_EQ(activityLines(home).value(0), QStringLiteral("09:05  서버 파일 정리 취소"));
+    EXPECT_EQ(activityLines(home).value(0), QStringLiteral("09:05  ") + fixedTexts::cleanupCancelled);
 
     EXPECT_TRUE(deletions().empty());
     EXPECT_EQ(remotePaths(), QStringList{"old.txt"});
@@ -172,8 +173,8 @@ TEST_F(ServerCleanup, RefusedDeletionIsLoggedAndTheRestGoesOn)
                         {Fault::Kind::Status, 500, R"({"detail": "storage offline"})"});
     clean();
     EXPECT_EQ(remotePaths(), QStringList{"one.txt"});
-    EXPECT_TRUE(activityLines(state()).contains(QStringLiteral("09:05  서버 파일 삭제 실패: one.txt storage offline")));
-    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 1개"));
+    EXPECT_TRUE(activityLines(state()).contains(QStringLiteral("09:05  ") + fixedTexts::deleteFailed + QStringLiteral("one.txt storage offline")));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  ") + fixedTexts::cleanupDone.arg(1));
 }
 
 // A failed listing, a listing of the wrong shape or a lost connection ends the clean-up; what was
@@ -189,10 +190,10 @@ TEST_F(ServerCleanup, RequestFailuresEndTheCleanupWithZero)
     };
     const std::vector<Case> cases{
         {"listing refused", false, {Fault::Kind::Status, 500, R"({"detail": "listing down"})"},
-         QStringLiteral("서버 파일 정리 실패: listing down"), {"one.txt", "two.txt"}},
+         fixedTexts::cleanupFailed + QStringLiteral("listing down"), {"one.txt", "two.txt"}},
         {"item not an object", false, {Fault::Kind::Status, 200, R"([{"id": 1, "relative_path": "x"}, 7])"},
-         QStringLiteral("서버 파일 정리 실패: FormatException: a file listing item is not a JSON object"), {"one.txt", "two.txt"}},
-        {"connection dropped", true, {Fault::Kind::DropConnection}, QStringLiteral("서버 파일 정리 실패: "), {"two.txt"}},
+         fixedTexts::cleanupFailed + QStringLiteral("FormatException: a file listing item is not a JSON object"), {"one.txt", "two.txt"}},
+        {"connection dropped", true, {Fault::Kind::DropConnection}, fixedTexts::cleanupFailed, {"two.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,14 +220,14 @@ TEST_F(ServerCleanup, WithoutServerFolderOrLocalFolderNothingIsDeleted)
     addRemote(QStringLiteral("old.txt"));
     testAccess(state()).group().syncFolderId.reset();
     clean();
-    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 파일 정리 완료: 삭제 0개"));
-    EXPECT_TRUE(activityLines(state()).contains(QStringLiteral("09:05  서버 정리 불가: 로그인 또는 그룹 공유폴더 ID가 없습니다.")));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  ") + fixedTexts::cleanupDone.arg(0));
+    EXPECT_TRUE(activityLines(state()).contains(QStringLiteral("09:05  ") + fixedTexts::cleanupNoSignIn));
 
     testAccess(state()).group().syncFolderId = folderId;
     testAccess(state()).folder().localFolderPath = QString();
     service.clearRequests();
     EXPECT_EQ(runTask(testAccess(state()).deleteRemoteFilesMissingLocally(testAccess(state()).syncContext(), {})), 0);
-    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  서버 정리 불가: 로컬 폴더가 지정되지 않았습니다."));
+    EXPECT_EQ(activityLines(state()).value(0), QStringLiteral("09:05  ") + fixedTexts::cleanupNoFolder);
     EXPECT_TRUE(service.requests().empty());
     EXPECT_EQ(remotePaths(), QStringList{"old.txt"});
 }
@@ -243,7 +244,7 @@ TEST_F(ServerCleanup, AFolderNotReadWholeDeletesNothing)
     addRemote(QStringLiteral("old.txt"));
     const QStringList before = remotePaths();
     const QByteArray docs = QFile::encodeName(dir.filePath(QStringLiteral("docs")));
-    const QString stopped = QStringLiteral("09:05  서버 정리 중단: 로컬 폴더를 모두 읽지 못해 서버 파일을 삭제하지 않았습니다.");
+    const QString stopped = QStringLiteral("09:05  ") + fixedTexts::cleanupStoppedUnread;
 
     {
         SCOPED_TRACE("a directory that cannot be read");

@@ -1,5 +1,6 @@
 // Relative paths as the service keeps them, with the backslash, on every platform: what one member
 // downloads, another platform's member finds unchanged, and nothing is uploaded or deleted twice.
+#include "core/fixed_texts.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "support/file_tree.h"
@@ -78,11 +79,10 @@ TEST_F(ServicePathForm, TwoServerPathsForOneLocalFileDownloadOnce)
     download();
     EXPECT_EQ(readFile(path(QStringLiteral("공유/brief.txt"))), "brief from lee");
     const QStringList lines = activityLines(state());
-    EXPECT_TRUE(lines.contains(QStringLiteral("09:05  서버 파일 내려받기 실패: 공유/brief.txt 같은 로컬 파일로 내려받는 "
-                                              "다른 서버 파일이 있어 건너뛰었습니다: ")
+    EXPECT_TRUE(lines.contains(QStringLiteral("09:05  ") + fixedTexts::downloadFileFailed + QStringLiteral("공유/brief.txt ") + fixedTexts::sameLocalFileTaken
                                + brief))
         << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines.first(), QStringLiteral("09:05  서버 기준 내려받기 완료: 1개"));
+    EXPECT_EQ(lines.first(), QStringLiteral("09:05  ") + fixedTexts::downloadDone + QStringLiteral("1개"));
 }
 
 TEST_F(ServicePathForm, LocalNameWithABackslashIsLeftOutWithOneLine)
@@ -97,8 +97,7 @@ TEST_F(ServicePathForm, LocalNameWithABackslashIsLeftOutWithOneLine)
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].queryValue(QStringLiteral("relative_path")), QStringLiteral("plain.txt"));
     const QStringList skipped = activityLines(state()).filter(QStringLiteral("동기화 제외"));
-    EXPECT_EQ(skipped, QStringList{QStringLiteral("09:05  동기화 제외 1개: 이름에 \\ 문자가 있어 서버 경로로 쓸 수 "
-                                                  "없습니다: ")
+    EXPECT_EQ(skipped, QStringList{QStringLiteral("09:05  ") + fixedTexts::unnameableExcluded.arg(1)
                                    + path(QStringLiteral("odd\\name.txt"))});
 }
 

@@ -18,7 +18,7 @@
 namespace dovetrail::test {
 namespace {
 
-const QString expiredNotice = QStringLiteral("로그인이 만료되었습니다. 다시 로그인해주세요.");
+const QString expiredNotice = fixedTexts::sessionExpired;
 
 Fault refusal()
 {

@@ -196,7 +196,7 @@ TEST(StorageUsage, FailingFileListLogsAndKeepsTheFigures)
         EXPECT_TRUE(log[0].startsWith(QStringLiteral("09:05  ") + fixedTexts::groupUsageFailed));
         EXPECT_TRUE(log[1].startsWith(QStringLiteral("09:05  ") + fixedTexts::accountUsageFailed));
         if (fault.status == 500) {
-            EXPECT_EQ(log[1], QStringLiteral("09:05  내 계정 용량 조회 실패: Listing down"));
+            EXPECT_EQ(log[1], QStringLiteral("09:05  ") + fixedTexts::accountUsageFailed + QStringLiteral("Listing down"));
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "fakeservice/fake_service.h"
@@ -84,8 +85,8 @@ TEST_F(SyncNow, FirstSyncUploadsEverythingAndTheSecondNothing)
     EXPECT_EQ(keys, (std::vector<QString>{"member_id", "folder_id", "relative_path", "modified_at"}));
     EXPECT_EQ(first[0].body, QByteArray(70000, 'c'));
     EXPECT_EQ(first[0].header(QStringLiteral("Content-Type")), QStringLiteral("application/octet-stream"));
-    EXPECT_TRUE(activityLines(state()).contains(QStringLiteral("09:05  비동기 업로드 완료: 3개")));
-    EXPECT_EQ(activityLines(state()).first(), QStringLiteral("09:05  지금 동기화 완료: 로컬 파일 3개, 변경 3개, 업로드 3개"));
+    EXPECT_TRUE(activityLines(state()).contains(QStringLiteral("09:05  ") + fixedTexts::watchUploadDone.arg(3)));
+    EXPECT_EQ(activityLines(state()).first(), QStringLiteral("09:05  ") + fixedTexts::syncDone.arg(3).arg(3) + fixedTexts::uploadedCount.arg(3));
     EXPECT_EQ(state().folder().remoteFiles.size(), 3u);
     EXPECT_TRUE(QFile::exists(path(".dovetrail/manifest.json")));
     EXPECT_EQ(state().folder().localFiles.size(), 3u);
@@ -93,7 +94,7 @@ TEST_F(SyncNow, FirstSyncUploadsEverythingAndTheSecondNothing)
     sync();
     EXPECT_TRUE(uploads().empty());
     EXPECT_FALSE(activityLines(state()).join('\n').contains(QStringLiteral("비동기 업로드 완료: 0")));
-    EXPECT_EQ(activityLines(state()).first(), QStringLiteral("09:05  지금 동기화 완료: 로컬 파일 3개, 변경 0개, 업로드 0개"));
+    EXPECT_EQ(activityLines(state()).first(), QStringLiteral("09:05  ") + fixedTexts::syncDone.arg(3).arg(0) + fixedTexts::uploadedCount.arg(0));
 }
 
 TEST_F(SyncNow, ChangesThatUploadAgainAndOnesThatDoNot)
@@ -109,7 +110,7 @@ TEST_F(SyncNow, ChangesThatUploadAgainAndOnesThatDoNot)
     QFile::remove(path(".dovetrail/manifest.json"));
     sync();
     EXPECT_TRUE(uploads().empty());
-    EXPECT_EQ(activityLines(state()).first(), QStringLiteral("09:05  지금 동기화 완료: 로컬 파일 3개, 변경 3개, 업로드 0개"));
+    EXPECT_EQ(activityLines(state()).first(), QStringLiteral("09:05  ") + fixedTexts::syncDone.arg(3).arg(3) + fixedTexts::uploadedCount.arg(0));
 
     // A touched file has a new signature.
     writeFile(path("docs/b.txt"), "bravo!", QDateTime::currentDateTime());
@@ -124,7 +125,7 @@ TEST_F(SyncNow, RefusedUploadIsLoggedAndTheRestGoesOn)
                         {Fault::Kind::Status, 500, R"({"detail": "disk quota"})", "application/json", {}, 1});
     sync();
     EXPECT_EQ(remotePaths().size(), 2);
-    EXPECT_TRUE(activityLines(state()).contains(QStringLiteral("09:05  파일 업로드 실패: docs\\c.bin disk quota")));
+    EXPECT_TRUE(activityLines(state()).contains(QStringLiteral("09:05  ") + fixedTexts::uploadFailed + QStringLiteral("docs\\c.bin disk quota")));
     EXPECT_FALSE(uploadRecord(QStringLiteral("docs/c.bin")).has_value());
     EXPECT_TRUE(uploadRecord(QStringLiteral("a.txt")).has_value());
     EXPECT_TRUE(QFile::exists(path(".dovetrail/manifest.json")));
@@ -145,7 +146,7 @@ TEST_F(SyncNow, UnreadableFileIsReportedWithThePermissionHint)
     }
     EXPECT_EQ(remotePaths(), (QStringList{"docs\\b.txt", "docs\\c.bin"}));
     const QString log = activityLines(state()).join('\n');
-    EXPECT_TRUE(log.contains(QStringLiteral("파일 읽기 실패: a.txt 권한 오류: "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(fixedTexts::readFailed + QStringLiteral("a.txt ") + fixedTexts::permissionErrorPrefix)) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("권한 안내: ")));
 #endif
 }
@@ -184,14 +185,14 @@ TEST_F(SyncNow, WithoutServerFolderTheSyncOnlyScans)
     sync();
     EXPECT_TRUE(uploads().empty());
     const QString log = activityLines(home).join('\n');
-    EXPECT_TRUE(log.contains(QStringLiteral("서버 동기화 폴더 등록 실패: 폴더 ID가 응답에 없습니다.")));
+    EXPECT_TRUE(log.contains(fixedTexts::registrationFailed + fixedTexts::noFolderId));
     EXPECT_EQ(activityLines(home).first(),
-              QStringLiteral("09:05  지금 동기화 완료: 로컬 파일 3개, 변경 3개, 서버 업로드는 폴더 등록 실패로 건너뜀"));
+              QStringLiteral("09:05  ") + fixedTexts::syncDone.arg(3).arg(3) + fixedTexts::uploadSkippedNoRegistration);
     EXPECT_FALSE(QFile::exists(path(".dovetrail/manifest.json")));
 
     testAccess(home).group().selectedGroupId.reset();
     runTask(home.syncNow());
-    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  그룹을 먼저 선택해야 동기화할 수 있습니다."));
+    EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  ") + fixedTexts::syncNeedsGroup);
 }
 
 }

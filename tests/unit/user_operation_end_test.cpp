@@ -55,7 +55,7 @@ protected:
 
 TEST_F(OperationEnd, CompletedCarriesTheLastLineTheOperationWrote)
 {
-    const UserOperationEnd first = run({QStringLiteral("지금 동기화 시작: /f"), QStringLiteral("지금 동기화 완료")});
+    const UserOperationEnd first = run({fixedTexts::syncStarted + QStringLiteral("/f"), QStringLiteral("지금 동기화 완료")});
     EXPECT_EQ(first.kind, Kind::completed);
     EXPECT_EQ(first.text, QStringLiteral("지금 동기화 완료"));
 
@@ -78,14 +78,14 @@ TEST_F(OperationEnd, StopsAndFailuresCarryTheirText)
     };
     const Case cases[] = {
         {std::make_exception_ptr(SessionEndedError()), Kind::stopped,
-         QStringLiteral("로그아웃되어 진행 중이던 작업을 멈췄습니다."), false},
-        {std::make_exception_ptr(OperationCancelled()), Kind::stopped, QStringLiteral("작업이 취소되었습니다."), false},
-        {std::make_exception_ptr(UserError(QStringLiteral("폴더 ID가 응답에 없습니다."))), Kind::failed,
-         QStringLiteral("폴더 ID가 응답에 없습니다."), true},
+         fixedTexts::stoppedBySignOut, false},
+        {std::make_exception_ptr(OperationCancelled()), Kind::stopped, fixedTexts::operationCancelled, false},
+        {std::make_exception_ptr(UserError(fixedTexts::noFolderId)), Kind::failed,
+         fixedTexts::noFolderId, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        const UserOperationEnd end = run({QStringLiteral("서버 기준 내려받기 시작: /f")}, c.error);
+        const UserOperationEnd end = run({fixedTexts::downloadStarted + QStringLiteral("/f")}, c.error);
         EXPECT_EQ(end.kind, c.kind);
         EXPECT_EQ(end.text, c.text);
         const bool noticed = t.home->notices().current() == c.text
@@ -119,9 +119,9 @@ TEST(FailedOperation, EndsWithANoticeAndNeverSaysItCompleted)
         {"sync now, empty folder", [](DesktopHomeState& home) { return home.syncNow(); },
          fixedTexts::listingFailed, QStringLiteral("지금 동기화 완료")},
         {"download", [](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); },
-         QStringLiteral("서버 기준 내려받기 실패: "), QStringLiteral("서버 기준 내려받기 완료")},
+         fixedTexts::downloadFailed, QStringLiteral("서버 기준 내려받기 완료")},
         {"clean-up", [](DesktopHomeState& home) { return home.cleanRemoteFilesMissingLocally(); },
-         QStringLiteral("서버 파일 정리 실패: "), QStringLiteral("서버 파일 정리 완료")},
+         fixedTexts::cleanupFailed, QStringLiteral("서버 파일 정리 완료")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "core/credential_protector.h"
 
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -92,7 +93,7 @@ private:
             const int error = errno;
             if (fd >= 0)
                 ::close(fd);
-            throw FileSystemError(QStringLiteral("자격 증명 키를 저장할 수 없습니다: ") + keyFile_,
+            throw FileSystemError(fixedTexts::credentialKeyNotSaved + keyFile_,
                                   {ErrorDomain::posix, error});
         }
         ::close(fd);
@@ -107,7 +108,7 @@ private:
 std::shared_ptr<CredentialProtector> platformCredentialProtector(const QString& keyDirectory)
 {
     if (sodium_init() < 0)
-        throw AppError(QStringLiteral("암호화 라이브러리를 초기화할 수 없습니다."));
+        throw AppError(fixedTexts::cryptoNotInitialised);
     return std::make_shared<SodiumCredentialProtector>(keyDirectory + QStringLiteral("/credential.key"));
 }
 

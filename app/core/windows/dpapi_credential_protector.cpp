@@ -1,6 +1,7 @@
 #include "core/credential_protector.h"
 
 #include "core/app_error.h"
+#include "core/fixed_texts.h"
 #include "platform/windows/data_protection.h"
 
 #include <QByteArray>
@@ -24,7 +25,7 @@ public:
     {
         const std::optional<ByteVector> sealed = dpapiProtect(bytesOf(plain.toUtf8()));
         if (!sealed)
-            throw AppError(QStringLiteral("자격 증명을 보호할 수 없습니다."));
+            throw AppError(fixedTexts::credentialsNotProtected);
         const QByteArray encoded(reinterpret_cast<const char*>(sealed->data()), qsizetype(sealed->size()));
         return marker + QString::fromLatin1(encoded.toBase64());
     }
