@@ -289,10 +289,10 @@ private:
 
     // Sync now (sync_now.cpp)
     // Uploads each changed file the server lacks or whose upload record differs, under its server
-    // path (names: the manifest Sync now saves, whose server paths name files downloaded under
+    // path (manifest: the manifest Sync now saves, whose server paths name files downloaded under
     // other names, and which records the version each upload made); the count.
     QCoro::Task<int> uploadChangedFiles(SyncContext context, std::vector<LocalFileEntry> changed,
-                                        QSet<QString> missing, std::shared_ptr<LocalSyncManifest> names = {});
+                                        QSet<QString> missing, std::shared_ptr<LocalSyncManifest> manifest = {});
 
     // Server clean-up (server_cleanup.cpp)
     // Deletes the server files whose relative path is not among these local entries (nor the

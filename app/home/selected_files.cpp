@@ -8,16 +8,16 @@ namespace dovetrail {
 namespace {
 
 // The selected local files, in list order, that the server lists as uploaded by this member,
-// each under its server path (names: the manifest's record of files downloaded under other names).
+// each under its server path (manifest: the manifest's record of files downloaded under other names).
 std::vector<ListedFile> ownSelectedFiles(const std::vector<LocalFileEntry>& local, const QSet<QString>& selected,
                                          const QHash<QString, RemoteFileEntry>& onServer, qint64 memberId,
-                                         const LocalSyncManifest& names)
+                                         const LocalSyncManifest& manifest)
 {
     std::vector<ListedFile> own;
     for (const LocalFileEntry& entry : local) {
         if (!selected.contains(entry.relPath))
             continue;
-        const auto found = onServer.constFind(names.serverPathOf(entry.relPath));
+        const auto found = onServer.constFind(manifest.serverPathOf(entry.relPath));
         if (found != onServer.cend() && found->uploaderId == memberId)
             own.push_back({found->fileId, entry.relPath});
     }
@@ -37,8 +37,8 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
     // The lists as the member chose from them, taken before the manifest is read.
     const std::vector<LocalFileEntry> local = folderState_.localFiles;
     const QHash<QString, RemoteFileEntry> onServer = remoteFilesByPath();
-    const LocalSyncManifest names = co_await loadLocalSyncManifest(context.localFolder);
-    const std::vector<ListedFile> deletable = ownSelectedFiles(local, selected, onServer, member, names);
+    const LocalSyncManifest manifest = co_await loadLocalSyncManifest(context.localFolder);
+    const std::vector<ListedFile> deletable = ownSelectedFiles(local, selected, onServer, member, manifest);
     if (deletable.empty()) {
         log(fixedTexts::noDeletableFiles);
         if (showsGroupOf(context))
@@ -59,7 +59,7 @@ QCoro::Task<> DesktopHomeState::deleteSelectedSyncedFiles()
     }
 
     StoppableOperation operation(*this, MemberOperation::selectedDelete, context);
-    const int count = co_await runSelectiveDelete(runSetup(operation.stoppable(context)), deletable, names, *this);
+    const int count = co_await runSelectiveDelete(runSetup(operation.stoppable(context)), deletable, manifest, *this);
     if (showsGroupOf(context))
         redraw([this] { folderState_.selectedSyncedPaths.clear(); });
     log(fixedTexts::selectedDeleted.arg(count));

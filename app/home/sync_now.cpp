@@ -21,11 +21,11 @@ QCoro::Task<> DesktopHomeState::syncNow()
 }
 
 QCoro::Task<int> DesktopHomeState::uploadChangedFiles(SyncContext context, std::vector<LocalFileEntry> changed,
-                                                      QSet<QString> missing, std::shared_ptr<LocalSyncManifest> names)
+                                                      QSet<QString> missing, std::shared_ptr<LocalSyncManifest> manifest)
 {
     const auto hold = holdTask();
     co_return co_await dovetrail::uploadChangedFiles(runSetup(std::move(context)), std::move(changed),
-                                                     std::move(missing), std::move(names), *this);
+                                                     std::move(missing), std::move(manifest), *this);
 }
 
 }

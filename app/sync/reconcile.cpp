@@ -35,9 +35,9 @@ bool needsUpload(const QString& signature, bool missingOnServer, const std::opti
     return missingOnServer || record != signature;
 }
 
-QSet<QString> listedUnderLocalNames(QSet<QString> onServer, const LocalSyncManifest& names)
+QSet<QString> listedUnderLocalNames(QSet<QString> onServer, const LocalSyncManifest& manifest)
 {
-    const QHash<QString, QString>& serverPaths = names.serverPaths();
+    const QHash<QString, QString>& serverPaths = manifest.serverPaths();
     for (auto it = serverPaths.cbegin(); it != serverPaths.cend(); ++it) {
         if (onServer.contains(it.value()))
             onServer.insert(it.key());
@@ -46,7 +46,7 @@ QSet<QString> listedUnderLocalNames(QSet<QString> onServer, const LocalSyncManif
 }
 
 std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& changed, const QSet<QString>& missing,
-                                       const QHash<QString, QString>& records, const LocalSyncManifest& names)
+                                       const QHash<QString, QString>& records, const LocalSyncManifest& manifest)
 {
     std::vector<PlannedUpload> plan;
     for (const LocalFileEntry& entry : changed) {
@@ -54,16 +54,16 @@ std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& change
         const auto record = records.constFind(entry.fullPath());
         if (needsUpload(signature, missing.contains(entry.relPath),
                         record == records.cend() ? std::nullopt : std::optional(*record)))
-            plan.push_back({entry, std::move(signature), names.serverPathOf(entry.relPath)});
+            plan.push_back({entry, std::move(signature), manifest.serverPathOf(entry.relPath)});
     }
     return plan;
 }
 
-std::vector<PlannedUpload> takeUploadsToHeldPaths(std::vector<PlannedUpload>& plan, const LocalSyncManifest& names)
+std::vector<PlannedUpload> takeUploadsToHeldPaths(std::vector<PlannedUpload>& plan, const LocalSyncManifest& manifest)
 {
     std::vector<PlannedUpload> taken;
     std::erase_if(plan, [&](const PlannedUpload& planned) {
-        if (planned.serverPath == planned.entry.relPath || !names.find(planned.serverPath))
+        if (planned.serverPath == planned.entry.relPath || !manifest.find(planned.serverPath))
             return false;
         taken.push_back(planned);
         return true;
@@ -102,13 +102,13 @@ bool deletedUploadOfAnother(const LocalSyncManifest& lastSync, const QString& re
     return recorded && *recorded == signature && uploader && *uploader != memberId;
 }
 
-QSet<QString> serverPathsOfLocalFiles(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& names)
+QSet<QString> serverPathsOfLocalFiles(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& manifest)
 {
     QSet<QString> paths;
     paths.reserve(qsizetype(local.size()));
     for (const LocalFileEntry& entry : local) {
         paths.insert(entry.relPath);
-        if (const QString* serverPath = names.serverPath(entry.relPath))
+        if (const QString* serverPath = manifest.serverPath(entry.relPath))
             paths.insert(*serverPath);
     }
     return paths;

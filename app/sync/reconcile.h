@@ -29,8 +29,8 @@ QSet<QString> missingPaths(const std::vector<LocalFileEntry>& local, const QSet<
 bool needsUpload(const QString& signature, bool missingOnServer, const std::optional<QString>& record);
 
 // The server's listing as the folder names its files: a file that a download placed under another
-// local name (names: the manifest's record of them) is listed under that name too.
-QSet<QString> listedUnderLocalNames(QSet<QString> onServer, const LocalSyncManifest& names);
+// local name (manifest: the manifest's record of them) is listed under that name too.
+QSet<QString> listedUnderLocalNames(QSet<QString> onServer, const LocalSyncManifest& manifest);
 
 // A file Sync now uploads, with the signature its upload is recorded under and the server path it
 // goes up under: its own, or the one it was downloaded from.
@@ -40,16 +40,16 @@ struct PlannedUpload {
     QString serverPath;
 };
 // The candidates that need an upload, in their order. records holds the signature of each
-// file's last upload into the folder, by full path; names, the manifest's server paths.
+// file's last upload into the folder, by full path; manifest, its server paths.
 std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& changed, const QSet<QString>& missing,
                                        const QHash<QString, QString>& records,
-                                       const LocalSyncManifest& names = LocalSyncManifest());
+                                       const LocalSyncManifest& manifest = LocalSyncManifest());
 
 // Takes out of plan, and returns, each upload of a file a download placed under another name
-// whose server path the folder (names: the manifest Sync now saves, which lists every local
+// whose server path the folder (manifest: the manifest Sync now saves, which lists every local
 // file) also holds a file at under that path itself: that file is the server file's own, so one
 // run never sends two files to one server path. What is taken out stays in the folder.
-std::vector<PlannedUpload> takeUploadsToHeldPaths(std::vector<PlannedUpload>& plan, const LocalSyncManifest& names);
+std::vector<PlannedUpload> takeUploadsToHeldPaths(std::vector<PlannedUpload>& plan, const LocalSyncManifest& manifest);
 
 // Whether the server's file at relPath is another member's upload that this member has not seen:
 // the listing's version (listed) names another uploader, and the last sync either did not record
@@ -71,8 +71,8 @@ bool deletedUploadOfAnother(const LocalSyncManifest& lastSync, const QString& re
                             qint64 memberId);
 
 // The paths the server knows the local files by: each file's own and, for one that a download
-// placed under another name (names: the manifest's record of them), that server path.
-QSet<QString> serverPathsOfLocalFiles(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& names);
+// placed under another name (manifest: the manifest's record of them), that server path.
+QSet<QString> serverPathsOfLocalFiles(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& manifest);
 
 // The clean-up's deletions, in the listing's order: the server files no local file has the path
 // of. A file whose name a download makes safe (a:b?.txt as a_b_.txt) is also kept while the folder

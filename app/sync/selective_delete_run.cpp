@@ -7,7 +7,7 @@
 
 namespace dovetrail {
 
-QCoro::Task<int> runSelectiveDelete(SyncRunSetup setup, std::vector<ListedFile> deletable, LocalSyncManifest names,
+QCoro::Task<int> runSelectiveDelete(SyncRunSetup setup, std::vector<ListedFile> deletable, LocalSyncManifest manifest,
                                     SyncRunSink& sink)
 {
     SyncContext& context = setup.context;
@@ -28,9 +28,9 @@ QCoro::Task<int> runSelectiveDelete(SyncRunSetup setup, std::vector<ListedFile> 
     for (const ListedFile& file : deletable)
         deletedPaths.insert(file.relPath);
     std::erase_if(scanned, [&](const LocalFileEntry& entry) {
-        return deletedPaths.contains(names.serverPathOf(entry.relPath));
+        return deletedPaths.contains(manifest.serverPathOf(entry.relPath));
     });
-    co_await ManifestStore(folder, setup.clock).save(closingManifest(scanned, names));
+    co_await ManifestStore(folder, setup.clock).save(closingManifest(scanned, manifest));
     co_await sink.showListing(context, true);
     co_await sink.showStorageUsage(context);
     co_return count;

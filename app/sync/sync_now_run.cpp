@@ -79,7 +79,7 @@ QCoro::Task<SyncNowSummary> runSyncNow(SyncRunSetup setup, SyncRunSink& sink)
 }
 
 QCoro::Task<int> uploadChangedFiles(SyncRunSetup setup, std::vector<LocalFileEntry> changed, QSet<QString> missing,
-                                    std::shared_ptr<LocalSyncManifest> names, SyncRunSink& sink)
+                                    std::shared_ptr<LocalSyncManifest> manifest, SyncRunSink& sink)
 {
     const SyncContext& context = setup.context;
     if (!context.memberId || !context.folderId) {
@@ -96,20 +96,20 @@ QCoro::Task<int> uploadChangedFiles(SyncRunSetup setup, std::vector<LocalFileEnt
     // holds a hundred thousand records.
     const QHash<QString, QString> records =
         changed.empty() ? QHash<QString, QString>() : setup.sessionStore->uploadRecords(folderId);
-    std::vector<PlannedUpload> plan = planUploads(changed, missing, records, names ? *names : LocalSyncManifest());
-    if (names) {
-        for (const PlannedUpload& left : takeUploadsToHeldPaths(plan, *names))
+    std::vector<PlannedUpload> plan = planUploads(changed, missing, records, manifest ? *manifest : LocalSyncManifest());
+    if (manifest) {
+        for (const PlannedUpload& left : takeUploadsToHeldPaths(plan, *manifest))
             sink.log(fixedTexts::sameServerFileTaken
                      + loggedPath(left.entry.relPath) + QStringLiteral(" -> ") + loggedPath(left.serverPath));
     }
     const auto upload = [&](const PlannedUpload& planned, const TransferProgress& progress) {
-        return uploadStep(context.service, setup.sessionStore, member, folderId, planned, names, progress);
+        return uploadStep(context.service, setup.sessionStore, member, folderId, planned, manifest, progress);
     };
     const int count = co_await Propagator(sink).run(plan, upload);
     if (count > 0) {
         sink.log(fixedTexts::watchUploadDone.arg(count));
         // Only an upload changes the server's list; Sync now lists it again when it ends anyway.
-        co_await sink.showListingAfterUploads(context, names);
+        co_await sink.showListingAfterUploads(context, manifest);
     }
     co_await sink.showStorageUsage(context);
     co_return count;

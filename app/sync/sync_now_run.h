@@ -31,9 +31,9 @@ struct SyncNowSummary {
 QCoro::Task<SyncNowSummary> runSyncNow(SyncRunSetup setup, SyncRunSink& sink);
 
 // Uploads each changed file the server lacks or whose upload record differs, under its server
-// path (names: the manifest Sync now saves, whose server paths name files downloaded under other
+// path (manifest: the manifest Sync now saves, whose server paths name files downloaded under other
 // names, and which records the version each upload made); the count.
 QCoro::Task<int> uploadChangedFiles(SyncRunSetup setup, std::vector<LocalFileEntry> changed, QSet<QString> missing,
-                                    std::shared_ptr<LocalSyncManifest> names, SyncRunSink& sink);
+                                    std::shared_ptr<LocalSyncManifest> manifest, SyncRunSink& sink);
 
 }
