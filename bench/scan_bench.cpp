@@ -153,8 +153,8 @@ int run()
     // The figures above stand even when the watch below never arms.
     std::fflush(stdout);
     note("arming the folder watch on the 1,000-directory tree ...");
-    // The folder, its 1,000 directories and the metadata directory.
-    const std::size_t directories = std::size_t(largeTree.directories) + 2;
+    // The folder and its 1,000 directories: the metadata directory is not watched.
+    const std::size_t directories = std::size_t(largeTree.directories) + 1;
     std::vector<double> armings, armingGaps;
     for (int run = 0; run < runs; ++run) {
         NativeFolderWatch watch(FolderWatchSettings().directoryLimit);
