@@ -128,6 +128,20 @@ FakeService::Setup keepingSetup()
     return setup;
 }
 
+// Small uploads to a service that keeps its connections, counting the direct handshakes.
+struct KeptUploads {
+    KeptUploads()
+    {
+        auto* network = qobject_cast<FakeNetworkManager*>(upload.network());
+        EXPECT_TRUE(network);
+        if (network)
+            QObject::connect(network, &FakeNetworkManager::directEncrypted, network, [this] { ++handshakes; });
+    }
+
+    LargeUpload upload{keepingSetup(), smallBytes};
+    int handshakes = 0;
+};
+
 int directPuts(FaultBench& bench)
 {
     int puts = 0;
@@ -139,11 +153,9 @@ int directPuts(FaultBench& bench)
 // One handshake carries every upload, and the kept connection goes with its network manager.
 TEST(DirectUpload, KeptConnectionCarriesTheNextUploadsAndEndsWithItsManager)
 {
-    LargeUpload upload(keepingSetup(), smallBytes);
-    auto* network = qobject_cast<FakeNetworkManager*>(upload.network());
-    ASSERT_TRUE(network);
-    int handshakes = 0;
-    QObject::connect(network, &FakeNetworkManager::directEncrypted, network, [&] { ++handshakes; });
+    KeptUploads kept;
+    LargeUpload& upload = kept.upload;
+    const int& handshakes = kept.handshakes;
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(runTask(upload.send()).succeeded());
     EXPECT_EQ(handshakes, 1);
@@ -157,10 +169,10 @@ TEST(DirectUpload, KeptConnectionCarriesTheNextUploadsAndEndsWithItsManager)
     const QPointer<DirectConnectionPool> pool = DirectConnectionPool::of(own);
     const std::optional<DirectRoute> route = directRouteFor(own, upload.url());
     ASSERT_TRUE(route);
-    std::unique_ptr<QSslSocket> kept = pool->take(*route);
-    ASSERT_TRUE(kept);
-    const QPointer<QSslSocket> watched = kept.get();
-    pool->keep(*route, std::move(kept));
+    std::unique_ptr<QSslSocket> open = pool->take(*route);
+    ASSERT_TRUE(open);
+    const QPointer<QSslSocket> watched = open.get();
+    pool->keep(*route, std::move(open));
     owner.reset();
     EXPECT_FALSE(pool);
     EXPECT_FALSE(watched);
@@ -170,22 +182,21 @@ TEST(DirectUpload, KeptConnectionCarriesTheNextUploadsAndEndsWithItsManager)
 // one that breaks after the answer began fails as any broken connection, without a resend.
 TEST(DirectUpload, BrokenKeptConnectionIsResentOnlyBeforeAnyAnswer)
 {
-    LargeUpload upload(keepingSetup(), smallBytes);
-    auto* network = qobject_cast<FakeNetworkManager*>(upload.network());
-    ASSERT_TRUE(network);
-    int handshakes = 0;
-    QObject::connect(network, &FakeNetworkManager::directEncrypted, network, [&] { ++handshakes; });
+    KeptUploads kept;
+    LargeUpload& upload = kept.upload;
+    QNetworkAccessManager* network = upload.network();
+    const int& handshakes = kept.handshakes;
     ASSERT_TRUE(runTask(upload.send()).succeeded());
 
     DirectConnectionPool* pool = DirectConnectionPool::of(network);
     const std::optional<DirectRoute> route = directRouteFor(network, upload.url());
     ASSERT_TRUE(route);
-    std::unique_ptr<QSslSocket> kept = pool->take(*route);
-    ASSERT_TRUE(kept);
+    std::unique_ptr<QSslSocket> open = pool->take(*route);
+    ASSERT_TRUE(open);
     // Broken under the socket, as a connection the server dropped while idle: the socket learns
     // of it only when the next request is written.
-    ::shutdown(int(kept->socketDescriptor()), SHUT_RDWR);
-    pool->keep(*route, std::move(kept));
+    ::shutdown(int(open->socketDescriptor()), SHUT_RDWR);
+    pool->keep(*route, std::move(open));
     std::vector<qint64> seen;
     EXPECT_TRUE(runTask(upload.send(nullptr, [&seen](qint64 bytes) { seen.push_back(bytes); })).succeeded());
     EXPECT_EQ(handshakes, 2);
