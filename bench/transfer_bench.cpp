@@ -8,6 +8,8 @@
 #include "service/api_request.h"
 #include "support/home_state_test_access.h"
 #include "sync/file_signature.h"
+#include "fakeservice/fake_network_manager.h"
+#include "sync/direct_connection_pool.h"
 #include "sync/folder_scan.h"
 #include "sync/manifest_store.h"
 #include "sync/upload_transfer.h"
@@ -186,6 +188,10 @@ void batchUploadFigure(ServiceProcess& service, BenchHome& bench)
 
     int handshakes = 0;
     QObject::connect(bench.network, &QNetworkAccessManager::encrypted, bench.network, [&] { ++handshakes; });
+    if (auto* routed = qobject_cast<test::FakeNetworkManager*>(bench.network))
+        QObject::connect(routed, &test::FakeNetworkManager::directEncrypted, routed, [&] { ++handshakes; });
+    else
+        throw std::runtime_error("the bench's network manager does not route direct uploads");
     note("1,000 uploads of 4 KiB ...");
     std::vector<double> clients, curls, ratios;
     int worstHandshakes = 0;
@@ -196,6 +202,7 @@ void batchUploadFigure(ServiceProcess& service, BenchHome& bench)
         service.clearRequests();
         // Each run starts without a connection, as curl does.
         bench.network->clearConnectionCache();
+        delete DirectConnectionPool::of(bench.network);
         handshakes = 0;
         QElapsedTimer timer;
         timer.start();

@@ -42,9 +42,14 @@ std::optional<DirectRoute> FakeNetworkManager::directRoute(const QUrl& url) cons
 {
     if (!isTestService(url))
         return std::nullopt;
+    // The route is handed out by a const look-up; telling of a handshake changes nothing of it.
+    auto* self = const_cast<FakeNetworkManager*>(this);
     return DirectRoute{QStringLiteral("127.0.0.1"), quint16(port_), hostName(), hostHeader(),
-                       QNetworkProxy(QNetworkProxy::NoProxy), [tls = testTls(QSslConfiguration::defaultConfiguration())](
-                                                                  QSslSocket& socket) { socket.setSslConfiguration(tls); }};
+                       QNetworkProxy(QNetworkProxy::NoProxy),
+                       [tls = testTls(QSslConfiguration::defaultConfiguration()), self](QSslSocket& socket) {
+                           socket.setSslConfiguration(tls);
+                           QObject::connect(&socket, &QSslSocket::encrypted, self, &FakeNetworkManager::directEncrypted);
+                       }};
 }
 
 QNetworkReply* FakeNetworkManager::createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData)

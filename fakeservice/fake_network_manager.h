@@ -20,6 +20,11 @@ public:
 
     std::optional<DirectRoute> directRoute(const QUrl& url) const override;
 
+signals:
+    // A direct connection on this manager's route finished its handshake; the manager's own
+    // connections tell theirs with encrypted().
+    void directEncrypted();
+
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override;
 

@@ -4,6 +4,8 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
 
+#include <typeinfo>
+
 namespace dovetrail {
 
 namespace {
@@ -43,6 +45,9 @@ std::optional<DirectRoute> directRouteFor(QNetworkAccessManager* network, const 
         return std::nullopt;
     if (const auto* router = dynamic_cast<const DirectRouter*>(network))
         return router->directRoute(url);
+    // A manager of another kind may send its requests elsewhere than their URL says.
+    if (typeid(*network) != typeid(QNetworkAccessManager))
+        return std::nullopt;
     DirectRoute route;
     route.host = url.host();
     route.port = quint16(url.port(443));

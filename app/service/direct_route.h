@@ -36,7 +36,8 @@ public:
     virtual std::optional<DirectRoute> directRoute(const QUrl& url) const = 0;
 };
 
-// The route for an https URL: the injected manager's own when it is a DirectRouter, otherwise the
+// The route for an https URL: the injected manager's own when it is a DirectRouter; none for any
+// other subclass of the manager, which may route its requests itself; for a plain manager the
 // host itself and the proxy the manager or the application's proxy settings give. None for any
 // other URL, and for a proxy a plain socket cannot go through (a caching proxy, an HTTP proxy
 // without tunnelling): the manager then sends the request.

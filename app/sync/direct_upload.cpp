@@ -1,10 +1,12 @@
 #include "sync/direct_upload.h"
+
 #include "core/fixed_texts.h"
 
 #include "core/app_error.h"
 #include "core/cancellation.h"
 #include "core/last_file_error.h"
 #include "service/reply_outcome.h"
+#include "sync/direct_connection_pool.h"
 #include "sync/upload_transfer.h"
 
 #include <QNetworkReply>
@@ -37,7 +39,7 @@ QByteArray requestHead(const DirectRoute& route, const QUrl& url, const ApiHeade
     QByteArray head = "PUT " + target + " HTTP/1.1\r\nHost: " + route.hostHeader + "\r\n";
     for (const auto& [name, value] : headers)
         head += name.toUtf8() + ": " + value.toUtf8() + "\r\n";
-    head += "Content-Length: " + QByteArray::number(bodyBytes) + "\r\nConnection: close\r\n\r\n";
+    head += "Content-Length: " + QByteArray::number(bodyBytes) + "\r\n\r\n";
     return head;
 }
 
@@ -73,40 +75,54 @@ QNetworkReply::NetworkError replyError(QAbstractSocket::SocketError error)
 }
 
 DirectUpload::DirectUpload(DirectRoute route, const QUrl& url, const ApiHeaders& headers, QFile& file,
-                           std::chrono::milliseconds stallLimit, TransferProgress progress)
+                           std::chrono::milliseconds stallLimit, TransferProgress progress,
+                           std::unique_ptr<QSslSocket> keptOpen)
     : route_(std::move(route))
     , head_(requestHead(route_, url, headers, file.size()))
     , file_(file)
     , bodyBytes_(file.size())
     , stallLimit_(stallLimit)
     , progress_(std::move(progress))
+    , reused_(keptOpen != nullptr)
+    , socket_(reused_ ? std::move(keptOpen) : std::make_unique<QSslSocket>())
     , answer_(maxApiAnswerBytes)
 {
     stall_.setSingleShot(true);
     connect(&stall_, &QTimer::timeout, this, [this] { finish(Outcome::stalled); });
-    socket_.setProxy(route_.proxy);
-    if (route_.secure)
-        route_.secure(socket_);
-    connect(&socket_, &QSslSocket::connected, this, [this] { stall_.start(stallLimit_); });
-    connect(&socket_, &QSslSocket::encrypted, this, &DirectUpload::sendHead);
-    connect(&socket_, &QSslSocket::encryptedBytesWritten, this, [this] {
+    QSslSocket* socket = socket_.get();
+    if (!reused_) {
+        socket->setProxy(route_.proxy);
+        if (route_.secure)
+            route_.secure(*socket);
+        connect(socket, &QSslSocket::connected, this, [this] { stall_.start(stallLimit_); });
+        connect(socket, &QSslSocket::encrypted, this, &DirectUpload::sendHead);
+    }
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, [this] {
         stall_.start(stallLimit_);
         fill();
         reportProgress();
     });
-    connect(&socket_, &QSslSocket::readyRead, this, &DirectUpload::readAnswer);
-    connect(&socket_, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+    connect(socket, &QSslSocket::readyRead, this, &DirectUpload::readAnswer);
+    connect(socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
         for (const QSslError& error : errors)
             certificateProblems_ << error.errorString();
     });
-    connect(&socket_, &QSslSocket::errorOccurred, this, &DirectUpload::fail);
-    connect(&socket_, &QSslSocket::disconnected, this, [this] { fail(QAbstractSocket::RemoteHostClosedError); });
+    connect(socket, &QSslSocket::errorOccurred, this, &DirectUpload::fail);
+    connect(socket, &QSslSocket::disconnected, this, [this] { fail(QAbstractSocket::RemoteHostClosedError); });
 }
 
 void DirectUpload::start()
 {
     stall_.start(stallLimit_);
-    socket_.connectToHostEncrypted(route_.host, route_.port, route_.peerName);
+    if (reused_)
+        sendHead();
+    else
+        socket_->connectToHostEncrypted(route_.host, route_.port, route_.peerName);
+}
+
+std::unique_ptr<QSslSocket> DirectUpload::takeOpenConnection()
+{
+    return open_ ? std::move(socket_) : nullptr;
 }
 
 void DirectUpload::abort()
@@ -117,7 +133,7 @@ void DirectUpload::abort()
 void DirectUpload::sendHead()
 {
     stall_.start(stallLimit_);
-    socket_.write(head_);
+    socket_->write(head_);
     headSent_ = true;
     reportProgress();
     fill();
@@ -127,7 +143,7 @@ void DirectUpload::fill()
 {
     // The handshake's own bytes report written too, before the head may go.
     while (headSent_ && outcome_ == Outcome::running && written_ < bodyBytes_
-           && socket_.bytesToWrite() + socket_.encryptedBytesToWrite() < pieceBytes) {
+           && socket_->bytesToWrite() + socket_->encryptedBytesToWrite() < pieceBytes) {
         clearLastFileError();
         const QByteArray piece = file_.read(std::min(pieceBytes, bodyBytes_ - written_));
         if (piece.isEmpty()) {
@@ -136,7 +152,7 @@ void DirectUpload::fill()
             return;
         }
         written_ += piece.size();
-        socket_.write(piece);
+        socket_->write(piece);
     }
 }
 
@@ -144,7 +160,7 @@ void DirectUpload::reportProgress()
 {
     if (!progress_ || !headSent_ || outcome_ != Outcome::running)
         return;
-    const qint64 waiting = socket_.bytesToWrite() + socket_.encryptedBytesToWrite();
+    const qint64 waiting = socket_->bytesToWrite() + socket_->encryptedBytesToWrite();
     const qint64 sent = std::clamp<qint64>(written_ - waiting, 0, bodyBytes_);
     if (sent != bodyBytes_ && sinceProgress_.isValid() && sinceProgress_.elapsed() < progressIntervalMs)
         return;
@@ -155,7 +171,7 @@ void DirectUpload::reportProgress()
 void DirectUpload::readAnswer()
 {
     stall_.start(stallLimit_);
-    answer_.feed(socket_.readAll());
+    answer_.feed(socket_->readAll());
     switch (answer_.state()) {
     case HttpAnswerReader::State::complete:
         finish(Outcome::answered);
@@ -178,8 +194,8 @@ void DirectUpload::fail(QAbstractSocket::SocketError error)
     if (outcome_ != Outcome::running)
         return;
     // What arrived with the close is still the answer's.
-    if (socket_.bytesAvailable() > 0)
-        answer_.feed(socket_.readAll());
+    if (socket_->bytesAvailable() > 0)
+        answer_.feed(socket_->readAll());
     if (error == QAbstractSocket::RemoteHostClosedError)
         answer_.closed();
     if (answer_.complete()) {
@@ -187,7 +203,7 @@ void DirectUpload::fail(QAbstractSocket::SocketError error)
         return;
     }
     socketError_ = error;
-    socketErrorText_ = socket_.errorString();
+    socketErrorText_ = socket_->errorString();
     finish(Outcome::connectionFailed);
 }
 
@@ -197,31 +213,57 @@ void DirectUpload::finish(Outcome outcome)
         return;
     outcome_ = outcome;
     stall_.stop();
-    socket_.disconnect(this);
-    socket_.abort();
+    socket_->disconnect(this);
+    // A server that answered before it had the whole body may not have read the rest.
+    open_ = outcome == Outcome::answered && answer_.keepsConnection() && written_ == bodyBytes_
+            && socket_->bytesToWrite() == 0 && socket_->encryptedBytesToWrite() == 0
+            && socket_->state() == QAbstractSocket::ConnectedState;
+    if (!open_)
+        socket_->abort();
     // Queued: the awaiting coroutine deletes this upload, not inside the socket's own signal.
     QMetaObject::invokeMethod(this, &DirectUpload::finished, Qt::QueuedConnection);
 }
 
-QCoro::Task<ApiResponse> uploadFileDirect(DirectRoute route, QUrl url, ApiHeaders headers, QFile& file,
-                                          std::chrono::milliseconds stallLimit, const Cancellation* cancellation,
-                                          TransferProgress progress)
+QCoro::Task<ApiResponse> uploadFileDirect(DirectConnectionPool* pool, DirectRoute route, QUrl url, ApiHeaders headers,
+                                          QFile& file, std::chrono::milliseconds stallLimit,
+                                          const Cancellation* cancellation, TransferProgress progress)
 {
-    const std::unique_ptr<DirectUpload, void (*)(DirectUpload*)> upload(
-        new DirectUpload(std::move(route), url, headers, file, stallLimit, std::move(progress)),
-        [](DirectUpload* done) { done->deleteLater(); });
-    if (cancellation)
-        QObject::connect(cancellation, &Cancellation::cancelled, upload.get(), &DirectUpload::abort);
-    if (cancellation && cancellation->isCancelled())
-        upload->abort();
-    else
-        upload->start();
-    co_await qCoro(upload.get(), &DirectUpload::finished);
+    using Owned = std::unique_ptr<DirectUpload, void (*)(DirectUpload*)>;
+    const auto deleteLater = [](DirectUpload* done) { done->deleteLater(); };
+    // A resend starts again from the file's first byte; what was told sent stays told.
+    if (progress) {
+        progress = [told = std::make_shared<qint64>(-1), forward = std::move(progress)](qint64 sent) {
+            if (sent > *told)
+                forward(*told = sent);
+        };
+    }
+    std::unique_ptr<QSslSocket> keptOpen = pool ? pool->take(route) : nullptr;
+    Owned upload(nullptr, deleteLater);
+    for (;;) {
+        upload = Owned(new DirectUpload(route, url, headers, file, stallLimit, progress, std::move(keptOpen)),
+                       deleteLater);
+        if (cancellation)
+            QObject::connect(cancellation, &Cancellation::cancelled, upload.get(), &DirectUpload::abort);
+        if (cancellation && cancellation->isCancelled())
+            upload->abort();
+        else
+            upload->start();
+        co_await qCoro(upload.get(), &DirectUpload::finished);
+        const bool resend = upload->reusedConnection() && upload->outcome() == DirectUpload::Outcome::connectionFailed
+                            && !upload->answer().started();
+        if (!resend)
+            break;
+        clearLastFileError();
+        if (!file.seek(0))
+            throwFileReadError(file.fileName(), lastFileError(EIO));
+    }
 
     if (cancellation)
         cancellation->throwIfCancelled();
     switch (upload->outcome()) {
     case DirectUpload::Outcome::answered:
+        if (std::unique_ptr<QSslSocket> open = upload->takeOpenConnection(); open && pool)
+            pool->keep(route, std::move(open));
         break;
     case DirectUpload::Outcome::stalled:
         throwTransferStalled(stallLimit, fixedTexts::uploadTransferName + file.fileName());

@@ -15,11 +15,17 @@ void HttpAnswerReader::feed(QByteArrayView bytes)
 {
     if (state_ != State::head && state_ != State::body)
         return;
+    started_ = started_ || !bytes.isEmpty();
     pending_.append(bytes);
     if (state_ == State::head)
         readHead();
     if (state_ == State::body)
         readBody();
+}
+
+bool HttpAnswerReader::keepsConnection() const
+{
+    return state_ == State::complete && !closes_ && framing_ != Framing::untilClose && pending_.isEmpty();
 }
 
 void HttpAnswerReader::closed()
@@ -50,6 +56,7 @@ void HttpAnswerReader::readHead()
             continue;
         contentType_.clear();
         framing_ = Framing::untilClose;
+        closes_ = !statusLine.front().startsWith("HTTP/1.1");
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray& line = lines[i];
             const qsizetype colon = line.indexOf(':');
@@ -59,6 +66,8 @@ void HttpAnswerReader::readHead()
             const QByteArray value = line.mid(colon + 1).trimmed();
             if (name == "content-type") {
                 contentType_ = value;
+            } else if (name == "connection") {
+                closes_ = closes_ || value.toLower().contains("close");
             } else if (name == "transfer-encoding" && value.toLower().contains("chunked")) {
                 framing_ = Framing::chunked;
             } else if (name == "content-length" && framing_ != Framing::chunked) {

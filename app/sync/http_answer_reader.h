@@ -22,6 +22,11 @@ public:
     bool complete() const { return state_ == State::complete; }
     int status() const { return status_; }
     const QByteArray& contentType() const { return contentType_; }
+    // Some byte of an answer has arrived.
+    bool started() const { return started_; }
+    // The answer is complete and leaves its connection open for the next request: HTTP/1.1
+    // without "Connection: close", its end known from its framing, and nothing after it.
+    bool keepsConnection() const;
     QByteArray takeBody() { return std::move(body_); }
 
 private:
@@ -42,6 +47,8 @@ private:
     qint64 remaining_ = 0;
     bool inChunk_ = false;
     bool inTrailers_ = false;
+    bool started_ = false;
+    bool closes_ = false;
 };
 
 }

@@ -3,6 +3,7 @@
 #include "core/fixed_texts.h"
 #include "core/last_file_error.h"
 #include "service/direct_route.h"
+#include "sync/direct_connection_pool.h"
 #include "sync/direct_upload.h"
 #include "sync/transfer_reply.h"
 
@@ -36,11 +37,9 @@ QCoro::Task<ApiResponse> uploadFile(QNetworkAccessManager* network, QUrl url, Ap
     clearLastFileError();
     if (!file->open(QIODevice::ReadOnly))
         throwFileReadError(filePath, lastFileError(EIO));
-    if (file->size() >= directUploadFromBytes) {
-        if (std::optional<DirectRoute> route = directRouteFor(network, url))
-            co_return co_await uploadFileDirect(std::move(*route), std::move(url), std::move(headers), *file,
-                                                stallLimit, cancellation, std::move(progress));
-    }
+    if (std::optional<DirectRoute> route = directRouteFor(network, url))
+        co_return co_await uploadFileDirect(DirectConnectionPool::of(network), std::move(*route), std::move(url),
+                                            std::move(headers), *file, stallLimit, cancellation, std::move(progress));
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

@@ -27,13 +27,10 @@ public:
 // Throws FileReadError for the file: it could not be opened, or read to its end.
 [[noreturn]] void throwFileReadError(const QString& path, const std::error_code& error);
 
-// Files from this size up are sent over a connection of their own (uploadFileDirect), where the
-// network manager's thread hand-off would cost more than the extra handshake; smaller ones share
-// the manager's connections.
-constexpr qint64 directUploadFromBytes = qint64(4) << 20;
-
 // PUTs the file's bytes, streamed from disk so that a file of any size uploads in constant
-// memory. stallLimit bounds the time without a byte moving, not the whole transfer. Returns
+// memory. Over the client's own connections (uploadFileDirect) wherever the route allows one: the
+// network manager's hand-off of each request and answer between threads costs more than the
+// upload of a small file itself. Through the manager otherwise. stallLimit bounds the time without a byte moving, not the whole transfer. Returns
 // the response whatever its status; throws FileReadError when the file cannot be opened or
 // read, TimeoutError on a stall, and NetworkError when no response arrives or the answer grows
 // past maxApiAnswerBytes. A raised cancellation aborts it with OperationCancelled; progress hears

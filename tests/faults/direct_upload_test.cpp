@@ -1,24 +1,31 @@
-// Uploads large enough to go over a connection of their own: the service's faults, refused
-// certificates, an oversized answer and a cancellation end them as they end the network
-// manager's uploads, and the route follows the manager's and the proxy settings.
+// Uploads over the client's own connections: the service's faults, refused certificates, an
+// oversized answer and a cancellation end them as they end the network manager's uploads, small
+// files and large alike; a connection is kept for the next upload and sent on again only where
+// no answer began; the route follows the manager's and the proxy settings.
 
 #include "core/app_error.h"
 #include "core/cancellation.h"
 #include "core/operation_stop.h"
+#include "fakeservice/fake_network_manager.h"
 #include "faults/fault_bench.h"
 #include "service/api_response.h"
 #include "service/direct_route.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
+#include "sync/direct_connection_pool.h"
 #include "sync/upload_transfer.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QSslError>
+#include <QSslSocket>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include <sys/socket.h>
 #include <utility>
 
 namespace dovetrail::test {
@@ -26,18 +33,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr qint64 largeBytes = directUploadFromBytes + 12345;
+// Past the direct path's 1 MiB pieces, so that the body is sent as the connection drains.
+constexpr qint64 largeBytes = (qint64(4) << 20) + 12345;
+constexpr qint64 smallBytes = 4096;
 
-// A signed-in bench with one large local file and its upload's URL.
+// A signed-in bench with one local file and its upload's URL.
 struct LargeUpload {
-    explicit LargeUpload(FakeService::Setup setup = serviceSetup()) : bench(FaultBench::Start::SignedIn, std::move(setup))
+    explicit LargeUpload(FakeService::Setup setup = serviceSetup(), qint64 size = largeBytes)
+        : bench(FaultBench::Start::SignedIn, std::move(setup))
+        , size(size)
     {
         QFile file(path);
-        QByteArray bytes(largeBytes, '\0');
-        for (qint64 i = 0; i < largeBytes; ++i)
+        QByteArray bytes(size, '\0');
+        for (qint64 i = 0; i < size; ++i)
             bytes[i] = char(i * 7 % 251);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == largeBytes);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == size);
     }
+
+    QNetworkAccessManager* network() { return testAccess(bench.home()).serviceClient().network; }
 
     QUrl url()
     {
@@ -49,7 +62,7 @@ struct LargeUpload {
 
     QCoro::Task<ApiResponse> send(const Cancellation* cancellation = nullptr, TransferProgress progress = {})
     {
-        return uploadFile(testAccess(bench.home()).serviceClient().network, url(), testAccess(bench.home()).serviceClient().binaryHeaders,
+        return uploadFile(network(), url(), testAccess(bench.home()).serviceClient().binaryHeaders,
                           path, faultTimeouts().transferStall, cancellation, std::move(progress));
     }
 
@@ -65,6 +78,7 @@ struct LargeUpload {
     }
 
     FaultBench bench;
+    qint64 size;
     QString path = bench.local(QStringLiteral("large.bin"));
     ApiResponse response;
 };
@@ -76,7 +90,9 @@ TEST(DirectUpload, ServiceFaultsEndItAsTheyEndOtherUploads)
     traits.readsBody = false;
     traits.timeoutError = stallText + QStringLiteral("업로드 ");
     forEachRow(faultRows(traits), [](const FaultRow& row) {
-        LargeUpload upload;
+      for (const qint64 size : {smallBytes, largeBytes}) {
+        SCOPED_TRACE(size);
+        LargeUpload upload(serviceSetup(), size);
         upload.bench.inject(QStringLiteral("PUT"), QStringLiteral("/sync/files"), row);
         const std::optional<QString> failure = upload.failure();
         switch (row.failure) {
@@ -100,7 +116,104 @@ TEST(DirectUpload, ServiceFaultsEndItAsTheyEndOtherUploads)
             EXPECT_TRUE(failure->startsWith(row.error)) << failure->toStdString();
             break;
         }
+      }
     });
+}
+
+// A service that keeps its connections open between requests.
+FakeService::Setup keepingSetup()
+{
+    FakeService::Setup setup = serviceSetup();
+    setup.requestsPerConnection = 100;
+    return setup;
+}
+
+// Small uploads to a service that keeps its connections, counting the direct handshakes.
+struct KeptUploads {
+    KeptUploads()
+    {
+        auto* network = qobject_cast<FakeNetworkManager*>(upload.network());
+        EXPECT_TRUE(network);
+        if (network)
+            QObject::connect(network, &FakeNetworkManager::directEncrypted, network, [this] { ++handshakes; });
+    }
+
+    LargeUpload upload{keepingSetup(), smallBytes};
+    int handshakes = 0;
+};
+
+int directPuts(FaultBench& bench)
+{
+    int puts = 0;
+    for (const RecordedRequest& request : bench.service.requests())
+        puts += request.method == QStringLiteral("PUT") ? 1 : 0;
+    return puts;
+}
+
+// One handshake carries every upload, and the kept connection goes with its network manager.
+TEST(DirectUpload, KeptConnectionCarriesTheNextUploadsAndEndsWithItsManager)
+{
+    KeptUploads kept;
+    LargeUpload& upload = kept.upload;
+    const int& handshakes = kept.handshakes;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(runTask(upload.send()).succeeded());
+    EXPECT_EQ(handshakes, 1);
+    EXPECT_EQ(directPuts(upload.bench), 3);
+
+    auto owner = std::make_unique<QObject>();
+    QNetworkAccessManager* own = upload.bench.service.networkManager(owner.get());
+    EXPECT_TRUE(runTask(uploadFile(own, upload.url(), testAccess(upload.bench.home()).serviceClient().binaryHeaders,
+                                   upload.path, faultTimeouts().transferStall))
+                    .succeeded());
+    const QPointer<DirectConnectionPool> pool = DirectConnectionPool::of(own);
+    const std::optional<DirectRoute> route = directRouteFor(own, upload.url());
+    ASSERT_TRUE(route);
+    std::unique_ptr<QSslSocket> open = pool->take(*route);
+    ASSERT_TRUE(open);
+    const QPointer<QSslSocket> watched = open.get();
+    pool->keep(*route, std::move(open));
+    owner.reset();
+    EXPECT_FALSE(pool);
+    EXPECT_FALSE(watched);
+}
+
+// A kept connection that breaks before any answer byte is sent on again once, on a new connection;
+// one that breaks after the answer began fails as any broken connection, without a resend.
+TEST(DirectUpload, BrokenKeptConnectionIsResentOnlyBeforeAnyAnswer)
+{
+    KeptUploads kept;
+    LargeUpload& upload = kept.upload;
+    QNetworkAccessManager* network = upload.network();
+    const int& handshakes = kept.handshakes;
+    ASSERT_TRUE(runTask(upload.send()).succeeded());
+
+    DirectConnectionPool* pool = DirectConnectionPool::of(network);
+    const std::optional<DirectRoute> route = directRouteFor(network, upload.url());
+    ASSERT_TRUE(route);
+    std::unique_ptr<QSslSocket> open = pool->take(*route);
+    ASSERT_TRUE(open);
+    // Broken under the socket, as a connection the server dropped while idle: the socket learns
+    // of it only when the next request is written.
+    ::shutdown(int(open->socketDescriptor()), SHUT_RDWR);
+    pool->keep(*route, std::move(open));
+    std::vector<qint64> seen;
+    EXPECT_TRUE(runTask(upload.send(nullptr, [&seen](qint64 bytes) { seen.push_back(bytes); })).succeeded());
+    EXPECT_EQ(handshakes, 2);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    ASSERT_EQ(upload.bench.service.model().files.size(), 1u);
+    EXPECT_EQ(upload.bench.service.model().files[0].bytes, readBytes(upload.path));
+
+    const int before = directPuts(upload.bench);
+    Fault drop;
+    drop.kind = Fault::Kind::DropConnection;
+    drop.times = 1;
+    upload.bench.service.injectFault(QStringLiteral("PUT"), QStringLiteral("/sync/files"), drop);
+    const std::optional<QString> failure = upload.failure();
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->startsWith(connectionFailedText)) << failure->toStdString();
+    EXPECT_EQ(directPuts(upload.bench), before + 1);
+    EXPECT_EQ(handshakes, 2);
 }
 
 TEST(DirectUpload, FlawedCertificatesAreRefusedBeforeAByteIsSent)

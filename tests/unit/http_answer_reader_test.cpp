@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace dovetrail {
 namespace {
 
@@ -61,6 +63,30 @@ TEST(HttpAnswerReader, FramingsTruncationsAndLimits)
     HttpAnswerReader typed(10);
     typed.feed("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 0\r\n\r\n");
     EXPECT_EQ(typed.contentType(), "text/html; charset=utf-8");
+}
+
+// A connection is used again only after an answer whose end its framing showed and which did not
+// ask for the close: anything else leaves the connection in a state the next request cannot trust.
+TEST(HttpAnswerReader, KeepsTheConnectionOnlyAfterAWholeHttp11Answer)
+{
+    const std::vector<std::tuple<std::string, QByteArray, bool>> cases{
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", true},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", true},
+        {"no content", "HTTP/1.1 204 No Content\r\n\r\n", true},
+        {"asked to close", "HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 2\r\n\r\n{}", false},
+        {"HTTP/1.0", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\n{}", false},
+        {"up to the close", "HTTP/1.1 200 OK\r\n\r\nbody", false},
+        {"bytes after the answer", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}HTTP", false},
+        {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nab", false},
+    };
+    for (const auto& [name, bytes, keeps] : cases) {
+        SCOPED_TRACE(name);
+        HttpAnswerReader reader(20);
+        EXPECT_FALSE(reader.started());
+        reader.feed(bytes);
+        EXPECT_TRUE(reader.started());
+        EXPECT_EQ(reader.keepsConnection(), keeps);
+    }
 }
 
 }
