@@ -24,9 +24,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-
-#include <sys/socket.h>
 #include <utility>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 namespace dovetrail::test {
 namespace {
@@ -195,7 +199,11 @@ TEST(DirectUpload, BrokenKeptConnectionIsResentOnlyBeforeAnyAnswer)
     ASSERT_TRUE(open);
     // Broken under the socket, as a connection the server dropped while idle: the socket learns
     // of it only when the next request is written.
+#ifdef Q_OS_WIN
+    ::shutdown(SOCKET(open->socketDescriptor()), SD_BOTH);
+#else
     ::shutdown(int(open->socketDescriptor()), SHUT_RDWR);
+#endif
     pool->keep(*route, std::move(open));
     std::vector<qint64> seen;
     EXPECT_TRUE(runTask(upload.send(nullptr, [&seen](qint64 bytes) { seen.push_back(bytes); })).succeeded());
