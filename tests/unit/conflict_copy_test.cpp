@@ -3,6 +3,7 @@
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
+#include "support/counted_text.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
@@ -109,7 +110,7 @@ protected:
 TEST_F(ConflictCopy, LocalEditsAreKeptAndUploadedByTheNextSync)
 {
     download();
-    ASSERT_EQ(activityLines(state()).first(), at + done + QStringLiteral("3개"));
+    ASSERT_EQ(activityLines(state()).first(), at + done + counted(3));
 
     edit(QStringLiteral("a.txt"), "my alpha");
     edit(QStringLiteral("README"), "my notes");
@@ -143,11 +144,11 @@ TEST_F(ConflictCopy, LocalEditsAreKeptAndUploadedByTheNextSync)
     for (const QString& line : {kept + QStringLiteral("a.txt -> ") + aCopy, kept + QStringLiteral("README -> ") + readmeCopy,
                                 kept + QStringLiteral("new.txt -> ") + newCopy})
         EXPECT_TRUE(activityLines(state()).contains(at + line)) << line.toStdString() << "\n" << log().toStdString();
-    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("5개") + fixedTexts::downloadCopiesKept + QStringLiteral("3개"));
+    EXPECT_EQ(activityLines(state()).first(), at + done + counted(5) + fixedTexts::downloadCopiesKept + counted(3));
 
     // The copies are ordinary files now: the next download leaves them, and Sync now uploads them.
     download();
-    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("5개"));
+    EXPECT_EQ(activityLines(state()).first(), at + done + counted(5));
     runTask(state().syncNow());
     QStringList remote;
     for (const FakeFile& file : service.model().files)
@@ -192,7 +193,7 @@ TEST_F(ConflictCopy, CopyNamesAvoidTakenNamesAndTheLengthLimit)
     EXPECT_EQ(content(longCopy), "my long");
     EXPECT_EQ(content(longName), "server long");
     EXPECT_TRUE(activityLines(state()).contains(at + kept + longName + QStringLiteral(" -> ") + longCopy));
-    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("4개") + fixedTexts::downloadCopiesKept + QStringLiteral("2개"));
+    EXPECT_EQ(activityLines(state()).first(), at + done + counted(4) + fixedTexts::downloadCopiesKept + counted(2));
 }
 
 // A read-only file is kept under its copy's name with its bytes; where the directory refuses
@@ -228,7 +229,7 @@ TEST_F(ConflictCopy, ReadOnlyFilesAndUnwritableDirectories)
     ASSERT_NE(line, lines.begin());
     // Newest first: the permission hint follows the refusal.
     EXPECT_EQ(*(line - 1), at + permissionHintMessage());
-    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("2개") + fixedTexts::downloadCopiesKept + QStringLiteral("1개"));
+    EXPECT_EQ(activityLines(state()).first(), at + done + counted(2) + fixedTexts::downloadCopiesKept + counted(1));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 #endif
 }
