@@ -169,14 +169,16 @@ TEST_F(ConflictCopy, CopyNamesAvoidTakenNamesAndTheLengthLimit)
     const QString longName = longStem + QStringLiteral(".txt");
     service.addFile(folderId, longName, kim, "server long");
     edit(QStringLiteral("a.txt"), "my alpha");
-    const QString taken = QStringLiteral("a (충돌 사본 ") + stamp + QStringLiteral(").txt");
-    const QString takenToo = QStringLiteral("a (충돌 사본 ") + stamp + QStringLiteral(" 2).txt");
+    // The part of a copy's name after the stem, up to its number and extension.
+    const QString copy = QStringLiteral(" (") + AppStrings(QStringLiteral("ko")).conflictCopy() + u' ' + stamp;
+    const QString taken = QStringLiteral("a") + copy + QStringLiteral(").txt");
+    const QString takenToo = QStringLiteral("a") + copy + QStringLiteral(" 2).txt");
     writeFile(path(taken), "older copy");
     writeFile(path(takenToo), "older copy 2");
     edit(longName, "my long");
     download();
 
-    const QString third = QStringLiteral("a (충돌 사본 ") + stamp + QStringLiteral(" 3).txt");
+    const QString third = QStringLiteral("a") + copy + QStringLiteral(" 3).txt");
     EXPECT_EQ(content(third), "my alpha");
     EXPECT_EQ(content(taken), "older copy");
     EXPECT_EQ(content(takenToo), "older copy 2");
@@ -188,7 +190,7 @@ TEST_F(ConflictCopy, CopyNamesAvoidTakenNamesAndTheLengthLimit)
             longCopy = name;
     ASSERT_FALSE(longCopy.isEmpty()) << files().join(u' ').toStdString();
     EXPECT_LE(longCopy.toUtf8().size(), 255);
-    EXPECT_TRUE(longCopy.endsWith(QStringLiteral(" (충돌 사본 ") + stamp + QStringLiteral(").txt")))
+    EXPECT_TRUE(longCopy.endsWith(copy + QStringLiteral(").txt")))
         << longCopy.toStdString();
     EXPECT_EQ(content(longCopy), "my long");
     EXPECT_EQ(content(longName), "server long");
