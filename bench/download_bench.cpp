@@ -6,6 +6,7 @@
 //   unchanged files, each against one curl run fetching the same 1,000 URLs over one connection;
 //   with the TLS handshakes the client makes for one download.
 #include "bench/bench_support.h"
+#include "core/app_strings.h"
 #include "core/fixed_texts.h"
 #include "service/api_request.h"
 #include "support/home_state_test_access.h"
@@ -175,7 +176,7 @@ void batchDownloadFigures()
         const int fetched = service.requestCount(QStringLiteral("GET"), downloads);
         service.clearRequests();
         const QString lastLine = test::activityLines(home).value(0);
-        check(test::activityLines(home).filter(QStringLiteral("실패")).isEmpty()
+        check(test::activityLines(home).filter(AppStrings(QStringLiteral("ko")).operationFailed()).isEmpty()
                   && lastLine.contains(fixedTexts::downloadDone),
               "the client's download failed: " + lastLine.toStdString());
         for (int i = 0; i < batchFiles; ++i)

@@ -3,6 +3,7 @@
 // service in a process of its own. Sync now uploading 1,000 files of 4 KiB and one of 1 GiB, and
 // the download of a 1 GiB file. Limit: 5 % over the same run without it.
 #include "bench/bench_support.h"
+#include "core/app_strings.h"
 #include "sync/manifest_store.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,8 @@ double timeOperation(const ServiceProcess& service, const QString& folder, bool 
     awaitTask(operation(*bench.home));
     const double elapsed = seconds(timer.nsecsElapsed());
     const QString last = test::activityLines(*bench.home).value(0);
-    if (!last.contains(QStringLiteral("완료")))
+    // Every completion line holds the product's word for done.
+    if (!last.contains(AppStrings(QStringLiteral("ko")).operationFinished()))
         throw std::runtime_error("the operation did not complete: " + last.toStdString());
     return elapsed;
 }

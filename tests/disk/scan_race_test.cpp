@@ -2,6 +2,7 @@
 // its upload, an entry renamed between the walk listing it and reading it.
 #include "core/fixed_texts.h"
 #include "disk_fixture.h"
+#include "support/counted_text.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
 #include "sync/folder_scan.h"
@@ -136,7 +137,7 @@ TEST_F(ScanRace, EntryRenamedBetweenListingAndReading)
         const QString summary = at + (fixedTexts::scanDone + QStringLiteral("%1") + fixedTexts::scanFileCount).arg(found.size());
         if (c.failure) {
             ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
-            EXPECT_EQ(lines[1], summary + fixedTexts::scanReadFailures + QStringLiteral("1개"));
+            EXPECT_EQ(lines[1], summary + fixedTexts::scanReadFailures + counted(1));
             EXPECT_TRUE(lines[0].startsWith(at + fixedTexts::scanFailedPath + trigger + QStringLiteral(": ")))
                 << lines[0].toStdString();
         } else {

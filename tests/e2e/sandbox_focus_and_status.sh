@@ -10,6 +10,15 @@ sandbox=$2
 probe=$3
 work=$4
 source "$(dirname "$0")/sandbox_session.sh"
+fixed_text signed_in signedIn
+fixed_text download_started downloadStarted
+fixed_text download_done downloadDone
+fixed_text count_suffix countSuffix
+fixed_text scan_done scanDone
+fixed_text scan_file_count scanFileCount
+fixed_text sync_done syncDone
+fixed_text signed_out signedOut
+fixed_text watch_started watchStarted
 
 lines_with() { grep -cF "$1" "$activity" 2>/dev/null; }
 logged_more() { (($(lines_with "$1") > $2)); }
@@ -28,7 +37,7 @@ start_reference_service
 start_sandbox_client
 sign_in_as_demo
 # The sign-in's closing line: the operation that also prepared the group has ended.
-wait_for "the sign-in to end" "$timeout" logged "로그인 완료" || fail "the sign-in did not end"
+wait_for "the sign-in to end" "$timeout" logged "$signed_in" || fail "the sign-in did not end"
 status_x=560 status_y=466 status_width=575 status_height=22
 
 echo "== a download's closing line stays the status line"
@@ -39,16 +48,19 @@ before=$shown_status
 # The button is disabled while another operation runs, as it would be for a person, who clicks again.
 for attempt in 1 2 3 4; do
     xdotool mousemove --window "$window" 622 645 click 1
-    wait_for "the download to start" 30 logged "서버 기준 내려받기 시작" && break
+    wait_for "the download to start" 30 logged "$download_started" && break
     ((attempt < 4)) || fail "the click did not start a download"
 done
-wait_for "the download to end" "$timeout" logged_more "서버 기준 내려받기 완료: 1개" 0 ||
+wait_for "the download to end" "$timeout" logged_more "$download_done""1$count_suffix" 0 ||
     fail "the download did not write the group's file"
 wait_for "the closing line on screen" 30 status_is_not "$before" || fail "the status line did not change"
 closing=$shown_status
 # A rescan after the download (the timer's, or one the written file caused) logs its count aside;
 # it must not take the line.
-rescanned_after_download() { sed -n '/서버 기준 내려받기 완료: 1개/,$p' "$activity" | grep -qF "폴더 스캔 완료: 1개 파일"; }
+rescanned_after_download() {
+    awk -v done="$download_done""1$count_suffix" 'index($0, done) { seen = 1 } seen' "$activity" |
+        grep -qF "$scan_done""1$scan_file_count"
+}
 wait_for "a rescan after the download" "$timeout" rescanned_after_download || fail "no rescan followed the download"
 # Watched a few seconds more: the line drawn anew would show there.
 status_moved() { status_settled && [[ $shown_status != "$closing" ]]; }
@@ -67,12 +79,12 @@ xdotool key space
 # Space. It is skipped while another operation runs, as it would be for a person, who presses again.
 for attempt in 1 2 3 4 5 6; do
     xdotool key F5
-    wait_for "a sync" 30 logged_more "지금 동기화 완료" 0 && break
+    wait_for "a sync" 30 logged_more "$sync_done" 0 && break
     ((attempt < 6)) || fail "Sync now did not run after Space: $(tail -n 5 "$activity")"
 done
-(($(lines_with "로그아웃 완료") == 0)) || fail "Space signed the member out"
+(($(lines_with "$signed_out") == 0)) || fail "Space signed the member out"
 # Space pressed the focused row: the group is chosen again and its folder watched anew.
-design_watched() { (($(lines_with "비동기 동기화 감시 시작: $client_dir/home/Documents/Dovetrail/groups/group_") >= 3)); }
+design_watched() { (($(lines_with "$watch_started$client_dir/home/Documents/Dovetrail/groups/group_") >= 3)); }
 wait_for "Space to choose the row again" "$timeout" design_watched || fail "Space did not reach the group tree"
 
 echo "== closing"

@@ -3,6 +3,7 @@
 # $devservice and $sandbox (and $probe to close the window) first.
 source "$(dirname "${BASH_SOURCE[0]}")/virtual_display.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/private_session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/fixed_texts.sh"
 start_private_session
 timeout=120
 

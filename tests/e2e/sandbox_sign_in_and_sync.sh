@@ -12,6 +12,8 @@ sandbox=$2
 probe=$3
 work=$4
 source "$(dirname "$0")/sandbox_session.sh"
+fixed_text download_started downloadStarted
+fixed_text download_done downloadDone
 
 # The service's state names the file with the local file's digest, and holds those bytes.
 file_on_service() {
@@ -55,7 +57,7 @@ no_part() { [[ -z $(parts) ]]; }
 before=$(sha256sum "$local_file" | cut -d ' ' -f 1)
 # "서버 기준 내려받기", the third button under the folder's figures in the window's first layout.
 xdotool mousemove --window "$window" 579 630 click 1
-wait_for "the download to start" 30 logged "서버 기준 내려받기 시작" || fail "the click did not start a download"
+wait_for "the download to start" 30 logged "$download_started" || fail "the click did not start a download"
 # Each file comes in ten pieces half a second apart: the large one is still arriving when its
 # partial file appears.
 wait_for "a file in flight" "$timeout" part_present || fail "no download in flight"
@@ -63,7 +65,7 @@ xdotool key Escape
 wait_for "the stop" "$timeout" logged "내려받기 중지: 받은 파일은 그대로 두고 남은 파일은 받지 않았습니다." ||
     fail "the stop was not logged"
 wait_for "the partial file to go" "$timeout" no_part || fail "a partial file stayed: $(parts)"
-logged "서버 기준 내려받기 완료" && fail "the stopped download logged its completion"
+logged "$download_done" && fail "the stopped download logged its completion"
 [[ $(sha256sum "$local_file" | cut -d ' ' -f 1) == "$before" ]] || fail "the local file changed"
 
 echo "== closing"

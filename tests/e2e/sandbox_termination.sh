@@ -10,6 +10,8 @@ devservice=$1
 sandbox=$2
 work=$3
 source "$(dirname "$0")/sandbox_session.sh"
+fixed_text watch_upload_done watchUploadDone
+fixed_text download_started downloadStarted
 
 parts() { find "$folder/.dovetrail" -name '*.part' 2>/dev/null; }
 part_present() { [[ -n $(parts) ]]; }
@@ -28,7 +30,7 @@ local_file="$folder/termination-e2e.txt"
 { printf 'placed by the end-to-end test %s\n' "$RANDOM"; head -c 1048576 /dev/urandom; } >"$local_file"
 for attempt in 1 2 3 4 5 6; do
     xdotool key F5
-    wait_for "the upload" 30 logged "비동기 업로드 완료" && break
+    wait_for "the upload" 30 logged "$watch_upload_done" && break
     ((attempt < 6)) || fail "the file was not uploaded"
 done
 before=$(sha256sum "$local_file" | cut -d ' ' -f 1)
@@ -36,7 +38,7 @@ before=$(sha256sum "$local_file" | cut -d ' ' -f 1)
 echo "== SIGTERM during a download"
 # "서버 기준 내려받기", the third button under the folder's figures in the window's first layout.
 xdotool mousemove --window "$window" 579 630 click 1
-wait_for "the download to start" 30 logged "서버 기준 내려받기 시작" || fail "the click did not start a download"
+wait_for "the download to start" 30 logged "$download_started" || fail "the click did not start a download"
 wait_for "a file in flight" "$timeout" part_present || fail "no download in flight"
 kill -TERM "$client_pid"
 wait_for "the client to end" "$timeout" ended "$client_pid" || fail "the client did not end"

@@ -5,6 +5,7 @@
 
 #include "core/app_error.h"
 #include "core/cancellation.h"
+#include "core/fixed_texts.h"
 #include "core/operation_stop.h"
 #include "fakeservice/fake_network_manager.h"
 #include "faults/fault_bench.h"
@@ -90,7 +91,7 @@ TEST(DirectUpload, ServiceFaultsEndItAsTheyEndOtherUploads)
     FamilyTraits traits;
     traits.wrongShape = R"({"unexpected": [1, 2]})";
     traits.readsBody = false;
-    traits.timeoutError = stallText + QStringLiteral("업로드 ");
+    traits.timeoutError = stallText + fixedTexts::uploadTransferName;
     forEachRow(faultRows(traits), [](const FaultRow& row) {
       for (const qint64 size : {smallBytes, largeBytes}) {
         SCOPED_TRACE(size);
@@ -236,7 +237,7 @@ TEST(DirectUpload, FlawedCertificatesAreRefusedBeforeAByteIsSent)
         LargeUpload upload(serviceSetup(certificate, QStringLiteral("second-ca.pem")));
         const std::optional<QString> failure = upload.failure();
         ASSERT_TRUE(failure);
-        EXPECT_TRUE(failure->startsWith(QStringLiteral("api.dovetrail.test 보안 연결이 거부되었습니다: ")))
+        EXPECT_TRUE(failure->startsWith(fixedTexts::secureConnectionRefused.arg(QStringLiteral("api.dovetrail.test"), QString())))
             << failure->toStdString();
         EXPECT_TRUE(failure->contains(QSslError(reason).errorString())) << failure->toStdString();
         EXPECT_TRUE(upload.bench.service.requests().empty());
@@ -253,7 +254,7 @@ TEST(DirectUpload, AnswerPastTheLimitFails)
     padded.paddedSize = maxApiAnswerBytes + 1;
     upload.bench.service.injectFault(QStringLiteral("PUT"), QStringLiteral("/sync/files"), padded);
     EXPECT_EQ(upload.failure(),
-              QStringLiteral("api.dovetrail.test의 응답이 64MiB보다 커서 읽지 않았습니다."));
+              fixedTexts::answerTooLarge.arg(QStringLiteral("api.dovetrail.test"), QStringLiteral("64")));
 }
 
 TEST(DirectUpload, ProgressRisesToTheFileSizeAndACancellationEndsIt)

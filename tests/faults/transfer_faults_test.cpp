@@ -6,6 +6,7 @@
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
 #include "faults/fault_bench.h"
+#include "support/counted_text.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
@@ -21,11 +22,6 @@ namespace {
 QString timeoutPrefixed(const FaultRow& row)
 {
     return (row.failure == Failure::Timeout ? fixedTexts::timeoutPrefix : QString()) + row.error;
-}
-
-QString count(int n)
-{
-    return QString::number(n) + fixedTexts::countSuffix;
 }
 
 QString syncSummary(int local, int changed, int uploaded)
@@ -104,7 +100,7 @@ TEST(FaultMatrix, SyncNowUpload)
 // the file's content, whatever it looks like.
 TEST(FaultMatrix, Download)
 {
-    const FamilyTraits traits = bodyIgnoredTraits(stallText + QStringLiteral("내려받기 /sync/files/"));
+    const FamilyTraits traits = bodyIgnoredTraits(stallText + fixedTexts::downloadTransferName + QStringLiteral("/sync/files/"));
     forEachRow(faultRows(traits), [](const FaultRow& row) {
         FaultBench bench(FaultBench::Start::SignedIn, serviceSetup(), downloadTimeouts(row));
         const qint64 a = bench.addServerFile(QStringLiteral("a.txt"), "server alpha");
@@ -129,14 +125,14 @@ TEST(FaultMatrix, Download)
             EXPECT_EQ(readBytes(aPath), row.fault.kind == Fault::Kind::Status ? row.fault.body : "server alpha");
             EXPECT_EQ(readBytes(bPath), "server bravo");
             // The local a.txt, which no sync recorded, is kept as a conflict copy.
-            EXPECT_EQ(lines.first(), fixedTexts::downloadDone + count(2) + fixedTexts::downloadCopiesKept + QStringLiteral("1개")) << joined(lines);
+            EXPECT_EQ(lines.first(), fixedTexts::downloadDone + counted(2) + fixedTexts::downloadCopiesKept + counted(1)) << joined(lines);
             break;
         case Failure::Answer:
             EXPECT_TRUE(lines.contains(fixedTexts::downloadFileFailed + QStringLiteral("a.txt ") + row.error))
                 << joined(lines);
             EXPECT_EQ(folderState(bench.folder.path()).at(QStringLiteral("a.txt")), before.at(QStringLiteral("a.txt")));
             EXPECT_EQ(readBytes(bPath), "server bravo");
-            EXPECT_EQ(lines.first(), fixedTexts::downloadDone + count(1));
+            EXPECT_EQ(lines.first(), fixedTexts::downloadDone + counted(1));
             break;
         case Failure::Connection:
         case Failure::Timeout:

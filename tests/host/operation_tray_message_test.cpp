@@ -2,6 +2,7 @@
 #include "core/app_locale.h"
 #include "core/fixed_texts.h"
 #include "operation_tray_message.h"
+#include "support/counted_text.h"
 #include "tray_icon.h"
 
 #include <QSet>
@@ -33,32 +34,34 @@ TEST_F(OperationTrayMessage, ShownOnlyWhileTheWindowIsHidden)
     const QString syncLine = fixedTexts::syncDone.arg(3).arg(1) + fixedTexts::uploadedCount.arg(1);
     const QString expired = fixedTexts::sessionExpired;
     const QString noId = fixedTexts::noFolderId;
+    const AppStrings en(QStringLiteral("en"));
+    const auto body = [](const QString& heading, const QString& text) { return heading + u'\n' + text; };
     const Case cases[] = {
-        {{.text = syncLine, .operation = MemberOperation::syncNow}, QStringLiteral("Sync finished\n") + syncLine,
+        {{.text = syncLine, .operation = MemberOperation::syncNow}, body(en.operationFinished(MemberOperation::syncNow), syncLine),
          QSystemTrayIcon::Information},
-        {{.operation = MemberOperation::syncNow}, QStringLiteral("Sync finished"), QSystemTrayIcon::Information},
+        {{.operation = MemberOperation::syncNow}, en.operationFinished(MemberOperation::syncNow), QSystemTrayIcon::Information},
         {{.kind = Kind::stopped, .text = expired, .operation = MemberOperation::syncNow},
-         QStringLiteral("Sync stopped\n") + expired, QSystemTrayIcon::Warning},
+         body(en.operationStopped(MemberOperation::syncNow), expired), QSystemTrayIcon::Warning},
         {{.kind = Kind::failed, .text = noId, .operation = MemberOperation::syncNow},
-         QStringLiteral("Sync failed\n") + noId, QSystemTrayIcon::Critical},
-        {{.text = fixedTexts::downloadDone + QStringLiteral("2개"), .operation = MemberOperation::download},
-         QStringLiteral("Download finished\n") + fixedTexts::downloadDone + QStringLiteral("2개"), QSystemTrayIcon::Information},
+         body(en.operationFailed(MemberOperation::syncNow), noId), QSystemTrayIcon::Critical},
+        {{.text = fixedTexts::downloadDone + counted(2), .operation = MemberOperation::download},
+         body(en.operationFinished(MemberOperation::download), fixedTexts::downloadDone + counted(2)), QSystemTrayIcon::Information},
         {{.kind = Kind::stopped, .text = QStringLiteral("x"), .operation = MemberOperation::download},
-         QStringLiteral("Download stopped\nx"), QSystemTrayIcon::Warning},
+         body(en.operationStopped(MemberOperation::download), QStringLiteral("x")), QSystemTrayIcon::Warning},
         {{.kind = Kind::failed, .text = QStringLiteral("x"), .operation = MemberOperation::serverCleanup},
-         QStringLiteral("Server clean-up failed\nx"), QSystemTrayIcon::Critical},
+         body(en.operationFailed(MemberOperation::serverCleanup), QStringLiteral("x")), QSystemTrayIcon::Critical},
         {{.kind = Kind::stopped, .text = QStringLiteral("x"), .operation = MemberOperation::selectedDelete},
-         QStringLiteral("Deleting selected files stopped\nx"), QSystemTrayIcon::Warning},
+         body(en.operationStopped(MemberOperation::selectedDelete), QStringLiteral("x")), QSystemTrayIcon::Warning},
         // Any other user-started operation, or one that ended before it began its work.
-        {{.text = QStringLiteral("x")}, QStringLiteral("Done\nx"), QSystemTrayIcon::Information},
-        {{.kind = Kind::failed, .text = noId}, QStringLiteral("Failed\n") + noId, QSystemTrayIcon::Critical},
+        {{.text = QStringLiteral("x")}, body(en.operationFinished(), QStringLiteral("x")), QSystemTrayIcon::Information},
+        {{.kind = Kind::failed, .text = noId}, body(en.operationFailed(), noId), QSystemTrayIcon::Critical},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.toStdString());
         EXPECT_FALSE(operationTrayMessage(c.end, true).has_value());
         const std::optional<TrayMessage> message = operationTrayMessage(c.end, false);
         ASSERT_TRUE(message.has_value());
-        EXPECT_EQ(message->title, QStringLiteral("Dovetrail activity"));
+        EXPECT_EQ(message->title, en.operationMessageTitle());
         EXPECT_EQ(message->body, c.body);
         EXPECT_EQ(message->icon, c.icon);
     }
@@ -86,11 +89,12 @@ TEST_F(OperationTrayMessage, EachLanguageHasItsOwnWords)
         }
     }
     appLocaleNotifier().setValue(AppLocale{QStringLiteral("ko")});
+    const AppStrings ko(QStringLiteral("ko"));
     const UserOperationEnd failed{.kind = Kind::failed, .text = QStringLiteral("x")};
-    EXPECT_EQ(operationTrayMessage(failed, false)->title, QStringLiteral("Dovetrail 활동"));
-    EXPECT_EQ(operationTrayMessage(failed, false)->body, QStringLiteral("실패\nx"));
+    EXPECT_EQ(operationTrayMessage(failed, false)->title, ko.operationMessageTitle());
+    EXPECT_EQ(operationTrayMessage(failed, false)->body, ko.operationFailed() + QStringLiteral("\nx"));
     const UserOperationEnd synced{.text = QStringLiteral("x"), .operation = MemberOperation::syncNow};
-    EXPECT_EQ(operationTrayMessage(synced, false)->body, QStringLiteral("동기화 완료\nx"));
+    EXPECT_EQ(operationTrayMessage(synced, false)->body, ko.operationFinished(MemberOperation::syncNow) + QStringLiteral("\nx"));
 }
 
 TEST(TrayIcon, ClickOnAMessageAsksForTheWindow)

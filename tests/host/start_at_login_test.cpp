@@ -1,6 +1,7 @@
 #include "app_icon.h"
 #include "autostart_entry.h"
 #include "core/app_locale.h"
+#include "core/app_strings.h"
 #include "core/credential_protector.h"
 #include "core/preference_keys.h"
 #include "core/preference_store.h"
@@ -83,15 +84,10 @@ TEST_F(StartAtLoginItem, IsOffByDefaultAndLabelledInTheLanguageInEffect)
     EXPECT_EQ(actions[1], item);
     EXPECT_TRUE(actions[2]->isSeparator());
 
-    EXPECT_EQ(item->text(), QStringLiteral("Start when I sign in to the computer"));
-    const std::pair<const char*, QString> texts[] = {
-        {"ko", QStringLiteral("컴퓨터에 로그인하면 시작")},
-        {"ja", QStringLiteral("コンピューターにサインインしたときに起動")},
-        {"zh", QStringLiteral("登录电脑时启动")},
-    };
-    for (const auto& [code, text] : texts) {
+    EXPECT_EQ(item->text(), AppStrings(QStringLiteral("en")).startAtLogin());
+    for (const char* code : {"ko", "ja", "zh"}) {
         appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(code)});
-        EXPECT_EQ(item->text(), text) << code;
+        EXPECT_EQ(item->text(), AppStrings(QString::fromLatin1(code)).startAtLogin()) << code;
     }
 }
 
@@ -179,7 +175,7 @@ TEST_F(StartAtLoginItem, FailedWriteLeavesTheItemUncheckedAndSaysWhy)
     EXPECT_FALSE(tray.startAtLoginItem()->isChecked());
     EXPECT_EQ(store->getBool(prefKeys::startAtLogin), false);
     ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Starting at sign-in could not be changed: ")))
+    EXPECT_TRUE(failures[0].startsWith(AppStrings(QStringLiteral("en")).startAtLoginFailed() + QStringLiteral(": ")))
         << failures[0].toStdString();
     EXPECT_TRUE(failures[0].contains(QStringLiteral("autostart"))) << failures[0].toStdString();
 }

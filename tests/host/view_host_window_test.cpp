@@ -50,7 +50,7 @@ TEST(TrayIcon, MenuOffersOpenAndExitAroundASeparator)
     ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("열기"));
     EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_EQ(actions[2]->text(), QStringLiteral("종료"));
+    EXPECT_EQ(actions[2]->text(), trayExitItemText());
 
     int opened = 0;
     int exits = 0;

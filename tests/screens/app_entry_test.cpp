@@ -89,7 +89,7 @@ TEST_F(AppEntry, LanguageChangeRedrawsWithoutLosingTheController)
     EXPECT_NE(themeTransitionOverlay(root), nullptr);
     EXPECT_TRUE(waitUntil([&] { return !themeTransitionOverlay(root); }));
 
-    EXPECT_TRUE(labelTexts(root).contains(QStringLiteral("Sign in with ID")));
+    EXPECT_TRUE(labelTexts(root).contains(AppStrings(QStringLiteral("en")).loginTitle()));
     EXPECT_EQ(&root.home().state(), controller);
     EXPECT_EQ(controller->loginIdInput.text(), QStringLiteral("kim"));
     EXPECT_EQ(controller->activityLog().size(), 1);

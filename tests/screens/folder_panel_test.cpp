@@ -63,7 +63,7 @@ TEST_F(FolderPage, WithoutAGroupOnlyChangeFolderIsDisabledAndThePromptsShow)
     EXPECT_TRUE(panel().syncButton()->isEnabled());
     EXPECT_TRUE(panel().downloadButton()->isEnabled());
     EXPECT_FALSE(panel().cleanButton()->isEnabled());
-    EXPECT_EQ(panel().pathField()->text(), QStringLiteral("Select a group to prepare the local folder."));
+    EXPECT_EQ(panel().pathField()->text(), en.folderPrepared());
     EXPECT_EQ(section->dropZone()->pathLabel()->text(), en.folderPrepared());
 
     testAccess(state()).group().groupMembers = {{7, QStringLiteral(" Manager ")}};
@@ -224,26 +224,16 @@ TEST_F(FolderPage, StorageCountsAreCountedInEachLanguage)
     testAccess(state()).storage().groupFileCount = 40;
     testAccess(state()).storage().accountUsedBytes = 1024;
     testAccess(state()).storage().accountFileCount = 0;
-    const struct {
-        const char* code;
-        const char* local;
-        const char* group;
-        const char* account;
-    } languages[] = {
-        {"en", "1.0 KB · 1 file", "32.4 MB · 40 files", "1.0 KB / 1.00 GB · 0 files"},
-        {"ja", "1.0 KB · 1件のファイル", "32.4 MB · 40件のファイル", "1.0 KB / 1.00 GB · 0件のファイル"},
-        {"ko", "1.0 KB · 파일 1개", "32.4 MB · 파일 40개", "1.0 KB / 1.00 GB · 파일 0개"},
-        {"zh", "1.0 KB · 1个文件", "32.4 MB · 40个文件", "1.0 KB / 1.00 GB · 0个文件"},
-    };
-    for (const auto& language : languages) {
-        SCOPED_TRACE(language.code);
-        appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(language.code)});
+    for (const char* code : {"en", "ja", "ko", "zh"}) {
+        SCOPED_TRACE(code);
+        const AppStrings strings(QString::fromLatin1(code));
+        appLocaleNotifier().setValue(AppLocale{strings.languageCode()});
         redraw();
         const auto& cells = panel().storageSummary()->cells();
         ASSERT_EQ(cells.size(), 2u);
-        EXPECT_EQ(cells[0]->value()->text(), QString::fromUtf8(language.local));
-        EXPECT_EQ(cells[1]->value()->text(), QString::fromUtf8(language.group));
-        EXPECT_EQ(panel().accountRow()->value()->text(), QString::fromUtf8(language.account));
+        EXPECT_EQ(cells[0]->value()->text(), QStringLiteral("1.0 KB · ") + strings.fileCount(1));
+        EXPECT_EQ(cells[1]->value()->text(), QStringLiteral("32.4 MB · ") + strings.fileCount(40));
+        EXPECT_EQ(panel().accountRow()->value()->text(), QStringLiteral("1.0 KB / 1.00 GB · ") + strings.fileCount(0));
     }
 }
 
@@ -297,31 +287,32 @@ TEST_F(FolderPage, ProgressAndStopInEachLanguage)
                                                                  .bytesDone = 1536,
                                                                  .bytesTotal = 4096,
                                                                  .currentFile = QStringLiteral("docs\\a.txt")};
+    // The phase's words belong to the progress line alone; the catalogue has no key for them.
     const struct {
         const char* code;
-        const char* line;
-        const char* stop;
-        const char* stopping;
+        const char* phase;
     } languages[] = {
-        {"en", "Uploading 3 / 12 files · 1.5 KB / 4.0 KB · docs\\a.txt", "Stop", "Stopping…"},
-        {"ja", "アップロード中 3 / 12 ファイル · 1.5 KB / 4.0 KB · docs\\a.txt", "停止", "停止しています…"},
-        {"ko", "업로드 중 3 / 12개 파일 · 1.5 KB / 4.0 KB · docs\\a.txt", "중지", "중지하는 중…"},
-        {"zh", "正在上传 3 / 12 个文件 · 1.5 KB / 4.0 KB · docs\\a.txt", "停止", "正在停止…"},
+        {"en", "Uploading"},
+        {"ja", "アップロード中"},
+        {"ko", "업로드 중"},
+        {"zh", "正在上传"},
     };
     for (const auto& language : languages) {
         SCOPED_TRACE(language.code);
-        appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(language.code)});
+        const AppStrings strings(QString::fromLatin1(language.code));
+        appLocaleNotifier().setValue(AppLocale{strings.languageCode()});
         testAccess(state()).operation().stopRequested = false;
         redraw();
         EXPECT_TRUE(strip.isVisible());
-        EXPECT_EQ(strip.line()->text(), QString::fromUtf8(language.line));
+        EXPECT_EQ(strip.line()->text(), QString::fromUtf8(language.phase) + u' ' + strings.filesOfTotal(3, 12)
+                                            + QStringLiteral(" · 1.5 KB / 4.0 KB · docs\\a.txt"));
         EXPECT_DOUBLE_EQ(strip.bar()->ratio(), 0.375);
-        EXPECT_EQ(strip.stopButton()->text(), QString::fromUtf8(language.stop));
+        EXPECT_EQ(strip.stopButton()->text(), strings.stop());
         EXPECT_TRUE(strip.stopButton()->isEnabled());
 
         testAccess(state()).operation().stopRequested = true;
         redraw();
-        EXPECT_EQ(strip.stopButton()->text(), QString::fromUtf8(language.stopping));
+        EXPECT_EQ(strip.stopButton()->text(), strings.stopping());
         EXPECT_FALSE(strip.stopButton()->isEnabled());
     }
 
@@ -353,24 +344,27 @@ TEST_F(FolderPage, ProgressOnAnotherGroupsPageNamesItsGroup)
                                                                  .groupId = 3,
                                                                  .groupName = QStringLiteral("Design")};
     redraw();
-    EXPECT_EQ(strip.line()->text(), QStringLiteral("Downloading 0 / 1 file"));
+    EXPECT_EQ(strip.line()->text(), QStringLiteral("Downloading ") + en.filesOfTotal(0, 1));
 
     testAccess(state()).group().selectedGroupId = 4;
     testAccess(state()).group().selectedGroupName = QStringLiteral("Field reports");
+    // The phase's words, as in the progress line above.
     const struct {
         const char* code;
-        const char* line;
+        const char* phase;
     } languages[] = {
-        {"en", "Group “Design” · Downloading 0 / 1 file"},
-        {"ja", "グループ「Design」 · ダウンロード中 0 / 1 ファイル"},
-        {"ko", "‘Design’ 그룹 · 다운로드 중 0 / 1개 파일"},
-        {"zh", "群组“Design” · 正在下载 0 / 1 个文件"},
+        {"en", "Downloading"},
+        {"ja", "ダウンロード中"},
+        {"ko", "다운로드 중"},
+        {"zh", "正在下载"},
     };
     for (const auto& language : languages) {
         SCOPED_TRACE(language.code);
-        appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(language.code)});
+        const AppStrings strings(QString::fromLatin1(language.code));
+        appLocaleNotifier().setValue(AppLocale{strings.languageCode()});
         redraw();
-        EXPECT_EQ(strip.line()->text(), QString::fromUtf8(language.line));
+        EXPECT_EQ(strip.line()->text(), strings.progressGroup(QStringLiteral("Design")) + QStringLiteral(" · ")
+                                            + QString::fromUtf8(language.phase) + u' ' + strings.filesOfTotal(0, 1));
         EXPECT_EQ(strip.line()->toolTip(), strip.line()->text());
     }
 }

@@ -75,16 +75,12 @@ TEST_F(ActivityWithLogFile, TabReachesTheLinkBeforeTheLines)
 
 TEST_F(ActivityWithLogFile, LinkOpensTheLogFolderInEveryLanguage)
 {
-    const std::pair<const char*, QString> texts[] = {{"en", QStringLiteral("Open log folder")},
-                                                     {"ko", QStringLiteral("로그 폴더 열기")},
-                                                     {"ja", QStringLiteral("ログフォルダを開く")},
-                                                     {"zh", QStringLiteral("打开日志文件夹")}};
     QPushButton* link = panel->openFolder();
-    for (const auto& [code, text] : texts) {
+    for (const char* code : {"en", "ko", "ja", "zh"}) {
         appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(code)});
         panel->refresh();
         EXPECT_TRUE(link->isVisible()) << code;
-        EXPECT_EQ(link->text(), text) << code;
+        EXPECT_EQ(link->text(), AppStrings(QString::fromLatin1(code)).openLogFolder()) << code;
     }
     QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(home.view.events, QStringList{QStringLiteral("openUrl:")
@@ -111,12 +107,9 @@ TEST_F(Activity, NoticeLinesAreMarkedInEveryLanguage)
     state().log(QStringLiteral("scan done"));
     state().showUserMessage(QStringLiteral("Enter an ID"));
     settle();
-    const std::pair<const char*, QString> marks[] = {{"en", QStringLiteral("[Notice]")},
-                                                     {"ko", QStringLiteral("[알림]")},
-                                                     {"ja", QStringLiteral("[お知らせ]")},
-                                                     {"zh", QStringLiteral("[通知]")}};
     QAbstractItemModel* model = panel.list()->model();
-    for (const auto& [code, mark] : marks) {
+    for (const char* code : {"en", "ko", "ja", "zh"}) {
+        const QString mark = u'[' + AppStrings(QString::fromLatin1(code)).logNoticeMark() + u']';
         appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(code)});
         panel.refresh();
         ASSERT_EQ(model->rowCount(), 2) << code;
@@ -246,7 +239,7 @@ TEST_F(ActivityText, ContextMenuCopiesTheSelectionElseTheWholeLine)
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 1);
     QAction* copy = menu->actions().first();
-    EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
+    EXPECT_EQ(copy->text(), AppStrings(QStringLiteral("en")).copy());
     copy->trigger();
     menu->close();
     EXPECT_EQ(QApplication::clipboard()->text(), selected);
@@ -262,13 +255,11 @@ TEST_F(ActivityText, ContextMenuCopiesTheSelectionElseTheWholeLine)
 
 TEST_F(ActivityText, ContextMenuSpeaksTheInterfaceLanguage)
 {
-    const std::pair<const char*, QString> texts[] = {
-        {"ko", QStringLiteral("복사")}, {"ja", QStringLiteral("コピー")}, {"zh", QStringLiteral("复制")}};
-    for (const auto& [code, text] : texts) {
+    for (const char* code : {"ko", "ja", "zh"}) {
         appLocaleNotifier().setValue(AppLocale{QString::fromLatin1(code)});
         QMenu* menu = openContextMenu(list, row.center());
         ASSERT_NE(menu, nullptr) << code;
-        EXPECT_EQ(menu->actions().first()->text(), text);
+        EXPECT_EQ(menu->actions().first()->text(), AppStrings(QString::fromLatin1(code)).copy());
         menu->close();
         ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
     }

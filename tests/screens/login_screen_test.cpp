@@ -163,8 +163,9 @@ TEST_F(SignIn, EveryLabelCarriesTheRedRequiredMarker)
         EXPECT_TRUE(label->text().contains(QStringLiteral("#dc2626; font-weight:900\"> *</span>"))) << label->text().toStdString();
         EXPECT_FALSE(label->label().isEmpty());
     }
-    EXPECT_EQ(card().emailField()->label(), QStringLiteral("Email"));
-    EXPECT_EQ(card().loginIdField()->label(), QStringLiteral("Login ID"));
+    const AppStrings en(QStringLiteral("en"));
+    EXPECT_EQ(card().emailField()->label(), en.email());
+    EXPECT_EQ(card().loginIdField()->label(), en.loginId());
 }
 
 TEST_F(SignIn, ForgotPasswordAsksWithTheTrimmedLoginId)

@@ -3,6 +3,7 @@
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
+#include "support/counted_text.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
@@ -109,7 +110,7 @@ protected:
 TEST_F(ConflictCopy, LocalEditsAreKeptAndUploadedByTheNextSync)
 {
     download();
-    ASSERT_EQ(activityLines(state()).first(), at + done + QStringLiteral("3개"));
+    ASSERT_EQ(activityLines(state()).first(), at + done + counted(3));
 
     edit(QStringLiteral("a.txt"), "my alpha");
     edit(QStringLiteral("README"), "my notes");
@@ -143,11 +144,11 @@ TEST_F(ConflictCopy, LocalEditsAreKeptAndUploadedByTheNextSync)
     for (const QString& line : {kept + QStringLiteral("a.txt -> ") + aCopy, kept + QStringLiteral("README -> ") + readmeCopy,
                                 kept + QStringLiteral("new.txt -> ") + newCopy})
         EXPECT_TRUE(activityLines(state()).contains(at + line)) << line.toStdString() << "\n" << log().toStdString();
-    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("5개") + fixedTexts::downloadCopiesKept + QStringLiteral("3개"));
+    EXPECT_EQ(activityLines(state()).first(), at + done + counted(5) + fixedTexts::downloadCopiesKept + counted(3));
 
     // The copies are ordinary files now: the next download leaves them, and Sync now uploads them.
     download();
-    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("5개"));
+    EXPECT_EQ(activityLines(state()).first(), at + done + counted(5));
     runTask(state().syncNow());
     QStringList remote;
     for (const FakeFile& file : service.model().files)
@@ -168,14 +169,16 @@ TEST_F(ConflictCopy, CopyNamesAvoidTakenNamesAndTheLengthLimit)
     const QString longName = longStem + QStringLiteral(".txt");
     service.addFile(folderId, longName, kim, "server long");
     edit(QStringLiteral("a.txt"), "my alpha");
-    const QString taken = QStringLiteral("a (충돌 사본 ") + stamp + QStringLiteral(").txt");
-    const QString takenToo = QStringLiteral("a (충돌 사본 ") + stamp + QStringLiteral(" 2).txt");
+    // The part of a copy's name after the stem, up to its number and extension.
+    const QString copy = QStringLiteral(" (") + AppStrings(QStringLiteral("ko")).conflictCopy() + u' ' + stamp;
+    const QString taken = QStringLiteral("a") + copy + QStringLiteral(").txt");
+    const QString takenToo = QStringLiteral("a") + copy + QStringLiteral(" 2).txt");
     writeFile(path(taken), "older copy");
     writeFile(path(takenToo), "older copy 2");
     edit(longName, "my long");
     download();
 
-    const QString third = QStringLiteral("a (충돌 사본 ") + stamp + QStringLiteral(" 3).txt");
+    const QString third = QStringLiteral("a") + copy + QStringLiteral(" 3).txt");
     EXPECT_EQ(content(third), "my alpha");
     EXPECT_EQ(content(taken), "older copy");
     EXPECT_EQ(content(takenToo), "older copy 2");
@@ -187,12 +190,12 @@ TEST_F(ConflictCopy, CopyNamesAvoidTakenNamesAndTheLengthLimit)
             longCopy = name;
     ASSERT_FALSE(longCopy.isEmpty()) << files().join(u' ').toStdString();
     EXPECT_LE(longCopy.toUtf8().size(), 255);
-    EXPECT_TRUE(longCopy.endsWith(QStringLiteral(" (충돌 사본 ") + stamp + QStringLiteral(").txt")))
+    EXPECT_TRUE(longCopy.endsWith(copy + QStringLiteral(").txt")))
         << longCopy.toStdString();
     EXPECT_EQ(content(longCopy), "my long");
     EXPECT_EQ(content(longName), "server long");
     EXPECT_TRUE(activityLines(state()).contains(at + kept + longName + QStringLiteral(" -> ") + longCopy));
-    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("4개") + fixedTexts::downloadCopiesKept + QStringLiteral("2개"));
+    EXPECT_EQ(activityLines(state()).first(), at + done + counted(4) + fixedTexts::downloadCopiesKept + counted(2));
 }
 
 // A read-only file is kept under its copy's name with its bytes; where the directory refuses
@@ -228,7 +231,7 @@ TEST_F(ConflictCopy, ReadOnlyFilesAndUnwritableDirectories)
     ASSERT_NE(line, lines.begin());
     // Newest first: the permission hint follows the refusal.
     EXPECT_EQ(*(line - 1), at + permissionHintMessage());
-    EXPECT_EQ(activityLines(state()).first(), at + done + QStringLiteral("2개") + fixedTexts::downloadCopiesKept + QStringLiteral("1개"));
+    EXPECT_EQ(activityLines(state()).first(), at + done + counted(2) + fixedTexts::downloadCopiesKept + counted(1));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 #endif
 }

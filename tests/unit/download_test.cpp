@@ -3,6 +3,7 @@
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
 #include "service/error_text.h"
+#include "support/counted_text.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
@@ -169,7 +170,7 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
     EXPECT_EQ(first->header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
 
     EXPECT_TRUE(activityLines(state()).contains(at + started + folder()));
-    EXPECT_EQ(activityLines(state()).first(), doneLine(3) + fixedTexts::downloadCopiesKept + QStringLiteral("1개"));
+    EXPECT_EQ(activityLines(state()).first(), doneLine(3) + fixedTexts::downloadCopiesKept + counted(1));
     EXPECT_EQ(state().folder().remoteFiles.size(), 3u);
     ASSERT_EQ(state().folder().localFiles.size(), 5u);
     // The manifest records the downloaded files as they are now, with the server path of the one
@@ -672,7 +673,7 @@ TEST_F(Download, OwnWritesAskForNoRescanAndAnUnchangedRescanKeepsTheOutcome)
     service.edit([&](FakeModel& model) {
         std::erase_if(model.files, [&](const FakeFile& file) { return file.id == b; });
     });
-    const QString outcome = done + QStringLiteral("1개");
+    const QString outcome = done + counted(1);
     const auto watching = [&](FolderWatchSettings settings) {
         HomeServices services = t->services();
         services.folderWatch = settings;

@@ -66,11 +66,12 @@ TEST(ErrorText, FileErrorText)
     const std::error_code full(ENOSPC, std::generic_category());
     const QString reason = QString::fromLocal8Bit(full.message().c_str());
     const QString path = QStringLiteral("/folder/100%1 done.txt");
-    EXPECT_EQ(fileErrorText(QStringLiteral("Cannot write file"), path, full),
-              QStringLiteral("Cannot write file, path = '/folder/100%1 done.txt' (OS Error: ") + reason
+    const QString action = fixedTexts::cannotWriteFile;
+    EXPECT_EQ(fileErrorText(action, path, full),
+              action + QStringLiteral(", path = '/folder/100%1 done.txt' (OS Error: ") + reason
                   + QStringLiteral(", errno = %1)").arg(ENOSPC));
-    EXPECT_EQ(fileErrorText(QStringLiteral("Cannot write file"), path, full, ErrorNumber::omitted),
-              QStringLiteral("Cannot write file, path = '/folder/100%1 done.txt' (OS Error: ") + reason + u')');
+    EXPECT_EQ(fileErrorText(action, path, full, ErrorNumber::omitted),
+              action + QStringLiteral(", path = '/folder/100%1 done.txt' (OS Error: ") + reason + u')');
 }
 
 // A connection refused or closed by the other end is told in the product's own words, never the

@@ -1,4 +1,5 @@
 #include "core/fixed_texts.h"
+#include "support/counted_text.h"
 #include "support/file_tree.h"
 #include "support/without_file_override.h"
 #include "sync/folder_scan.h"
@@ -68,21 +69,21 @@ TEST_F(FolderScan, RefusedDirectoryIsAFailureAndTheRestGoesOn)
 
     EXPECT_EQ(result.entries.size(), 2u);
     ASSERT_EQ(result.failures.size(), 1);
-    EXPECT_TRUE(result.failures.first().startsWith(path("closed") + ": 권한 오류: "))
+    EXPECT_TRUE(result.failures.first().startsWith(path("closed") + QStringLiteral(": ") + fixedTexts::permissionErrorPrefix))
         << result.failures.first().toStdString();
 
     const QStringList lines = scanOutcomeLines(result.entries.size(), result.failures);
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], fixedTexts::scanDone + QStringLiteral("2") + fixedTexts::scanFileCount + fixedTexts::scanReadFailures + QStringLiteral("1개"));
+    EXPECT_EQ(lines[0], fixedTexts::scanDone + QStringLiteral("2") + fixedTexts::scanFileCount + fixedTexts::scanReadFailures + counted(1));
     EXPECT_EQ(lines[1], fixedTexts::scanFailedPath + result.failures.first());
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("권한 안내: ")));
+    EXPECT_TRUE(lines[2].startsWith(fixedTexts::permissionHint));
 }
 
 TEST_F(FolderScan, OutcomeLines)
 {
     EXPECT_EQ(scanOutcomeLines(0, {}), QStringList{fixedTexts::scanDone + QStringLiteral("0") + fixedTexts::scanFileCount});
     const QStringList lines = scanOutcomeLines(4, {QStringLiteral("/x: gone"), QStringLiteral("/y: denied")});
-    EXPECT_EQ(lines, (QStringList{fixedTexts::scanDone + QStringLiteral("4") + fixedTexts::scanFileCount + fixedTexts::scanReadFailures + QStringLiteral("2개"),
+    EXPECT_EQ(lines, (QStringList{fixedTexts::scanDone + QStringLiteral("4") + fixedTexts::scanFileCount + fixedTexts::scanReadFailures + counted(2),
                                   fixedTexts::scanFailedPath + QStringLiteral("/x: gone")}));
 }
 

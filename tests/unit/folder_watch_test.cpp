@@ -305,7 +305,7 @@ TEST_F(FolderWatching, DirectoryLimitLeavesTheRestToThePeriodicRescanWithOneLine
     testAccess(*home).folder().localFolderPath = dir.path();
     runTask(testAccess(*home).startAsyncFolderSync());
 
-    const QString limitLine = QStringLiteral("비동기 동기화 감시 제한: 폴더 3개까지만 바로 감시하고");
+    const QString limitLine = fixedTexts::watchLimit.arg(3);
     ASSERT_TRUE(waitUntil([&] { return linesWith(limitLine) == 1; }));
     EXPECT_EQ(home->folderWatch().watchedDirectories(), watched(3));
     // More directories later add no line; what the watch misses, the periodic rescan finds.

@@ -161,7 +161,7 @@ TEST(SyncGroupJson, ReadsTheFirstPresentKey)
          std::nullopt},
         // The first present value decides, even when it does not parse.
         {R"({"id": 6, "folder_id": "abc", "sync_folder_id": 8, "parent_id": 2.0, "parent_group_id": 1})", 6,
-         "이름 없는 그룹", std::nullopt, std::nullopt},
+         fixedTexts::unnamedGroup, std::nullopt, std::nullopt},
         {R"({"id": 8, "name": 12, "accepted_folder_id": "44", "parentGroupId": "2"})", 8, "12", 44, 2},
     };
     for (const auto& c : cases) {

@@ -193,7 +193,7 @@ TEST_F(OperationContext, SignOutStopsTheUploadsAtTheNextOne)
     const auto uploads = service.requests(QStringLiteral("PUT"), {});
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_TRUE(service.relativePaths(folderA).contains(*uploads[0].queryValue(QStringLiteral("relative_path"))));
-    EXPECT_EQ(activityLines(state()).filter(QStringLiteral("로그아웃되어")), QStringList{stopLine});
+    EXPECT_EQ(activityLines(state()).filter(fixedTexts::stoppedBySignOut), QStringList{stopLine});
     EXPECT_EQ(activityLines(state()).first(), stopLine);
     EXPECT_FALSE(state().operation().busy);
 }
@@ -211,8 +211,8 @@ TEST_F(OperationContext, SignOutBeforeTheListingStopsTheDownload)
     for (const RecordedRequest& request : service.requests())
         EXPECT_FALSE(request.path.endsWith(QStringLiteral("/download"))) << request.path.toStdString();
     EXPECT_EQ(activityLines(state()).first(), stopLine);
-    EXPECT_EQ(activityLines(state()).filter(QStringLiteral("로그아웃되어")).size(), 1);
-    EXPECT_EQ(activityLines(state()).filter(QStringLiteral("내려받기 완료")).size(), 0);
+    EXPECT_EQ(activityLines(state()).filter(fixedTexts::stoppedBySignOut).size(), 1);
+    EXPECT_EQ(activityLines(state()).filter(fixedTexts::downloadDone).size(), 0);
 }
 
 // The controller goes while its work is in flight: the work ends before the controller is freed,

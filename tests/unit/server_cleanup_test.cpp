@@ -210,7 +210,7 @@ TEST_F(ServerCleanup, RequestFailuresEndTheCleanupWithZero)
         EXPECT_EQ(runTask(testAccess(state()).deleteRemoteFilesMissingLocally(testAccess(state()).syncContext(), local)), std::nullopt);
         EXPECT_TRUE(activityLines(state()).value(0).startsWith(QStringLiteral("09:05  ") + c.line))
             << activityLines(state()).value(0).toStdString();
-        EXPECT_FALSE(log().contains(QRegularExpression(QStringLiteral("서버 파일 정리 완료: \\d"))));
+        EXPECT_FALSE(log().contains(QRegularExpression(QRegularExpression::escape(fixedTexts::cleanupDeleted.section(u'%', 0, 0)) + QStringLiteral("\\d"))));
         EXPECT_EQ(remotePaths(), c.left);
     }
 }
@@ -256,7 +256,7 @@ TEST_F(ServerCleanup, AFolderNotReadWholeDeletesNothing)
         chmod(docs.constData(), 0700);
         // Stopped short, the clean-up completed nothing.
         EXPECT_EQ(activityLines(state()).value(0), stopped) << log().toStdString();
-        EXPECT_FALSE(log().contains(QStringLiteral("서버 파일 정리 완료")));
+        EXPECT_FALSE(log().contains(fixedTexts::cleanupDeleted.section(u'%', 0, 0)));
     }
     {
         SCOPED_TRACE("the folder is gone");
@@ -265,7 +265,7 @@ TEST_F(ServerCleanup, AFolderNotReadWholeDeletesNothing)
         clean();
         // Stopped short, the clean-up completed nothing.
         EXPECT_EQ(activityLines(state()).value(0), stopped) << log().toStdString();
-        EXPECT_FALSE(log().contains(QStringLiteral("서버 파일 정리 완료")));
+        EXPECT_FALSE(log().contains(fixedTexts::cleanupDeleted.section(u'%', 0, 0)));
     }
     EXPECT_TRUE(deletions().empty());
     EXPECT_EQ(remotePaths(), before);

@@ -3,6 +3,7 @@
 #include "core/fixed_texts.h"
 #include "fakeservice/fake_service.h"
 #include "home/desktop_home_state.h"
+#include "support/counted_text.h"
 #include "support/file_tree.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
@@ -82,7 +83,7 @@ TEST_F(ServicePathForm, TwoServerPathsForOneLocalFileDownloadOnce)
     EXPECT_TRUE(lines.contains(QStringLiteral("09:05  ") + fixedTexts::downloadFileFailed + QStringLiteral("공유/brief.txt ") + fixedTexts::sameLocalFileTaken
                                + brief))
         << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines.first(), QStringLiteral("09:05  ") + fixedTexts::downloadDone + QStringLiteral("1개"));
+    EXPECT_EQ(lines.first(), QStringLiteral("09:05  ") + fixedTexts::downloadDone + counted(1));
 }
 
 TEST_F(ServicePathForm, LocalNameWithABackslashIsLeftOutWithOneLine)
@@ -96,7 +97,7 @@ TEST_F(ServicePathForm, LocalNameWithABackslashIsLeftOutWithOneLine)
     const auto uploads = service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files"));
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].queryValue(QStringLiteral("relative_path")), QStringLiteral("plain.txt"));
-    const QStringList skipped = activityLines(state()).filter(QStringLiteral("동기화 제외"));
+    const QStringList skipped = activityLines(state()).filter(fixedTexts::unnameableExcluded.section(u'%', 0, 0));
     EXPECT_EQ(skipped, QStringList{QStringLiteral("09:05  ") + fixedTexts::unnameableExcluded.arg(1)
                                    + path(QStringLiteral("odd\\name.txt"))});
 }

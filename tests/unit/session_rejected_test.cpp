@@ -83,8 +83,9 @@ struct SignedInMember {
         EXPECT_FALSE(t.temp.store->getString(prefKeys::apiToken).has_value());
     }
 
-    // Whether a line of the log reports a failure; a stop ends the work without any.
-    bool loggedFailure() const { return log().contains(QStringLiteral("실패")); }
+    // Whether a line of the log reports a failure (every failure line holds the product's word for
+    // it); a stop ends the work without any.
+    bool loggedFailure() const { return log().contains(AppStrings(QStringLiteral("ko")).operationFailed()); }
 
     static constexpr qint64 folderId = 50;
     FakeService service;
@@ -104,8 +105,8 @@ TEST_F(SessionRejected, SyncNowStopsAtTheFirstRefusedUpload)
     runTask(state().runBusy([this] { return state().syncNow(); }));
 
     EXPECT_EQ(service.requests(QStringLiteral("PUT"), QStringLiteral("/sync/files")).size(), 1u);
-    EXPECT_FALSE(log().contains(QStringLiteral("파일 업로드 실패"))) << log().toStdString();
-    EXPECT_FALSE(log().contains(QStringLiteral("지금 동기화 완료")));
+    EXPECT_FALSE(log().contains(fixedTexts::uploadFailed)) << log().toStdString();
+    EXPECT_FALSE(log().contains(fixedTexts::syncDone.section(u'%', 0, 0)));
     expectSignedOutOnce();
     // No manifest, no upload record: the next sync after signing in again starts from the same place.
     EXPECT_EQ(folderContents(local.path()), before);
@@ -127,7 +128,7 @@ TEST_F(SessionRejected, DownloadStopsAtTheFirstRefusedFile)
     // The second file's request may have gone ahead while the first was answered; the third's never goes.
     EXPECT_GE(downloads, 1);
     EXPECT_LE(downloads, 2);
-    EXPECT_FALSE(log().contains(QStringLiteral("서버 파일 내려받기 실패"))) << log().toStdString();
+    EXPECT_FALSE(log().contains(fixedTexts::downloadFileFailed)) << log().toStdString();
     expectSignedOutOnce();
     EXPECT_EQ(folderContents(local.path()), before);
 }
@@ -137,7 +138,7 @@ TEST_F(SessionRejected, BackgroundRefreshEndsTheSessionAndSigningInAgainWorks)
     refuseToken();
     state().start(state().refreshGroups());
     ASSERT_TRUE(waitUntil([this] { return !state().session().loggedIn; }));
-    EXPECT_FALSE(log().contains(QStringLiteral("그룹 목록 불러오기 실패"))) << log().toStdString();
+    EXPECT_FALSE(log().contains(fixedTexts::groupsFailed)) << log().toStdString();
     expectSignedOutOnce();
 
     // A wrong password is still the sign-in's own refusal, not an ended session.
@@ -168,7 +169,7 @@ TEST_F(SessionRejected, OperationsRefusedTogetherGiveOneNotice)
     service.releaseHeld();
     sync.result();
     EXPECT_FALSE(loggedFailure()) << log().toStdString();
-    EXPECT_FALSE(log().contains(QStringLiteral("지금 동기화 완료")));
+    EXPECT_FALSE(log().contains(fixedTexts::syncDone.section(u'%', 0, 0)));
     expectSignedOutOnce();
 }
 

@@ -18,9 +18,6 @@
 namespace dovetrail::test {
 namespace {
 
-const QString stopLine =
-    QStringLiteral("09:05  작업 중지: 끝난 파일은 그대로 두고 남은 파일은 건너뛰었습니다. 다음 동기화에서 이어서 처리합니다.");
-
 // The line the stop of this operation leaves, as the activity page shows it.
 QString stopLineOf(MemberOperation operation)
 {
@@ -129,8 +126,9 @@ TEST_F(StopOperation, DownloadKeepsWhatWasFetchedAndTheOldFile)
     ASSERT_EQ(manifest.size(), 1u);
     ASSERT_NE(manifest.find(QStringLiteral("a.txt")), nullptr);
     EXPECT_EQ(*manifest.find(QStringLiteral("a.txt")), fileSignatureOnDisk(local(QStringLiteral("a.txt"))).value());
-    EXPECT_EQ(activityLines(state()).filter(QStringLiteral("중지")), QStringList{stopLineOf(MemberOperation::download)});
-    EXPECT_TRUE(activityLines(state()).filter(QStringLiteral("내려받기 완료")).isEmpty());
+    // Every stop line holds the product's word for a stop.
+    EXPECT_EQ(activityLines(state()).filter(AppStrings(QStringLiteral("ko")).stop()), QStringList{stopLineOf(MemberOperation::download)});
+    EXPECT_TRUE(activityLines(state()).filter(fixedTexts::downloadDone).isEmpty());
     EXPECT_FALSE(state().operation().busy);
     EXPECT_FALSE(state().operation().progress);
     EXPECT_FALSE(state().operation().stopRequested);
@@ -160,9 +158,8 @@ TEST_F(StopOperation, SyncNowRecordsNothingForTheAbortedUploadAndTheNextOneGoesO
     EXPECT_TRUE(service.relativePaths(folderId).isEmpty());
     EXPECT_TRUE(t.temp.store->getStringsWithPrefix(QStringLiteral("uploaded_file_50_")).isEmpty());
     EXPECT_FALSE(hasManifest());
-    EXPECT_EQ(activityLines(state()).first(), stopLine);
-    EXPECT_EQ(stopLineOf(MemberOperation::syncNow), stopLine);
-    EXPECT_TRUE(activityLines(state()).filter(QStringLiteral("지금 동기화 완료")).isEmpty());
+    EXPECT_EQ(activityLines(state()).first(), stopLineOf(MemberOperation::syncNow));
+    EXPECT_TRUE(activityLines(state()).filter(fixedTexts::syncDone.section(u'%', 0, 0)).isEmpty());
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].operation, MemberOperation::syncNow);
 

@@ -93,7 +93,7 @@ TEST_F(SyncNow, FirstSyncUploadsEverythingAndTheSecondNothing)
 
     sync();
     EXPECT_TRUE(uploads().empty());
-    EXPECT_FALSE(activityLines(state()).join('\n').contains(QStringLiteral("비동기 업로드 완료: 0")));
+    EXPECT_FALSE(activityLines(state()).join('\n').contains(fixedTexts::watchUploadDone.arg(0)));
     EXPECT_EQ(activityLines(state()).first(), QStringLiteral("09:05  ") + fixedTexts::syncDone.arg(3).arg(0) + fixedTexts::uploadedCount.arg(0));
 }
 
@@ -147,7 +147,7 @@ TEST_F(SyncNow, UnreadableFileIsReportedWithThePermissionHint)
     EXPECT_EQ(remotePaths(), (QStringList{"docs\\b.txt", "docs\\c.bin"}));
     const QString log = activityLines(state()).join('\n');
     EXPECT_TRUE(log.contains(fixedTexts::readFailed + QStringLiteral("a.txt ") + fixedTexts::permissionErrorPrefix)) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("권한 안내: ")));
+    EXPECT_TRUE(log.contains(fixedTexts::permissionHint));
 #endif
 }
 
@@ -158,7 +158,7 @@ TEST_F(SyncNow, BrokenConnectionEndsTheSyncWithoutSavingTheManifest)
     service.clearRequests();
     EXPECT_THROW(runTask(state().syncNow()), NetworkError);
     EXPECT_FALSE(QFile::exists(path(".dovetrail/manifest.json")));
-    EXPECT_FALSE(activityLines(state()).join('\n').contains(QStringLiteral("지금 동기화 완료")));
+    EXPECT_FALSE(activityLines(state()).join('\n').contains(fixedTexts::syncDone.section(u'%', 0, 0)));
 }
 
 TEST_F(SyncNow, StalledUploadTimesOut)

@@ -55,12 +55,13 @@ protected:
 
 TEST_F(OperationEnd, CompletedCarriesTheLastLineTheOperationWrote)
 {
-    const UserOperationEnd first = run({fixedTexts::syncStarted + QStringLiteral("/f"), QStringLiteral("지금 동기화 완료")});
+    const QString done = fixedTexts::syncDone.arg(1).arg(1) + fixedTexts::uploadedCount.arg(1);
+    const UserOperationEnd first = run({fixedTexts::syncStarted + QStringLiteral("/f"), done});
     EXPECT_EQ(first.kind, Kind::completed);
-    EXPECT_EQ(first.text, QStringLiteral("지금 동기화 완료"));
+    EXPECT_EQ(first.text, done);
 
     // The same line again within the same minute is still this operation's own line.
-    EXPECT_EQ(run({QStringLiteral("지금 동기화 완료")}).text, QStringLiteral("지금 동기화 완료"));
+    EXPECT_EQ(run({done}).text, done);
 
     // An earlier operation's line is not this one's.
     const UserOperationEnd silent = run({});
@@ -117,11 +118,11 @@ TEST(FailedOperation, EndsWithANoticeAndNeverSaysItCompleted)
     };
     const Case cases[] = {
         {"sync now, empty folder", [](DesktopHomeState& home) { return home.syncNow(); },
-         fixedTexts::listingFailed, QStringLiteral("지금 동기화 완료")},
+         fixedTexts::listingFailed, fixedTexts::syncDone.section(u'%', 0, 0)},
         {"download", [](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); },
-         fixedTexts::downloadFailed, QStringLiteral("서버 기준 내려받기 완료")},
+         fixedTexts::downloadFailed, fixedTexts::downloadDone},
         {"clean-up", [](DesktopHomeState& home) { return home.cleanRemoteFilesMissingLocally(); },
-         fixedTexts::cleanupFailed, QStringLiteral("서버 파일 정리 완료")},
+         fixedTexts::cleanupFailed, fixedTexts::cleanupDeleted.section(u'%', 0, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
