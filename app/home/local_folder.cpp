@@ -14,18 +14,20 @@
 #include <QHash>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 
 namespace dovetrail {
 
 namespace {
 
-// None when the folder does not exist.
-std::optional<FolderScanResult> scanIfPresent(const QString& folder)
+// Null when the folder does not exist. Handed over by pointer: the worker's result is copied on
+// its way back, and a copy of 100,000 entries stays in the heap after it is freed.
+std::shared_ptr<FolderScanResult> scanIfPresent(const QString& folder)
 {
     if (!QFileInfo(folder).isDir())
-        return std::nullopt;
-    return scanFolderTree(folder);
+        return nullptr;
+    return std::make_shared<FolderScanResult>(scanFolderTree(folder));
 }
 
 // Whether a scan found the files as they were listed: the same paths, sizes and times.
@@ -142,7 +144,7 @@ QCoro::Task<DesktopHomeState::FolderScan> DesktopHomeState::scanLocalFolder(QStr
         co_return {};
     if (folder == folderWatch_.folder())
         folderWatch_.scanStarting();
-    std::optional<FolderScanResult> scan = co_await onWorker([folder] { return scanIfPresent(folder); });
+    const std::shared_ptr<FolderScanResult> scan = co_await onWorker([folder] { return scanIfPresent(folder); });
     // A scan of a folder the screen no longer shows is its operation's alone.
     const bool shown = folderState_.localFolderPath.value_or(QString()) == folder;
     // A rescan that finds the list as it was leaves the status line to what it says, often an

@@ -8,7 +8,7 @@
 namespace dovetrail {
 
 std::vector<LocalFileEntry> changedEntries(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& stored,
-                                           const LocalSyncManifest& current, const QSet<QString>& onServer)
+                                           const LocalSyncManifest& current, const ListedPaths& onServer)
 {
     std::vector<LocalFileEntry> changed;
     for (const LocalFileEntry& entry : local) {
@@ -20,7 +20,7 @@ std::vector<LocalFileEntry> changedEntries(const std::vector<LocalFileEntry>& lo
     return changed;
 }
 
-QSet<QString> missingPaths(const std::vector<LocalFileEntry>& local, const QSet<QString>& onServer)
+QSet<QString> missingPaths(const std::vector<LocalFileEntry>& local, const ListedPaths& onServer)
 {
     QSet<QString> missing;
     for (const LocalFileEntry& entry : local) {
@@ -35,14 +35,14 @@ bool needsUpload(const QString& signature, bool missingOnServer, const std::opti
     return missingOnServer || record != signature;
 }
 
-QSet<QString> listedUnderLocalNames(QSet<QString> onServer, const LocalSyncManifest& manifest)
+ListedPaths::ListedPaths(const QHash<QString, QString>& versions, const LocalSyncManifest& manifest)
+    : versions_(&versions)
 {
     const QHash<QString, QString>& serverPaths = manifest.serverPaths();
     for (auto it = serverPaths.cbegin(); it != serverPaths.cend(); ++it) {
-        if (onServer.contains(it.value()))
-            onServer.insert(it.key());
+        if (versions.contains(it.value()))
+            localNames_.insert(it.key());
     }
-    return onServer;
 }
 
 std::vector<PlannedUpload> planUploads(const std::vector<LocalFileEntry>& changed, const QSet<QString>& missing,

@@ -18,19 +18,34 @@ namespace dovetrail {
 // The rules that compare what the folder holds, what the last sync recorded and what the server
 // lists, and decide what an operation does to each file. Pure: no files, no requests.
 
+// The paths the server lists, as the folder names its files: the listing's own (versions: its
+// versions by server path) and the local names of files that a download placed under another
+// name. Refers to the listing, which it does not copy: 100,000 paths hashed again cost more than
+// the comparison they serve.
+class ListedPaths {
+public:
+    ListedPaths() = default;
+    ListedPaths(const QHash<QString, QString>& versions, const LocalSyncManifest& manifest);
+
+    bool contains(const QString& relPath) const
+    {
+        return (versions_ && versions_->contains(relPath)) || localNames_.contains(relPath);
+    }
+
+private:
+    const QHash<QString, QString>* versions_ = nullptr;
+    QSet<QString> localNames_;
+};
+
 // Sync now's candidates, in the scan's order: files whose signature differs from the last sync's
 // (or that the last sync did not record) and files the server does not list.
 std::vector<LocalFileEntry> changedEntries(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& stored,
-                                           const LocalSyncManifest& current, const QSet<QString>& onServer);
+                                           const LocalSyncManifest& current, const ListedPaths& onServer);
 // The local files the server does not list.
-QSet<QString> missingPaths(const std::vector<LocalFileEntry>& local, const QSet<QString>& onServer);
+QSet<QString> missingPaths(const std::vector<LocalFileEntry>& local, const ListedPaths& onServer);
 // Whether a candidate is uploaded: the server lacks it, or no upload of these very contents is
 // recorded (record is the signature recorded at its last upload, if any).
 bool needsUpload(const QString& signature, bool missingOnServer, const std::optional<QString>& record);
-
-// The server's listing as the folder names its files: a file that a download placed under another
-// local name (manifest: the manifest's record of them) is listed under that name too.
-QSet<QString> listedUnderLocalNames(QSet<QString> onServer, const LocalSyncManifest& manifest);
 
 // A file Sync now uploads, with the signature its upload is recorded under and the server path it
 // goes up under: its own, or the one it was downloaded from.

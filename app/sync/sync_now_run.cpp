@@ -28,8 +28,7 @@ QCoro::Task<SyncNowSummary> runSyncNow(SyncRunSetup setup, SyncRunSink& sink)
     sink.enterPhase(SyncPhase::comparing);
     const auto current = std::make_shared<LocalSyncManifest>(buildLocalSyncManifest(local));
     current->adoptServerRecords(*stored);
-    const QSet<QString> onServer =
-        listedUnderLocalNames(QSet<QString>(versions.keyBegin(), versions.keyEnd()), *current);
+    const ListedPaths onServer(versions, *current);
     std::vector<LocalFileEntry> changed = changedEntries(local, *stored, *current, onServer);
     SyncNowSummary summary{.localFiles = local.size(), .changedFiles = changed.size()};
 

@@ -55,11 +55,28 @@ TEST(Reconcile, SyncNowCandidates)
         LocalSyncManifest stored;
         if (c.stored)
             stored.set(path, QString::fromUtf8(*c.stored));
-        const QSet<QString> onServer = c.onServer ? QSet<QString>{path} : QSet<QString>{};
+        const QHash<QString, QString> listed =
+            c.onServer ? QHash<QString, QString>{{path, QStringLiteral("v1")}} : QHash<QString, QString>{};
+        const ListedPaths onServer(listed, {});
         EXPECT_EQ(changedEntries(local, stored, manifest({{"docs\\a.txt", "s1"}}), onServer).size(),
                   c.changed ? 1u : 0u);
         EXPECT_EQ(missingPaths(local, onServer).contains(path), !c.onServer);
     }
+}
+
+// A file a download placed under a name of its own is listed under that name, and only while the
+// server lists the path it came from.
+TEST(Reconcile, ListedUnderTheLocalNameOfAPlacedFile)
+{
+    LocalSyncManifest manifest;
+    manifest.setServerPath(QStringLiteral("a_.txt"), QStringLiteral("a?.txt"));
+    const QHash<QString, QString> listed{{QStringLiteral("a?.txt"), QStringLiteral("v1")}};
+    const ListedPaths onServer(listed, manifest);
+    EXPECT_TRUE(onServer.contains(QStringLiteral("a_.txt")));
+    EXPECT_TRUE(onServer.contains(QStringLiteral("a?.txt")));
+    EXPECT_FALSE(onServer.contains(QStringLiteral("b.txt")));
+    const QHash<QString, QString> none;
+    EXPECT_FALSE(ListedPaths(none, manifest).contains(QStringLiteral("a_.txt")));
 }
 
 TEST(Reconcile, SyncNowKeepsTheScansOrder)
