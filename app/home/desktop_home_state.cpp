@@ -4,6 +4,7 @@
 #include "core/app_strings.h"
 #include "core/operation_stop.h"
 #include "core/session_store.h"
+#include "core/worker.h"
 #include "home/home_view.h"
 #include "service/error_text.h"
 
@@ -16,6 +17,12 @@
 #include <utility>
 
 namespace dovetrail {
+
+namespace {
+
+constexpr int placingGraceMs = 5000;
+
+}
 
 DesktopHomeState::DesktopHomeState(HomeServices services, QObject* parent)
     : QObject(parent),
@@ -39,6 +46,10 @@ DesktopHomeState::~DesktopHomeState()
 {
     dispose();
     tasks_.drain();
+    // A download's batch being placed when the operation stopped goes on on the disk pool, and its
+    // temporary files go when it ends: it ends before the program does. Bounded, as the drain is,
+    // since the kernel may hold a hung folder's work forever.
+    diskWaitPool()->waitForDone(placingGraceMs);
 }
 
 void DesktopHomeState::initState()
