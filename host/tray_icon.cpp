@@ -1,6 +1,7 @@
 #include "tray_icon.h"
 
 #include "core/app_locale.h"
+#include "core/fixed_texts.h"
 #include "operation_tray_message.h"
 #include "start_at_login.h"
 
@@ -18,14 +19,14 @@ QString trayToolTip(const QString& title, const QString& activity)
 
 QString trayExitItemText()
 {
-    return QStringLiteral("종료");
+    return fixedTexts::trayExitItem;
 }
 
 TrayIcon::TrayIcon(const QIcon& icon, const QString& title, StartAtLogin* startAtLogin, QObject* parent)
     : QObject(parent), title_(title), icon_(icon, this)
 {
     icon_.setToolTip(trayToolTip(title));
-    connect(menu_.addAction(QStringLiteral("열기")), &QAction::triggered, this, &TrayIcon::openChosen);
+    connect(menu_.addAction(fixedTexts::trayOpenItem), &QAction::triggered, this, &TrayIcon::openChosen);
     if (startAtLogin)
         addStartAtLoginItem(*startAtLogin);
     menu_.addSeparator();

@@ -174,6 +174,10 @@ inline const QString selectedDeleted = QStringLiteral("선택 파일 서버 삭�
 inline const QString logPlaceholder = QStringLiteral("이번 실행 중 앱 작업 메시지가 여기에 표시됩니다.");
 inline const QString logTitle = QStringLiteral("앱 작업 기록");
 
+// The notification area's menu.
+inline const QString trayOpenItem = QStringLiteral("열기");
+inline const QString trayExitItem = QStringLiteral("종료");
+
 }
 
 }

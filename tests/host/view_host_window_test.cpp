@@ -1,4 +1,5 @@
 #include "app_icon.h"
+#include "core/fixed_texts.h"
 #include "tray_icon.h"
 #include "view_host_window.h"
 
@@ -48,7 +49,7 @@ TEST(TrayIcon, MenuOffersOpenAndExitAroundASeparator)
     TrayIcon tray(appIcon(), QStringLiteral("Dovetrail Desktop"));
     const QList<QAction*> actions = tray.menu().actions();
     ASSERT_EQ(actions.size(), 3);
-    EXPECT_EQ(actions[0]->text(), QStringLiteral("열기"));
+    EXPECT_EQ(actions[0]->text(), fixedTexts::trayOpenItem);
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text(), trayExitItemText());
 
