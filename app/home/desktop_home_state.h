@@ -347,11 +347,7 @@ private:
     // What scanFolder does, also saying whether every file and directory of the folder was read
     // (local_folder.cpp). A scan starting drops the rescan the watch's reports so far asked for.
     // A rescan whose files are those the list shows keeps the status line.
-    struct FolderScan {
-        std::vector<LocalFileEntry> entries;
-        bool wholeFolderRead = false;
-    };
-    QCoro::Task<FolderScan> scanLocalFolder(QString folder, bool rescan = false);
+    QCoro::Task<ScannedFolder> scanLocalFolder(QString folder, bool rescan = false);
     // The folder watch's rescan, which nobody awaits (background_rescan.cpp).
     void rescanInBackground();
     QCoro::Task<> rescanForWatch();

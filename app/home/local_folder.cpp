@@ -126,18 +126,18 @@ QCoro::Task<> DesktopHomeState::pickFolder()
 QCoro::Task<std::vector<LocalFileEntry>> DesktopHomeState::scanFolder()
 {
     const auto hold = holdTask();
-    FolderScan scan = co_await scanLocalFolder(folderState_.localFolderPath.value_or(QString()));
+    ScannedFolder scan = co_await scanLocalFolder(folderState_.localFolderPath.value_or(QString()));
     co_return std::move(scan.entries);
 }
 
 QCoro::Task<std::vector<LocalFileEntry>> DesktopHomeState::scanFolder(QString folder)
 {
     const auto hold = holdTask();
-    FolderScan scan = co_await scanLocalFolder(std::move(folder));
+    ScannedFolder scan = co_await scanLocalFolder(std::move(folder));
     co_return std::move(scan.entries);
 }
 
-QCoro::Task<DesktopHomeState::FolderScan> DesktopHomeState::scanLocalFolder(QString folder, bool rescan)
+QCoro::Task<ScannedFolder> DesktopHomeState::scanLocalFolder(QString folder, bool rescan)
 {
     const auto hold = holdTask();
     if (folder.isEmpty())
@@ -179,7 +179,7 @@ QCoro::Task<DesktopHomeState::FolderScan> DesktopHomeState::scanLocalFolder(QStr
     if (!scan->unnameable.isEmpty() && scan->unnameable != reportedUnnameable_)
         log(unnameableFilesLine(scan->unnameable));
     reportedUnnameable_ = scan->unnameable;
-    co_return FolderScan{std::move(scan->entries), scan->failures.isEmpty()};
+    co_return ScannedFolder{std::move(scan->entries), scan->failures.isEmpty()};
 }
 
 qint64 DesktopHomeState::localStorageUsedBytes() const

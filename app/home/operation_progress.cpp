@@ -76,8 +76,7 @@ QCoro::Task<QString> DesktopHomeState::folderForRun(SyncContext context)
 QCoro::Task<ScannedFolder> DesktopHomeState::scanForRun(QString folder)
 {
     const auto hold = holdTask();
-    FolderScan scan = co_await scanLocalFolder(std::move(folder));
-    co_return ScannedFolder{std::move(scan.entries), scan.wholeFolderRead};
+    co_return co_await scanLocalFolder(std::move(folder));
 }
 
 QCoro::Task<> DesktopHomeState::showListing(SyncContext context, bool logErrors)
