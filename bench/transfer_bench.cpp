@@ -79,6 +79,10 @@ void syncNowFigure()
     // The state after a sync of every file: the service lists them and the manifest has them.
     const std::vector<LocalFileEntry> entries = awaitTask(testAccess(home).scanFolder());
     awaitTask(testAccess(home).saveLocalSyncManifest(tree.path(), buildLocalSyncManifest(entries)));
+    // As after choosing the group: the folder watched, every directory of it.
+    awaitTask(testAccess(home).startAsyncFolderSync());
+    while (home.folderWatch().watchedDirectories() < std::size_t(shape.directories) + 1)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 
     note("Sync now against find ...");
     const QStringList find{QStringLiteral("find"), tree.path(), QStringLiteral("-type"), QStringLiteral("f"),

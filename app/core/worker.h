@@ -6,7 +6,9 @@
 
 #include <coroutine>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -128,6 +130,16 @@ auto onWorker(Work work, QThreadPool* pool = QThreadPool::globalInstance(), Work
                                                                return outcome;
                                                            }),
                                          wait == WorkerWait::abandonable);
+}
+
+// Frees what it is handed on a thread of Qt's global pool, which the application waits for as it
+// ends: the structures of a 100,000-file folder take the event loop tens of milliseconds to free.
+// The work holds nothing but what it was handed.
+template <typename... Values>
+void releaseOnWorker(Values... values)
+{
+    auto held = std::make_shared<std::tuple<Values...>>(std::move(values)...);
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 }

@@ -380,7 +380,9 @@ private:
     void runFailed(const QString& line) override;
     QCoro::Task<QString> folderForRun(SyncContext context) override;
     QCoro::Task<ScannedFolder> scanForRun(QString folder) override;
+    QCoro::Task<> closingScanForRun(QString folder, bool runChangedFolder) override;
     QCoro::Task<> showListing(SyncContext context, bool logErrors) override;
+    void showRunListing(const SyncContext& context, const RunListing& listing) override;
     QCoro::Task<> showListingAfterUploads(SyncContext context, std::shared_ptr<LocalSyncManifest> uploaded) override;
     QCoro::Task<> showStorageUsage(SyncContext context) override;
     void planStarted(qsizetype files, qint64 bytes) override;
@@ -421,6 +423,14 @@ private:
     bool changePending_ = false;
     // The files the last scan left out for their names, as last logged.
     QStringList reportedUnnameable_;
+    // The scan whose entries the screen shows, when it read the whole folder while the folder
+    // watch vouched for it: its file count, and the watch's change mark when it began.
+    struct ShownScan {
+        QString folder;
+        std::size_t files = 0;
+        quint64 watchMark = 0;
+    };
+    std::optional<ShownScan> shownScan_;
     // None without a log folder.
     std::unique_ptr<ActivityLogFile> logFile_;
     // The id the next activity line gets.

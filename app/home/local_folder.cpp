@@ -142,8 +142,11 @@ QCoro::Task<ScannedFolder> DesktopHomeState::scanLocalFolder(QString folder, boo
     const auto hold = holdTask();
     if (folder.isEmpty())
         co_return {};
-    if (folder == folderWatch_.folder())
+    std::optional<quint64> watchMark;
+    if (folder == folderWatch_.folder()) {
         folderWatch_.scanStarting();
+        watchMark = folderWatch_.changeMark();
+    }
     const std::shared_ptr<FolderScanResult> scan = co_await onWorker([folder] { return scanIfPresent(folder); });
     // A scan of a folder the screen no longer shows is its operation's alone.
     const bool shown = folderState_.localFolderPath.value_or(QString()) == folder;
@@ -153,11 +156,17 @@ QCoro::Task<ScannedFolder> DesktopHomeState::scanLocalFolder(QString folder, boo
         rescan && shown && scan && scan->failures.isEmpty() && sameFiles(folderState_.localFiles, scan->entries);
     if (!scan) {
         log(fixedTexts::folderMissing + folder);
-        if (shown)
+        if (shown) {
+            shownScan_.reset();
             redraw([this] { folderState_.localFiles.clear(); });
+        }
         co_return {};
     }
     if (shown) {
+        if (watchMark && scan->failures.isEmpty())
+            shownScan_ = ShownScan{folder, scan->entries.size(), *watchMark};
+        else
+            shownScan_.reset();
         redraw([&] {
             folderState_.localFiles = scan->entries;
             if (folderState_.selectedSyncedPaths.isEmpty())

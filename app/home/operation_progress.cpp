@@ -1,7 +1,10 @@
 #include "core/app_locale.h"
 #include "core/app_strings.h"
 #include "core/cancellation.h"
+#include "core/fixed_texts.h"
 #include "home/desktop_home_state.h"
+#include "service/error_text.h"
+#include "sync/folder_scan.h"
 
 #include <algorithm>
 
@@ -79,10 +82,36 @@ QCoro::Task<ScannedFolder> DesktopHomeState::scanForRun(QString folder)
     co_return co_await scanLocalFolder(std::move(folder));
 }
 
+QCoro::Task<> DesktopHomeState::closingScanForRun(QString folder, bool runChangedFolder)
+{
+    const auto hold = holdTask();
+    const std::optional<quint64> mark =
+        folder == folderWatch_.folder() ? folderWatch_.changeMark() : std::optional<quint64>();
+    // Nothing the watch saw changed the folder since the shown scan began: reading 100,000 files
+    // again would find what it found.
+    if (!runChangedFolder && shownScan_ && shownScan_->folder == folder && mark == shownScan_->watchMark
+        && folderState_.localFolderPath == folder) {
+        for (const QString& line : scanOutcomeLines(shownScan_->files, {}))
+            log(line);
+        co_return;
+    }
+    co_await scanLocalFolder(std::move(folder));
+}
+
 QCoro::Task<> DesktopHomeState::showListing(SyncContext context, bool logErrors)
 {
     const auto hold = holdTask();
     co_await refreshRemoteFiles(std::move(context), logErrors);
+}
+
+void DesktopHomeState::showRunListing(const SyncContext& context, const RunListing& listing)
+{
+    if (listing.unshowable) {
+        log(fixedTexts::listingFailed + diagnosticErrorMessage(listing.unshowable));
+        showRemoteFiles(context, {});
+        return;
+    }
+    showRemoteFiles(context, listing.shown);
 }
 
 QCoro::Task<> DesktopHomeState::showListingAfterUploads(SyncContext context,

@@ -1,5 +1,6 @@
 #include "sync/file_signature.h"
 
+#include <charconv>
 #include <cstdlib>
 
 namespace dovetrail {
@@ -15,11 +16,9 @@ char* putDigits(char* out, unsigned value, int width)
     return out + width;
 }
 
-}
-
 // Written digit by digit: a signature is made for every file of a folder at each sync, and the
-// printf family took most of the time of it.
-QString isoUtc(FileTime time)
+// printf family took most of the time of it. Returns the end of what it wrote (at most 32 bytes).
+char* putIsoUtc(char* out, FileTime time)
 {
     using namespace std::chrono;
     const auto day = floor<days>(time);
@@ -28,8 +27,6 @@ QString isoUtc(FileTime time)
     const int year = int(date.year());
     const auto micros = unsigned(clock.subseconds().count());
 
-    char text[40];
-    char* out = text;
     if (year >= 0 && year <= 9999) {
         out = putDigits(out, unsigned(year), 4);
     } else {
@@ -51,12 +48,24 @@ QString isoUtc(FileTime time)
     if (micros % 1000 != 0)
         out = putDigits(out, micros % 1000, 3);
     *out++ = 'Z';
-    return QString::fromLatin1(text, out - text);
+    return out;
 }
 
+}
+
+QString isoUtc(FileTime time)
+{
+    char text[32];
+    return QString::fromLatin1(text, putIsoUtc(text, time) - text);
+}
+
+// In one buffer, for the same reason.
 QString localFileSignature(const LocalFileEntry& entry)
 {
-    return QString::number(entry.sizeBytes) + QLatin1Char(':') + isoUtc(entry.lastModified);
+    char text[64];
+    char* out = std::to_chars(text, text + 20, entry.sizeBytes).ptr;
+    *out++ = ':';
+    return QString::fromLatin1(text, putIsoUtc(out, entry.lastModified) - text);
 }
 
 }

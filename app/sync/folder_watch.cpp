@@ -20,8 +20,12 @@ FolderWatch::FolderWatch(FolderWatchSettings settings, QObject* parent)
     connect(&scanDebounceTimer_, &QTimer::timeout, this, &FolderWatch::rescanRequested);
     periodicScanTimer_.setInterval(settings_.periodic);
     connect(&periodicScanTimer_, &QTimer::timeout, this, &FolderWatch::onPeriodicTick);
-    connect(&folderWatchSubscription_, &NativeFolderWatch::changed, this, &FolderWatch::requestRescan);
+    connect(&folderWatchSubscription_, &NativeFolderWatch::changed, this, [this] {
+        changeReported();
+        requestRescan();
+    });
     connect(&folderWatchSubscription_, &NativeFolderWatch::gone, this, [this] {
+        changeReported();
         emit report(folderWatchErrorPrefix()
                     + fixedTexts::watchedFolderGone
                     + folder_);
@@ -29,6 +33,7 @@ FolderWatch::FolderWatch(FolderWatchSettings settings, QObject* parent)
     });
     connect(&folderWatchSubscription_, &NativeFolderWatch::limitReached, this,
             [this](std::size_t watched, const QString& first) {
+                limitMet_ = true;
                 emit report(fixedTexts::watchLimit
                                 .arg(watched)
                             + first);
@@ -39,6 +44,7 @@ void FolderWatch::start(const QString& folder)
 {
     stop();
     folder_ = folder;
+    limitMet_ = false;
     if (!folderWatchSubscription_.arm(folder_))
         emit report(folderWatchErrorPrefix() + fixedTexts::cannotWatchDirectory + folder_ + u'\'');
     periodicScanTimer_.start();
@@ -51,6 +57,8 @@ void FolderWatch::stop()
     periodicScanTimer_.stop();
     scanDebounceTimer_.stop();
     folder_.clear();
+    // A mark taken before belongs to the watch that ends here.
+    changeReported();
 }
 
 void FolderWatch::requestRescan()
@@ -63,6 +71,18 @@ void FolderWatch::scanStarting()
 {
     folderWatchSubscription_.readQueued();
     scanDebounceTimer_.stop();
+}
+
+std::optional<quint64> FolderWatch::changeMark() const
+{
+    if (limitMet_ || !folderWatchSubscription_.armed() || !folderWatchSubscription_.coversTree())
+        return std::nullopt;
+    return changes_;
+}
+
+void FolderWatch::changeReported()
+{
+    ++changes_;
 }
 
 QString FolderWatch::startedLine() const

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 
 namespace dovetrail {
 
@@ -46,6 +47,10 @@ public:
     const QString& folder() const { return folder_; }
     std::size_t watchedDirectories() const { return folderWatchSubscription_.watchedDirectories(); }
     const FolderWatchSettings& settings() const { return settings_; }
+    // The changes reported so far, counted; none while the watch cannot vouch for every change
+    // below the folder (not armed, its directory limit met, or only the folder's own entries
+    // watched). Two equal marks: nothing under the folder changed between them.
+    std::optional<quint64> changeMark() const;
 
 signals:
     void rescanRequested();
@@ -55,6 +60,7 @@ signals:
 private:
     QString startedLine() const;
     void onPeriodicTick();
+    void changeReported();
 
     FolderWatchSettings settings_;
     // The native watch, whose reports this object is subscribed to from its construction.
@@ -62,6 +68,8 @@ private:
     QTimer scanDebounceTimer_;
     QTimer periodicScanTimer_;
     QString folder_;
+    quint64 changes_ = 0;
+    bool limitMet_ = false;
 };
 
 }

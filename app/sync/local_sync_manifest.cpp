@@ -28,8 +28,14 @@ void LocalSyncManifest::set(const QString& relPath, const QString& signature)
 
 const QString* LocalSyncManifest::find(const QString& relPath) const
 {
+    const std::optional<std::size_t> at = position(relPath);
+    return at ? &entries_[*at].second : nullptr;
+}
+
+std::optional<std::size_t> LocalSyncManifest::position(const QString& relPath) const
+{
     const auto it = index_.constFind(nameComparisonKey(relPath, comparison_));
-    return it == index_.cend() ? nullptr : &entries_[*it].second;
+    return it == index_.cend() ? std::nullopt : std::optional<std::size_t>(*it);
 }
 
 const QString& LocalSyncManifest::listedSpelling(const QString& relPath) const

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     void set(const QString& relPath, const QString& signature);
     // Null when the path has no entry.
     const QString* find(const QString& relPath) const;
+    // The entry's position in entries(); none when the path has no entry.
+    std::optional<std::size_t> position(const QString& relPath) const;
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     const std::vector<std::pair<QString, QString>>& entries() const { return entries_; }

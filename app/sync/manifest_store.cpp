@@ -33,16 +33,25 @@ QString ManifestStore::localSyncManifestFile(const QString& folder)
 
 QCoro::Task<LocalSyncManifest> ManifestStore::load() const
 {
+    co_return (co_await read()).manifest;
+}
+
+QCoro::Task<StoredManifest> ManifestStore::read() const
+{
     // Handed over by pointer: the worker's result is copied on its way back, and a copy of
     // 100,000 entries is not free.
-    const auto read = co_await onWorker([file = file_, folder = folder_] {
+    const auto stored = co_await onWorker([file = file_, folder = folder_] {
         const auto text = readFileIfPresent(file);
-        auto manifest
-            = std::make_shared<LocalSyncManifest>(text ? decodeLocalSyncManifest(*text) : LocalSyncManifest());
-        applyPlacements(folder, *manifest);
-        return manifest;
+        auto read = std::make_shared<StoredManifest>();
+        if (text)
+            read->manifest = decodeLocalSyncManifest(*text);
+        // A "/" is in a key of an earlier build's form, which a save writes in today's (or in a
+        // server path that holds one, where writing again costs a save and nothing else).
+        const bool todaysForm = text && !text->contains('/');
+        read->asWritten = !applyPlacements(folder, read->manifest) && todaysForm;
+        return read;
     });
-    co_return std::move(*read);
+    co_return std::move(*stored);
 }
 
 QCoro::Task<> ManifestStore::save(LocalSyncManifest manifest) const

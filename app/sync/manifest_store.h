@@ -16,6 +16,13 @@ namespace dovetrail {
 // paths.
 LocalSyncManifest buildLocalSyncManifest(const std::vector<LocalFileEntry>& entries);
 
+// A folder's manifest as read, and whether the file holds exactly that: it was there and no
+// placement came after it.
+struct StoredManifest {
+    LocalSyncManifest manifest;
+    bool asWritten = false;
+};
+
 // The sync manifest of one local folder, kept in the folder's metadata directory. Reading and
 // writing happen on a worker.
 class ManifestStore {
@@ -30,6 +37,8 @@ public:
     // saved (see placement_journal.h); throws FileSystemError when the file cannot be read and
     // FormatError when it is not JSON.
     QCoro::Task<LocalSyncManifest> load() const;
+    // The same, saying whether the file holds exactly what was read.
+    QCoro::Task<StoredManifest> read() const;
     // Replaces the file in one step, stamped with the clock's time, and drops the journal of
     // placed files; the metadata directory is made when missing. Throws FileSystemError when it
     // cannot be written.

@@ -31,6 +31,11 @@ std::size_t NativeFolderWatch::watchedDirectories() const
     return backend_->watchedDirectories();
 }
 
+bool NativeFolderWatch::coversTree() const
+{
+    return backend_->coversTree();
+}
+
 void NativeFolderWatch::readQueued()
 {
     backend_->readQueued();

@@ -29,6 +29,9 @@ public:
     // The directories watched one by one so far, the folder included; 1 where one watch covers
     // the tree.
     std::size_t watchedDirectories() const;
+    // Whether a change anywhere below the folder is reported, so far as the directory limit
+    // allows: not where only the folder's own entries are watched.
+    bool coversTree() const;
     // Clears the changes the system has queued so far, for a scan that starts now: on Linux they
     // are reported at once, on Windows the reports still on their way are dropped (the scan finds
     // those changes); the changes made after it are reported in their own time. Not on Linux while

@@ -16,6 +16,8 @@ public:
     virtual void disarm() = 0;
     virtual bool armed() const = 0;
     virtual std::size_t watchedDirectories() const = 0;
+    // Whether a change anywhere below the folder is reported (NativeFolderWatch::coversTree).
+    virtual bool coversTree() const { return armed(); }
     // Clears the changes the system has queued (NativeFolderWatch::readQueued), where it can.
     virtual void readQueued() {}
 };

@@ -50,16 +50,17 @@ void appendPlacements(const QString& folder, const std::vector<Placed>& placed)
     }
 }
 
-void applyPlacements(const QString& folder, LocalSyncManifest& manifest)
+bool applyPlacements(const QString& folder, LocalSyncManifest& manifest)
 {
     std::optional<QByteArray> text;
     try {
         text = readFileIfPresent(placementJournalPath(folder));
     } catch (const FileSystemError&) {
-        return;
+        // Unreadable now, it may be read later: a save is still to remove it.
+        return true;
     }
     if (!text)
-        return;
+        return false;
     QList<QByteArray> lines = text->split('\n');
     // The last piece holds no line break: empty, or cut short by a kill.
     lines.removeLast();
@@ -76,6 +77,7 @@ void applyPlacements(const QString& folder, LocalSyncManifest& manifest)
         manifest.set(relPath, signature);
         manifest.setServerPath(relPath, QUrl::fromPercentEncoding(fields[2]));
     }
+    return true;
 }
 
 void removePlacements(const QString& folder)

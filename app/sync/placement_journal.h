@@ -32,7 +32,8 @@ void appendPlacements(const QString& folder, const std::vector<Placed>& placed);
 // signature it was put in place with: one moved into place before the program ended. A file
 // whose rename never happened, or that was edited since, keeps the manifest's word. An
 // unreadable journal adds nothing.
-void applyPlacements(const QString& folder, LocalSyncManifest& manifest);
+// Whether there was a journal.
+bool applyPlacements(const QString& folder, LocalSyncManifest& manifest);
 
 // Removes the journal; failures are ignored (its entries only ever match files as placed).
 void removePlacements(const QString& folder);

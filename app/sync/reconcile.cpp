@@ -7,13 +7,43 @@
 
 namespace dovetrail {
 
+namespace {
+
+// Looks files up in a manifest that mostly lists them in the scan's order, as the current one
+// built from the scan and the last sync's do: each file is first looked for just after the one
+// found before it, which spares a hash look-up for each of 100,000 files.
+class InScanOrder {
+public:
+    explicit InScanOrder(const LocalSyncManifest& manifest) : manifest_(manifest) {}
+
+    const QString* find(const QString& relPath)
+    {
+        const auto& entries = manifest_.entries();
+        if (next_ < entries.size() && entries[next_].first == relPath)
+            return &entries[next_++].second;
+        const std::optional<std::size_t> at = manifest_.position(relPath);
+        if (!at)
+            return nullptr;
+        next_ = *at + 1;
+        return &entries[*at].second;
+    }
+
+private:
+    const LocalSyncManifest& manifest_;
+    std::size_t next_ = 0;
+};
+
+}
+
 std::vector<LocalFileEntry> changedEntries(const std::vector<LocalFileEntry>& local, const LocalSyncManifest& stored,
                                            const LocalSyncManifest& current, const ListedPaths& onServer)
 {
     std::vector<LocalFileEntry> changed;
+    InScanOrder inStored(stored);
+    InScanOrder inCurrent(current);
     for (const LocalFileEntry& entry : local) {
-        const QString* before = stored.find(entry.relPath);
-        const QString* now = current.find(entry.relPath);
+        const QString* before = inStored.find(entry.relPath);
+        const QString* now = inCurrent.find(entry.relPath);
         if (!before || !now || *before != *now || !onServer.contains(entry.relPath))
             changed.push_back(entry);
     }

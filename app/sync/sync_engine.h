@@ -3,7 +3,9 @@
 #include "core/clock.h"
 #include "sync/local_file_entry.h"
 #include "sync/local_sync_manifest.h"
+#include "sync/manifest_store.h"
 #include "sync/propagator.h"
+#include "sync/remote_file_entry.h"
 #include "sync/sync_context.h"
 
 #include <QHash>
@@ -11,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -45,6 +48,17 @@ struct ScannedFolder {
     bool wholeFolderRead = false;
 };
 
+// The server folder as a run listed it: each listed path's version, for the run's decisions, and
+// what the page shows of it.
+struct RunListing {
+    QHash<QString, QString> versions;
+    // The service answered with a list.
+    bool listed = false;
+    std::vector<RemoteFileEntry> shown;
+    // Why the page cannot show the list (an item whose id does not read), when it cannot.
+    std::exception_ptr unshowable;
+};
+
 // Where a run's lines, progress and outcomes go: the controller, which shows them. Each outcome
 // names the context it belongs to; the controller shows it only while the screen still shows
 // that group and folder.
@@ -57,8 +71,15 @@ public:
     virtual QCoro::Task<QString> folderForRun(SyncContext context) = 0;
     // Scans the folder, logs the outcome and shows the entries when it is the folder of the screen.
     virtual QCoro::Task<ScannedFolder> scanForRun(QString folder) = 0;
+    // The scan that ends a run, so that the screen shows the folder as the run left it. Unless the
+    // run changed the folder itself, the last scan shown may stand in for it when the folder's
+    // watch vouches that nothing changed since that scan began; its lines are logged again.
+    virtual QCoro::Task<> closingScanForRun(QString folder, bool runChangedFolder) = 0;
     // The run changed the server folder: its listing is shown anew, failures logged when asked.
     virtual QCoro::Task<> showListing(SyncContext context, bool logErrors) = 0;
+    // The run's own listing is shown as showListing would show a new one, failure logged: the run
+    // sent nothing that could have changed the server folder since.
+    virtual void showRunListing(const SyncContext& context, const RunListing& listing) = 0;
     // The same after uploads, unlogged; the versions in uploaded learn their files' ids.
     virtual QCoro::Task<> showListingAfterUploads(SyncContext context,
                                                   std::shared_ptr<LocalSyncManifest> uploaded) = 0;
@@ -69,10 +90,14 @@ public:
 // The folder's stored manifest; never fails on a missing or unreadable file: it is logged and
 // read as empty.
 QCoro::Task<LocalSyncManifest> loadStoredManifest(QString folder, Clock clock, PropagationSink& sink);
+// The same of a read already started (ManifestStore::read), so that it can run beside other work.
+QCoro::Task<StoredManifest> storedManifestOf(QCoro::Task<StoredManifest> reading, PropagationSink& sink);
 
 // The relative paths the context's server folder lists, each with its file's version; none when
 // it cannot be listed (logged). A connection failure or time-out is thrown after its line: the
 // service is out of reach.
 QCoro::Task<QHash<QString, QString>> fetchRemoteRelativePaths(SyncContext context, PropagationSink& sink);
+// The same listing, with what the page shows of it.
+QCoro::Task<RunListing> fetchRunListing(SyncContext context, PropagationSink& sink);
 
 }

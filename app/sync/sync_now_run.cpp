@@ -17,14 +17,17 @@ QCoro::Task<SyncNowSummary> runSyncNow(SyncRunSetup setup, SyncRunSink& sink)
     const SyncContext& context = setup.context;
     const QString& folder = context.localFolder;
     sink.log(fixedTexts::syncStarted + folder);
-    // The service lists its files while the folder is scanned.
+    // The service lists its files and the manifest is read while the folder is scanned.
     sink.enterPhase(SyncPhase::scanning);
-    QCoro::Task<QHash<QString, QString>> listing = fetchRemoteRelativePaths(context, sink);
-    const std::vector<LocalFileEntry> local = (co_await sink.scanForRun(folder)).entries;
-    const auto stored =
-        std::make_shared<const LocalSyncManifest>(co_await loadStoredManifest(folder, setup.clock, sink));
+    QCoro::Task<RunListing> listing = fetchRunListing(context, sink);
+    const ManifestStore store(folder, setup.clock);
+    QCoro::Task<StoredManifest> reading = store.read();
+    std::vector<LocalFileEntry> local = (co_await sink.scanForRun(folder)).entries;
+    StoredManifest read = co_await storedManifestOf(std::move(reading), sink);
+    auto stored = std::make_shared<const LocalSyncManifest>(std::move(read.manifest));
     sink.enterPhase(SyncPhase::listing);
-    const QHash<QString, QString> versions = co_await std::move(listing);
+    RunListing listed = co_await std::move(listing);
+    const QHash<QString, QString>& versions = listed.versions;
     sink.enterPhase(SyncPhase::comparing);
     const auto current = std::make_shared<LocalSyncManifest>(buildLocalSyncManifest(local));
     current->adoptServerRecords(*stored);
@@ -32,8 +35,11 @@ QCoro::Task<SyncNowSummary> runSyncNow(SyncRunSetup setup, SyncRunSink& sink)
     std::vector<LocalFileEntry> changed = changedEntries(local, *stored, *current, onServer);
     SyncNowSummary summary{.localFiles = local.size(), .changedFiles = changed.size()};
 
+    // Files the run renamed: the closing scan must read the folder anew.
+    bool movedFiles = false;
     if (context.folderId) {
-        QSet<QString> missing = missingPaths(local, onServer);
+        // A file the server does not list is a candidate.
+        QSet<QString> missing = missingPaths(changed, onServer);
         if (context.memberId) {
             KeptAsideEdits kept = co_await onWorker([changed = std::move(changed), stored, versions,
                                                      member = *context.memberId, label = setup.conflictCopyLabel,
@@ -42,7 +48,8 @@ QCoro::Task<SyncNowSummary> runSyncNow(SyncRunSetup setup, SyncRunSink& sink)
             });
             for (const QString& line : std::as_const(kept.lines))
                 sink.log(line);
-            if (!kept.renamed.empty()) {
+            movedFiles = !kept.renamed.empty();
+            if (movedFiles) {
                 // The manifest lists the copies, and nothing at the paths they left: a file put
                 // there later is new to it, so it too waits for the other member's upload.
                 const QHash<QString, QString> copyOf(kept.renamed.cbegin(), kept.renamed.cend());
@@ -59,21 +66,30 @@ QCoro::Task<SyncNowSummary> runSyncNow(SyncRunSetup setup, SyncRunSink& sink)
         // Only a candidate can be a file the last sync did not record.
         if (context.memberId)
             current->adoptOwnListedVersions(changed, versions, *context.memberId);
+        const bool sendsNothing = changed.empty();
         sink.enterPhase(SyncPhase::uploading);
         summary.uploaded = co_await uploadChangedFiles(setup, std::move(changed), std::move(missing), current, sink);
-        co_await ManifestStore(folder, setup.clock).save(*current);
+        // Written again, a file that already says this would differ in its time stamp alone.
+        if (!read.asWritten || *current != *stored)
+            co_await store.save(std::move(*current));
         sink.enterPhase(SyncPhase::listing);
-        // The closing scan runs while the service lists its files again.
-        QCoro::Task<ScannedFolder> closingScan = sink.scanForRun(folder);
-        co_await sink.showListing(context, true);
-        co_await std::move(closingScan);
+        if (sendsNothing && listed.listed) {
+            sink.showRunListing(context, listed);
+            co_await sink.closingScanForRun(folder, movedFiles);
+        } else {
+            // The closing scan runs while the service lists its files again.
+            QCoro::Task<> closingScan = sink.closingScanForRun(folder, movedFiles);
+            co_await sink.showListing(context, true);
+            co_await std::move(closingScan);
+        }
     } else {
-        co_await sink.scanForRun(folder);
+        co_await sink.closingScanForRun(folder, false);
     }
     const QString outcome = summary.uploaded ? fixedTexts::uploadedCount.arg(*summary.uploaded)
                                              : fixedTexts::uploadSkippedNoRegistration;
     sink.log(fixedTexts::syncDone.arg(summary.localFiles).arg(summary.changedFiles)
              + outcome);
+    releaseOnWorker(std::move(local), std::move(stored), std::move(listed));
     co_return summary;
 }
 

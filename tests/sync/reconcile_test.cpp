@@ -2,6 +2,7 @@
 
 #include "support/qt_printers.h"
 #include "sync/file_signature.h"
+#include "sync/manifest_store.h"
 
 #include <QDir>
 
@@ -84,6 +85,26 @@ TEST(Reconcile, SyncNowKeepsTheScansOrder)
     const std::vector<LocalFileEntry> local{entry(QStringLiteral("c")), entry(QStringLiteral("a")),
                                             entry(QStringLiteral("b"))};
     EXPECT_EQ(paths(changedEntries(local, {}, {}, {})), (QStringList{"c", "a", "b"}));
+}
+
+// The manifests are looked up in the scan's order first; files in another order, or missing
+// from the record, are found all the same.
+TEST(Reconcile, SyncNowCandidatesWhateverTheManifestsOrder)
+{
+    const std::vector<LocalFileEntry> local{entry(QStringLiteral("d")), entry(QStringLiteral("c")),
+                                            entry(QStringLiteral("a")), entry(QStringLiteral("b"))};
+    const LocalSyncManifest current = buildLocalSyncManifest(local);
+    QHash<QString, QString> listed;
+    LocalSyncManifest stored;
+    // The last sync saw b first, and c with another signature; d is new.
+    for (const char* path : {"b", "a", "c"}) {
+        const QString relPath = QString::fromLatin1(path);
+        listed.insert(relPath, QStringLiteral("v1"));
+        stored.set(relPath, relPath == u"c" ? QStringLiteral("older") : *current.find(relPath));
+    }
+    listed.insert(QStringLiteral("d"), QStringLiteral("v1"));
+    const ListedPaths onServer(listed, {});
+    EXPECT_EQ(paths(changedEntries(local, stored, current, onServer)), (QStringList{"d", "c"}));
 }
 
 TEST(Reconcile, UploadFollowsTheServerAndTheUploadRecord)

@@ -231,6 +231,8 @@ TEST_F(FolderWatching, OwnWritesInTheMetadataDirectoryAreNotReported)
     start({1h, 1h}, dir.path());
     ASSERT_TRUE(waitUntil([&] { return home->folderWatch().watchedDirectories() == watched(2); }));
     ASSERT_FALSE(home->folderWatch().rescanPending());
+    const std::optional<quint64> mark = home->folderWatch().changeMark();
+    ASSERT_TRUE(mark.has_value());
 
     ASSERT_TRUE(QDir(dir.filePath(QStringLiteral(".dovetrail"))).removeRecursively());
     writeFile(dir.filePath(QStringLiteral(".dovetrail/manifest.json")), "{}");
@@ -240,12 +242,14 @@ TEST_F(FolderWatching, OwnWritesInTheMetadataDirectoryAreNotReported)
                               dir.filePath(QStringLiteral(".dovetrail/inner/placed"))));
     readQueuedChanges();
     EXPECT_FALSE(home->folderWatch().rescanPending());
+    EXPECT_EQ(home->folderWatch().changeMark(), mark);
 
     // A directory made after them is watched and asks for a rescan, and none of theirs was watched.
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("b"))));
     ASSERT_TRUE(waitUntil([&] { return home->folderWatch().rescanPending(); }));
     EXPECT_EQ(home->folderWatch().watchedDirectories(), watched(3));
     EXPECT_EQ(scans(), 0);
+    EXPECT_NE(home->folderWatch().changeMark(), mark);
 }
 
 TEST_F(FolderWatching, PeriodicRescanGoesOnWithoutChanges)
@@ -279,6 +283,7 @@ TEST_F(FolderWatching, FolderDeletedOrMovedIsReportedAndWatchedAgainWhenBack)
         ASSERT_TRUE(c.takeAway());
         ASSERT_TRUE(waitUntil([&] { return linesWith(watchGoneLine + folder) == round; }));
         EXPECT_FALSE(home->folderWatch().armed());
+        EXPECT_FALSE(home->folderWatch().changeMark().has_value());
 
         // Back again: the next periodic tick watches it, and its changes are seen again.
         const int startsBefore = linesWith(watchStartLine + folder);
@@ -308,6 +313,8 @@ TEST_F(FolderWatching, DirectoryLimitLeavesTheRestToThePeriodicRescanWithOneLine
     const QString limitLine = fixedTexts::watchLimit.arg(3);
     ASSERT_TRUE(waitUntil([&] { return linesWith(limitLine) == 1; }));
     EXPECT_EQ(home->folderWatch().watchedDirectories(), watched(3));
+    // It cannot vouch for the folder any more.
+    EXPECT_FALSE(home->folderWatch().changeMark().has_value());
     // More directories later add no line; what the watch misses, the periodic rescan finds.
     writeFile(dir.filePath(QStringLiteral("e/f/g.txt")), "g");
     ASSERT_TRUE(waitUntil([&] { return listedSize(QStringLiteral("e\\f\\g.txt")).has_value(); }));

@@ -7,6 +7,7 @@
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
 #include "support/test_home.h"
+#include "sync/placement_journal.h"
 #ifndef Q_OS_WIN
 #include "support/without_file_override.h"
 #endif
@@ -61,6 +62,36 @@ protected:
     {
         service.clearRequests();
         runTask(state().syncNow());
+    }
+    // A controller whose folder is watched, as after choosing the group; a rescan asked for stays
+    // pending for the hour, so no load can hide a request.
+    void watch()
+    {
+        HomeServices services = t.services();
+        services.folderWatch = {std::chrono::hours(1), std::chrono::hours(1)};
+        t.home = std::make_unique<DesktopHomeState>(services);
+        t.home->apiBaseUrlInput.setText(service.baseUrl());
+        enterGroupFolder(state(), service, kim, group, folderId);
+        testAccess(state()).folder().localFolderPath = folder();
+        runTask(testAccess(state()).startAsyncFolderSync());
+        // The folder and docs/; the metadata directory is not watched.
+        ASSERT_TRUE(waitUntil([&] { return state().folderWatch().watchedDirectories() == 2; }));
+    }
+    // The last Sync now's lines, oldest first.
+    QStringList lastSyncLines() const
+    {
+        QStringList lines;
+        for (const QString& line : activityLines(*t.home)) {
+            lines.prepend(line);
+            if (line.contains(fixedTexts::syncStarted))
+                break;
+        }
+        return lines;
+    }
+    QByteArray manifestText() const
+    {
+        QFile file(path(".dovetrail/manifest.json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     static constexpr qint64 folderId = 50;
@@ -193,6 +224,68 @@ TEST_F(SyncNow, WithoutServerFolderTheSyncOnlyScans)
     testAccess(home).group().selectedGroupId.reset();
     runTask(home.syncNow());
     EXPECT_EQ(activityLines(home).first(), QStringLiteral("09:05  ") + fixedTexts::syncNeedsGroup);
+}
+
+// While the watch vouches that the folder did not change, an unchanged sync ends with its own
+// scan and listing instead of reading both again, and says what a sync that reads them says.
+TEST_F(SyncNow, UnchangedWatchedFolderIsScannedAndListedOnce)
+{
+    sync();
+    sync();
+    const QStringList unwatched = lastSyncLines();
+    watch();
+    sync();
+    EXPECT_EQ(lastSyncLines(), unwatched);
+    EXPECT_EQ(service.requests(QStringLiteral("GET"), QStringLiteral("/sync/files")).size(), 1u);
+    EXPECT_EQ(state().folder().remoteFiles.size(), 3u);
+    EXPECT_EQ(state().folder().localFiles.size(), 3u);
+}
+
+// A file made while the sync waits for the service is on the list it leaves, though it is not
+// in the sync's own count.
+TEST_F(SyncNow, FileMadeWhileTheSyncRunsIsScannedAtItsEnd)
+{
+    sync();
+    watch();
+    service.clearRequests();
+    service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files"), {.kind = Fault::Kind::Hold, .times = 1});
+    StartedTask<void> run(state().syncNow());
+    // Its scan has ended.
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList lines = lastSyncLines();
+        return lines.size() > 1 && lines.first().contains(fixedTexts::syncStarted);
+    }));
+    writeFile(path("late.txt"), "late");
+    ASSERT_TRUE(waitUntil([&] { return state().folderWatch().rescanPending(); }));
+    // Held once it has arrived: a release before that would not reach it.
+    ASSERT_TRUE(waitUntil([&] { return !service.requests(QStringLiteral("GET"), QStringLiteral("/sync/files")).empty(); }));
+    service.releaseHeld();
+    run.result();
+    EXPECT_EQ(state().folder().localFiles.size(), 4u);
+    EXPECT_EQ(activityLines(state()).first(),
+              QStringLiteral("09:05  ") + fixedTexts::syncDone.arg(3).arg(0) + fixedTexts::uploadedCount.arg(0));
+}
+
+// A manifest that already says what the sync found keeps its file; a changed folder, or files a
+// download placed since, write it anew.
+TEST_F(SyncNow, ManifestIsWrittenOnlyWhenItChanges)
+{
+    sync();
+    const QByteArray first = manifestText();
+    t.now = t.now.addSecs(60);
+    sync();
+    EXPECT_EQ(manifestText(), first);
+
+    appendPlacements(folder(), {{QStringLiteral("a.txt"), QStringLiteral("5:2026-01-01T00:00:00.000Z"), QStringLiteral("a.txt")}});
+    sync();
+    EXPECT_FALSE(QFile::exists(placementJournalPath(folder())));
+    EXPECT_NE(manifestText(), first);
+    const QByteArray second = manifestText();
+
+    t.now = t.now.addSecs(60);
+    writeFile(path("a.txt"), "alpha2");
+    sync();
+    EXPECT_NE(manifestText(), second);
 }
 
 }

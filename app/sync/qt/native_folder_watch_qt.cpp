@@ -39,6 +39,7 @@ public:
 
     bool armed() const override { return watcher != nullptr; }
     std::size_t watchedDirectories() const override { return armed() ? 1 : 0; }
+    bool coversTree() const override { return false; }
 };
 
 std::unique_ptr<NativeFolderWatch::Backend> makeNativeFolderWatchBackend(NativeFolderWatch& owner,
