@@ -1,9 +1,9 @@
 #include "sync/download_transfer.h"
 
+#include "core/cancellation.h"
 #include "core/fixed_texts.h"
 #include "core/last_file_error.h"
 #include "core/worker.h"
-#include "core/cancellation.h"
 #include "service/direct_route.h"
 #include "sync/conflict_copy.h"
 #include "sync/default_folders.h"
