@@ -8,8 +8,10 @@
 #include "bench/bench_support.h"
 #include "core/app_strings.h"
 #include "core/fixed_texts.h"
+#include "fakeservice/fake_network_manager.h"
 #include "service/api_request.h"
 #include "support/home_state_test_access.h"
+#include "sync/direct_connection_pool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -155,6 +157,10 @@ void batchDownloadFigures()
 
     int handshakes = 0;
     QObject::connect(bench.network, &QNetworkAccessManager::encrypted, bench.network, [&] { ++handshakes; });
+    if (auto* routed = qobject_cast<test::FakeNetworkManager*>(bench.network))
+        QObject::connect(routed, &test::FakeNetworkManager::directEncrypted, routed, [&] { ++handshakes; });
+    else
+        throw std::runtime_error("the bench's network manager does not route direct downloads");
     const QString downloads = QStringLiteral("/sync/files/*/download");
 
     // One curl run and then one client download; the client's run must leave every file, whole
@@ -167,6 +173,7 @@ void batchDownloadFigures()
         service.clearRequests();
         // Each run starts without a connection, as curl does.
         bench.network->clearConnectionCache();
+        delete DirectConnectionPool::of(bench.network);
         handshakes = 0;
         testAccess(home).activityLog().clear();
         QElapsedTimer timer;

@@ -40,7 +40,7 @@ QSslConfiguration FakeNetworkManager::testTls(QSslConfiguration tls) const
 
 std::optional<DirectRoute> FakeNetworkManager::directRoute(const QUrl& url) const
 {
-    if (!isTestService(url))
+    if (!directRoutes_ || !isTestService(url))
         return std::nullopt;
     // The route is handed out by a const look-up; telling of a handshake changes nothing of it.
     auto* self = const_cast<FakeNetworkManager*>(this);

@@ -19,6 +19,9 @@ public:
     static QString hostName();
 
     std::optional<DirectRoute> directRoute(const QUrl& url) const override;
+    // Without direct routes, every transfer goes through the manager, as on a route a socket of
+    // the client's own cannot take.
+    void setDirectRoutes(bool given) { directRoutes_ = given; }
 
 signals:
     // A direct connection on this manager's route finished its handshake; the manager's own
@@ -35,6 +38,7 @@ private:
 
     int port_;
     QList<QSslCertificate> trustedCas_;
+    bool directRoutes_ = true;
 };
 
 }

@@ -1,10 +1,13 @@
 #include "sync/download_transfer.h"
 
+#include "core/cancellation.h"
 #include "core/fixed_texts.h"
 #include "core/last_file_error.h"
 #include "core/worker.h"
+#include "service/direct_route.h"
 #include "sync/conflict_copy.h"
 #include "sync/default_folders.h"
+#include "sync/direct_connection_pool.h"
 #include "sync/file_system.h"
 #include "sync/path_rules.h"
 #include "sync/transfer_reply.h"
@@ -19,6 +22,7 @@
 #include <cerrno>
 #include <coroutine>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -217,11 +221,11 @@ bool TemporaryDownload::hold(const QByteArray& bytes)
     return true;
 }
 
-void TemporaryDownload::append(const QByteArray& bytes)
+void TemporaryDownload::append(QByteArrayView bytes)
 {
     open();
     errno = 0;
-    if (file_.write(bytes) != bytes.size())
+    if (file_.write(bytes.data(), bytes.size()) != bytes.size())
         throwFileError(fixedTexts::cannotWriteFile, path_);
 }
 
@@ -314,6 +318,13 @@ StartedDownload startDownload(DownloadRequest request, bool small)
 {
     if (!request.network)
         throw NetworkError(QStringLiteral("No network connection is set up"));
+    if (std::optional<DirectRoute> route = directRouteFor(request.network, request.url)) {
+        std::unique_ptr<DirectDownload, DeleteExchangeLater> direct(new DirectDownload(
+            DirectConnectionPool::of(request.network), std::move(*route), request.url, request.headers,
+            request.stallLimit, small ? TemporaryDownload::heldLimit : std::numeric_limits<qint64>::max()));
+        direct->start(request.cancellation);
+        return {std::move(request), small, std::move(direct), {}, {}};
+    }
     QNetworkRequest sent(request.url);
     sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // Qt keeps to the read-buffer limit on HTTP/1.1; over HTTP/2 it may buffer the whole body,
@@ -327,16 +338,59 @@ StartedDownload startDownload(DownloadRequest request, bool small)
                                                  TransferProgress(), StallClock::waitingForTurn);
     if (small)
         watch->limitBytes(TemporaryDownload::heldLimit);
-    return {std::move(request), small, std::move(reply), std::move(watch)};
+    return {std::move(request), small, nullptr, std::move(reply), std::move(watch)};
 }
 
 namespace {
 
-// The download's result; none when it is to be asked for again (it outgrew a small download's
-// limit, or lost its connection while sent ahead), its content gone.
-QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& download,
-                                                       const QString& temporaryDirectory,
-                                                       const TransferProgress& progress)
+// Resumes the caller once the direct download has a batch to take or has ended.
+class DirectActivity {
+public:
+    explicit DirectActivity(DirectDownload& download) : download_(download) {}
+
+    bool await_ready() const { return download_.ready(); }
+    void await_suspend(std::coroutine_handle<> caller)
+    {
+        const auto resume = [this, caller] {
+            QObject::disconnect(bodyReady_);
+            QObject::disconnect(finished_);
+            caller.resume();
+        };
+        bodyReady_ = QObject::connect(&download_, &DirectDownload::bodyReady, &download_, resume);
+        finished_ = QObject::connect(&download_, &DirectExchange::finished, &download_, resume);
+    }
+    void await_resume() const {}
+
+private:
+    DirectDownload& download_;
+    QMetaObject::Connection bodyReady_;
+    QMetaObject::Connection finished_;
+};
+
+// Keeps a piece of the answer's body: a successful one as the content, in memory while it is
+// small and then on the disk; a refusal's only up to the limit, for its message.
+QCoro::Task<> keepBody(DownloadResult& result, bool succeeded, const QByteArray& piece,
+                       const QString& temporaryDirectory)
+{
+    if (!succeeded) {
+        if (result.response.body.size() < errorBodyLimit)
+            result.response.body += piece.left(errorBodyLimit - result.response.body.size());
+        co_return;
+    }
+    if (!result.content)
+        result.content = TemporaryDownload::create(temporaryDirectory);
+    if (!result.content->hold(piece))
+        co_await onWorker([content = result.content, piece] { content->append(piece); });
+}
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+// Receives the answer through the network manager into result; whether it is to be asked for again.
+QCoro::Task<bool> receiveThroughManager(const StartedDownload& download, DownloadResult& result,
+                                        const QString& temporaryDirectory, const TransferProgress& progress)
 {
     const QUrl& url = download.request.url;
     const TransferReply& reply = download.reply;
@@ -344,49 +398,97 @@ QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& do
     watch.setProgress(progress);
     watch.startClock();
     const QString transfer = fixedTexts::downloadTransferName + url.path();
+    for (;;) {
+        co_await ReplyActivity(reply.get());
+        watch.throwIfCancelled();
+        watch.throwIfStalled(transfer);
+        if (watch.outgrown())
+            break;
+        // Sized to what is there: a buffer of the whole chunk for a small file costs more than the file.
+        const QByteArray chunk = reply->read(std::min(chunkBytes, reply->bytesAvailable()));
+        if (!chunk.isEmpty()) {
+            co_await keepBody(result, isSuccess(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()),
+                              chunk, temporaryDirectory);
+            watch.moved();
+        }
+        if (reply->isFinished() && reply->bytesAvailable() == 0)
+            break;
+    }
+    watch.stop();
+    watch.throwIfCancelled();
+    watch.throwIfStalled(transfer);
+    if (watch.outgrown() || (download.sentAhead && reply->error() == QNetworkReply::RemoteHostClosedError))
+        co_return true;
+    watch.throwIfConnectionFailed(url);
+    result.response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.response.contentType = reply->rawHeader("Content-Type");
+    co_return false;
+}
 
+// Receives the answer over the client's own connection into result, a batch at a time as the
+// download gathers them; whether it is to be asked for again.
+QCoro::Task<bool> receiveDirect(const StartedDownload& download, DownloadResult& result,
+                                const QString& temporaryDirectory, const TransferProgress& progress)
+{
+    DirectDownload& direct = *download.direct;
+    direct.startClock();
+    qint64 received = 0;
+    QByteArray spare;
+    for (;;) {
+        co_await DirectActivity(direct);
+        if (download.request.cancellation)
+            download.request.cancellation->throwIfCancelled();
+        QByteArray batch = direct.takeBody(std::move(spare));
+        if (!batch.isEmpty()) {
+            co_await keepBody(result, isSuccess(direct.answer().status()), batch, temporaryDirectory);
+            received += batch.size();
+            if (progress)
+                progress(received);
+            spare = std::move(batch);
+        }
+        if (direct.outcome() != DirectExchange::Outcome::running && !direct.hasBody())
+            break;
+    }
+    if (download.request.cancellation)
+        download.request.cancellation->throwIfCancelled();
+    switch (direct.outcome()) {
+    case DirectExchange::Outcome::answered:
+        direct.keepConnection();
+        break;
+    case DirectExchange::Outcome::stalled:
+        throwTransferStalled(download.request.stallLimit, fixedTexts::downloadTransferName + download.request.url.path());
+    case DirectExchange::Outcome::outgrown:
+        co_return true;
+    default:
+        if (download.sentAhead && direct.socketError() == QAbstractSocket::RemoteHostClosedError)
+            co_return true;
+        direct.throwConnectionFailure(download.request.url);
+    }
+    result.response.status = direct.answer().status();
+    result.response.contentType = direct.answer().contentType();
+    co_return false;
+}
+
+bool outgrew(const StartedDownload& download)
+{
+    return download.direct ? download.direct->outcome() == DirectExchange::Outcome::outgrown
+                           : download.watch->outgrown();
+}
+
+// The download's result; none when it is to be asked for again (it outgrew a small download's
+// limit, or lost its connection while sent ahead), its content gone.
+QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& download,
+                                                       const QString& temporaryDirectory,
+                                                       const TransferProgress& progress)
+{
     DownloadResult result;
-    std::optional<bool> succeeded;
     std::exception_ptr failure;
     bool askAgain = false;
     try {
-        for (;;) {
-            co_await ReplyActivity(reply.get());
-            watch.throwIfCancelled();
-            watch.throwIfStalled(transfer);
-            if (watch.outgrown())
-                break;
-            // Sized to what is there: a buffer of the whole chunk for a small file costs more than the file.
-            const QByteArray chunk = reply->read(std::min(chunkBytes, reply->bytesAvailable()));
-            if (!chunk.isEmpty()) {
-                if (!succeeded) {
-                    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                    succeeded = status >= 200 && status <= 299;
-                }
-                if (*succeeded) {
-                    if (!result.content)
-                        result.content = TemporaryDownload::create(temporaryDirectory);
-                    if (!result.content->hold(chunk))
-                        co_await onWorker([content = result.content, chunk] { content->append(chunk); });
-                    watch.moved();
-                } else if (result.response.body.size() < errorBodyLimit) {
-                    result.response.body += chunk.left(errorBodyLimit - result.response.body.size());
-                }
-            }
-            if (reply->isFinished() && reply->bytesAvailable() == 0)
-                break;
-        }
-        watch.stop();
-        watch.throwIfCancelled();
-        watch.throwIfStalled(transfer);
-        askAgain = watch.outgrown() || (download.sentAhead && reply->error() == QNetworkReply::RemoteHostClosedError);
-        if (!askAgain) {
-            watch.throwIfConnectionFailed(url);
-            result.response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            result.response.contentType = reply->rawHeader("Content-Type");
-            if (result.response.succeeded() && !result.content)
-                result.content = TemporaryDownload::create(temporaryDirectory);
-        }
+        askAgain = download.direct ? co_await receiveDirect(download, result, temporaryDirectory, progress)
+                                   : co_await receiveThroughManager(download, result, temporaryDirectory, progress);
+        if (!askAgain && result.response.succeeded() && !result.content)
+            result.content = TemporaryDownload::create(temporaryDirectory);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -407,7 +509,7 @@ QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString te
 {
     std::optional<DownloadResult> result = co_await receiveBody(download, temporaryDirectory, progress);
     if (!result) {
-        const StartedDownload again = startDownload(download.request, download.small && !download.watch->outgrown());
+        const StartedDownload again = startDownload(download.request, download.small && !outgrew(download));
         result = co_await receiveBody(again, temporaryDirectory, progress);
     }
     co_return std::move(*result);

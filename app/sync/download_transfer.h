@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "service/api_request.h"
+#include "sync/direct_download.h"
 #include "sync/temporary_file_ownership.h"
 #include "sync/transfer_reply.h"
 
@@ -47,7 +48,7 @@ public:
     // heldLimit; whether it did. Not blocking.
     bool hold(const QByteArray& bytes);
     // Writes the bytes after what came before, moving held content to the file first.
-    void append(const QByteArray& bytes);
+    void append(QByteArrayView bytes);
     // Whether the regular file at the path (not a link) holds exactly the content.
     bool sameContentAs(const QString& path);
     // Puts the whole content into the file, not yet flushed to the disk (flushToDisk does that).
@@ -99,19 +100,24 @@ struct DownloadRequest {
     const Cancellation* cancellation = nullptr;
 };
 
-// A download whose request is on its way. A raised cancellation aborts it while it waits to be
-// received; its stall clock starts when it is received, since the service may keep it queued
-// behind the download before.
+// A download whose request is on its way: over the client's own connection (direct) where the
+// route allows one, through the network manager (reply) otherwise. A raised cancellation aborts it
+// while it waits to be received; its stall clock starts when it is received, since the service may
+// keep it queued behind the download before.
 struct StartedDownload {
     DownloadRequest request;
     bool small = false;
+    std::unique_ptr<DirectDownload, DeleteExchangeLater> direct;
     TransferReply reply;
     std::unique_ptr<TransferWatch> watch;
     // Sent while the download before it was received: its answer waited unread for its turn.
     bool sentAhead = false;
 };
 
-// Sends the GET. A small download, whose content may wait whole in memory, may go over HTTP/2
+// Sends the GET. Over the client's own connection wherever the route allows one: for a file of a
+// few KiB the manager's hand-off of every request and answer between threads costs more than the
+// file, and for a large one its allocation of every piece it reads costs more than the copy. Through
+// the manager, a small download, whose content may wait whole in memory, may go over HTTP/2
 // and so share a connection with the service's other requests; a large one keeps to HTTP/1.1,
 // where the bytes waiting unread stay bounded. A small one whose body turns out larger than
 // TemporaryDownload::heldLimit (the listing's size was wrong) is aborted as soon as that shows,

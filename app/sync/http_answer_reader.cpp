@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace dovetrail {
 
 namespace {
@@ -16,6 +18,8 @@ void HttpAnswerReader::feed(QByteArrayView bytes)
     if (state_ != State::head && state_ != State::body)
         return;
     started_ = started_ || !bytes.isEmpty();
+    if (readBodyStraight(bytes))
+        return;
     pending_.append(bytes);
     if (state_ == State::head)
         readHead();
@@ -92,6 +96,25 @@ void HttpAnswerReader::readHead()
     }
 }
 
+// A body framed by its length or the close, with nothing waiting before it, is taken from the
+// bytes as they came, without passing through pending_; whether it was.
+bool HttpAnswerReader::readBodyStraight(QByteArrayView bytes)
+{
+    if (state_ != State::body || !pending_.isEmpty() || framing_ == Framing::chunked)
+        return false;
+    const qsizetype taken
+        = framing_ == Framing::length ? qsizetype(std::min<qint64>(remaining_, bytes.size())) : bytes.size();
+    keep(bytes.first(taken));
+    if (framing_ == Framing::length) {
+        remaining_ -= taken;
+        if (remaining_ == 0 && state_ == State::body)
+            state_ = State::complete;
+    }
+    // What follows the answer only tells that the connection cannot be used again.
+    pending_.append(bytes.sliced(taken));
+    return true;
+}
+
 void HttpAnswerReader::readBody()
 {
     switch (framing_) {
@@ -161,11 +184,17 @@ bool HttpAnswerReader::readChunk()
 
 void HttpAnswerReader::keep(QByteArrayView bytes)
 {
-    if (body_.size() + bytes.size() > bodyLimit_) {
+    if (bodyBytes_ + bytes.size() > bodyLimit_) {
         state_ = State::tooLarge;
         return;
     }
-    body_.append(bytes);
+    bodyBytes_ += bytes.size();
+    if (sink_) {
+        if (!bytes.isEmpty())
+            sink_(bytes);
+    } else {
+        body_.append(bytes);
+    }
 }
 
 }

@@ -1,6 +1,7 @@
 #include "faults/fault_bench.h"
 
 #include "core/fixed_texts.h"
+#include "fakeservice/fake_network_manager.h"
 #include "support/home_state_test_access.h"
 #include "support/run_task.h"
 
@@ -171,6 +172,13 @@ QStringList FaultBench::serverPaths() const
 void FaultBench::inject(const QString& method, const QString& path, const FaultRow& row)
 {
     service.injectFault(method, path, row.fault);
+}
+
+void FaultBench::sendThroughManager()
+{
+    auto* network = qobject_cast<FakeNetworkManager*>(t.network);
+    ASSERT_TRUE(network);
+    network->setDirectRoutes(false);
 }
 
 void FaultBench::runGuarded(std::function<QCoro::Task<>()> operation)

@@ -95,6 +95,8 @@ public:
     qint64 addServerFile(const QString& relPath, const QByteArray& bytes);
     QStringList serverPaths() const;
     void inject(const QString& method, const QString& path, const FaultRow& row);
+    // Transfers go through the network manager from now on, not over connections of the client's own.
+    void sendThroughManager();
     // Runs a user-started operation as the screens do: under the busy guard.
     void runGuarded(std::function<QCoro::Task<>()> operation);
     // Activity lines without their time, newest first; the notices requested (presented or still

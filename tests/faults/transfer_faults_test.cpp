@@ -97,12 +97,17 @@ TEST(FaultMatrix, SyncNowUpload)
 
 // A refused file is skipped and keeps its local copy; a broken or stalled transfer ends the
 // download with the local file untouched and no partial file left behind. A 200 answer's body is
-// the file's content, whatever it looks like.
+// the file's content, whatever it looks like. Over the client's own connection and through the
+// network manager alike.
 TEST(FaultMatrix, Download)
 {
     const FamilyTraits traits = bodyIgnoredTraits(stallText + fixedTexts::downloadTransferName + QStringLiteral("/sync/files/"));
     forEachRow(faultRows(traits), [](const FaultRow& row) {
+      for (const bool direct : {true, false}) {
+        SCOPED_TRACE(direct ? "over the client's own connection" : "through the network manager");
         FaultBench bench(FaultBench::Start::SignedIn, serviceSetup(), downloadTimeouts(row));
+        if (!direct)
+            bench.sendThroughManager();
         const qint64 a = bench.addServerFile(QStringLiteral("a.txt"), "server alpha");
         bench.addServerFile(QStringLiteral("b.txt"), "server bravo");
         writeFile(bench.local(QStringLiteral("a.txt")), "local alpha", past(0));
@@ -142,6 +147,7 @@ TEST(FaultMatrix, Download)
             EXPECT_FALSE(QFileInfo::exists(bench.local(QStringLiteral(".dovetrail/manifest.json"))));
             break;
         }
+      }
     });
 }
 

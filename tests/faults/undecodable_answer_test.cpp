@@ -1,6 +1,8 @@
 // A 200 answer whose compressed body the network stack gives up on (here: blanks compressed so far
 // that Qt takes them for a decompression bomb) is not an answer: the operation fails, and a download
-// keeps the local file instead of replacing it with what little was decoded.
+// keeps the local file instead of replacing it with what little was decoded. Only the network
+// manager asks for compressed answers: a download over the client's own connection takes the bytes
+// as they are, so this one goes through the manager.
 
 #include "core/fixed_texts.h"
 #include "faults/fault_bench.h"
@@ -47,6 +49,7 @@ TEST(UndecodableAnswer, DownloadKeepsTheLocalFile)
     const qint64 a = bench.addServerFile(QStringLiteral("a.txt"), "server alpha");
     writeFile(bench.local(QStringLiteral("a.txt")), "local alpha", QDateTime::currentDateTime().addSecs(-600));
     const auto before = folderState(bench.folder.path());
+    bench.sendThroughManager();
     bench.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files/%1/download").arg(a),
                               undecodable("text/plain"));
     DesktopHomeState& home = bench.home();

@@ -18,7 +18,8 @@ struct AnswerCase {
     QByteArray body;
 };
 
-// Each answer is read whole and a byte at a time, since the connection may cut it anywhere.
+// Each answer is read whole and a byte at a time, since the connection may cut it anywhere, with
+// its body kept and streamed.
 TEST(HttpAnswerReader, FramingsTruncationsAndLimits)
 {
     const std::vector<AnswerCase> cases{
@@ -42,9 +43,15 @@ TEST(HttpAnswerReader, FramingsTruncationsAndLimits)
          false, State::tooLarge, 200, ""},
     };
     for (const AnswerCase& answer : cases) {
+      for (const bool streamed : {false, true}) {
         for (const bool bytewise : {false, true}) {
-            SCOPED_TRACE(answer.name + (bytewise ? " a byte at a time" : ""));
-            HttpAnswerReader reader(20);
+            SCOPED_TRACE(answer.name + (bytewise ? " a byte at a time" : "") + (streamed ? ", streamed" : ""));
+            QByteArray handedOn;
+            HttpAnswerReader reader(20, streamed ? HttpAnswerReader::BodySink([&](QByteArrayView piece) {
+                EXPECT_FALSE(piece.isEmpty());
+                handedOn += piece;
+            })
+                                                 : HttpAnswerReader::BodySink());
             if (bytewise) {
                 for (const char byte : answer.bytes)
                     reader.feed(QByteArrayView(&byte, 1));
@@ -56,10 +63,22 @@ TEST(HttpAnswerReader, FramingsTruncationsAndLimits)
             EXPECT_EQ(reader.state(), answer.state);
             if (answer.state == State::complete || answer.state == State::body) {
                 EXPECT_EQ(reader.status(), answer.status);
-                EXPECT_EQ(reader.takeBody(), answer.body);
+                EXPECT_EQ(streamed ? handedOn : reader.takeBody(), answer.body);
+                EXPECT_TRUE(!streamed || reader.takeBody().isEmpty());
             }
         }
+      }
     }
+    // A body that runs straight from the bytes as they come still ends at its length: what follows
+    // is no part of it, and leaves the connection unusable.
+    QByteArray straight;
+    HttpAnswerReader following(20, [&](QByteArrayView piece) { straight += piece; });
+    following.feed("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab");
+    following.feed("cdHTTP/1.1");
+    EXPECT_TRUE(following.complete());
+    EXPECT_EQ(straight, "abcd");
+    EXPECT_FALSE(following.keepsConnection());
+
     HttpAnswerReader typed(10);
     typed.feed("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 0\r\n\r\n");
     EXPECT_EQ(typed.contentType(), "text/html; charset=utf-8");
