@@ -74,8 +74,14 @@ protected:
         enterGroupFolder(state(), service, kim, group, folderId);
         testAccess(state()).folder().localFolderPath = folder();
         runTask(testAccess(state()).startAsyncFolderSync());
-        // The folder and docs/; the metadata directory is not watched.
-        ASSERT_TRUE(waitUntil([&] { return state().folderWatch().watchedDirectories() == 2; }));
+        // The folder and docs/ (the metadata directory is not watched); one watch covers the tree
+        // on Windows.
+#ifdef Q_OS_WIN
+        const std::size_t directories = 1;
+#else
+        const std::size_t directories = 2;
+#endif
+        ASSERT_TRUE(waitUntil([&] { return state().folderWatch().watchedDirectories() == directories; }));
     }
     // The last Sync now's lines, oldest first.
     QStringList lastSyncLines() const
