@@ -54,6 +54,10 @@ void DirectDownload::readAnswer()
         answer().feed(QByteArrayView(wire_.constData(), read));
         judgeAnswer();
     }
+    // Told here, never from inside feed: the one told may take the batch and read on at once,
+    // which must not run into the reader while it is still handing on a piece.
+    if (gathered_.size() >= batchBytes)
+        tell();
 }
 
 void DirectDownload::gather(QByteArrayView piece)
@@ -61,8 +65,6 @@ void DirectDownload::gather(QByteArrayView piece)
     if (gathered_.isEmpty() && !told_)
         due_.start(handOnMs);
     gathered_.append(piece);
-    if (gathered_.size() >= batchBytes)
-        tell();
 }
 
 void DirectDownload::tell()

@@ -101,6 +101,14 @@ TEST(DirectDownload, LargeBodyStreamsWholeWithRisingProgress)
     EXPECT_EQ(kept.fetch(large, true), bytes);
     EXPECT_EQ(kept.directGets(large), 3);
 
+    // In chunks of no stated length, each piece handed on once, whatever arrives while the disk
+    // takes a batch.
+    const qint64 padded = qint64(5) << 20;
+    kept.bench.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files/%1/download").arg(large),
+                                   {.kind = Fault::Kind::Status, .status = 200, .body = "chunked",
+                                    .contentType = "application/octet-stream", .times = 1, .paddedSize = padded});
+    EXPECT_EQ(kept.fetch(large, false), QByteArray("chunked") + QByteArray(padded - 7, ' '));
+
     Cancellation cancellation;
     cancellation.cancel();
     EXPECT_THROW(runTask(receiveDownload(startDownload(kept.request(large, &cancellation), false),
