@@ -79,8 +79,10 @@ public:
 class Propagator {
 public:
     // At most this many files are being placed while the next ones transfer: enough for the disk
-    // to take their flushes together rather than one after another.
-    static constexpr std::size_t placingLimit = 16;
+    // to take their flushes together rather than one after another. A batch pays one flush of the
+    // file system for all its files, and a small file waits in memory (256 KiB at most), so this
+    // holds 16 MiB at most.
+    static constexpr std::size_t placingLimit = 64;
 
     explicit Propagator(PropagationSink& sink) : sink_(sink) {}
 
