@@ -5,13 +5,19 @@
 
 namespace dovetrail {
 
+// Whether an HTTP status is a success (2xx).
+constexpr bool isSuccessStatus(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
 // A complete answer of the service: its status, its Content-Type and its whole body.
 struct ApiResponse {
     int status = 0;
     QByteArray contentType;
     QByteArray body;
 
-    bool succeeded() const { return status >= 200 && status <= 299; }
+    bool succeeded() const { return isSuccessStatus(status); }
     // The body as text, decoded by decodeResponseText.
     QString text() const;
     // text() in UTF-8: the body itself when text() decodes it unchanged (UTF-8 read as UTF-8),

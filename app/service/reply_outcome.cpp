@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/fixed_texts.h"
+#include "service/api_response.h"
 #include "service/error_text.h"
 
 #include <QNetworkRequest>
@@ -68,7 +69,7 @@ void requireCompleteReply(const QNetworkReply& reply, const QUrl& url, const QSt
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (connectionFailed || !status.isValid())
         throwConnectionFailed(url, error, reply.errorString());
-    if (status.toInt() >= 200 && status.toInt() <= 299 && error != QNetworkReply::NoError)
+    if (isSuccessStatus(status.toInt()) && error != QNetworkReply::NoError)
         throw NetworkError(
             fixedTexts::answerUnreadable.arg(url.host(), networkFailureText(error, reply.errorString())));
 }

@@ -28,11 +28,11 @@ DirectDownload::DirectDownload(DirectConnectionPool* pool, DirectRoute route, co
 {
     due_.setSingleShot(true);
     connect(&due_, &QTimer::timeout, this, &DirectDownload::tell);
-    socket().setReadBufferSize(socketBufferBytes);
 }
 
 void DirectDownload::sendRequest()
 {
+    // On each connection the request goes on, a resend's new one too.
     socket().setReadBufferSize(socketBufferBytes);
     socket().write(head_);
     headSent_ = true;

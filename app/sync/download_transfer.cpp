@@ -103,29 +103,44 @@ std::error_code createDirectory(const QString& path)
     return error;
 }
 
-// Resumes the caller once the reply has bytes to read or has finished.
-class ReplyActivity {
+// Resumes the caller at once when the sender has something for it (ready), else at the first of
+// its two signals: more to read, or the end.
+template <typename Sender, typename MoreSignal, typename EndSignal>
+class SenderActivity {
 public:
-    explicit ReplyActivity(QNetworkReply* reply) : reply_(reply) {}
+    SenderActivity(Sender* sender, bool ready, MoreSignal more, EndSignal end)
+        : sender_(sender), ready_(ready), more_(more), end_(end)
+    {
+    }
 
-    bool await_ready() const { return reply_->bytesAvailable() > 0 || reply_->isFinished(); }
+    bool await_ready() const { return ready_; }
     void await_suspend(std::coroutine_handle<> caller)
     {
         const auto resume = [this, caller] {
-            QObject::disconnect(readyRead_);
-            QObject::disconnect(finished_);
+            QObject::disconnect(moreConnection_);
+            QObject::disconnect(endConnection_);
             caller.resume();
         };
-        readyRead_ = QObject::connect(reply_, &QNetworkReply::readyRead, reply_, resume);
-        finished_ = QObject::connect(reply_, &QNetworkReply::finished, reply_, resume);
+        moreConnection_ = QObject::connect(sender_, more_, sender_, resume);
+        endConnection_ = QObject::connect(sender_, end_, sender_, resume);
     }
     void await_resume() const {}
 
 private:
-    QNetworkReply* reply_;
-    QMetaObject::Connection readyRead_;
-    QMetaObject::Connection finished_;
+    Sender* sender_;
+    bool ready_;
+    MoreSignal more_;
+    EndSignal end_;
+    QMetaObject::Connection moreConnection_;
+    QMetaObject::Connection endConnection_;
 };
+
+// Once the reply has bytes to read or has finished.
+auto replyActivity(QNetworkReply* reply)
+{
+    return SenderActivity(reply, reply->bytesAvailable() > 0 || reply->isFinished(), &QNetworkReply::readyRead,
+                          &QNetworkReply::finished);
+}
 
 #ifdef Q_OS_LINUX
 // Puts the file at from in place at to in one step: exchanged with whatever is there, or renamed
@@ -343,29 +358,11 @@ StartedDownload startDownload(DownloadRequest request, bool small)
 
 namespace {
 
-// Resumes the caller once the direct download has a batch to take or has ended.
-class DirectActivity {
-public:
-    explicit DirectActivity(DirectDownload& download) : download_(download) {}
-
-    bool await_ready() const { return download_.ready(); }
-    void await_suspend(std::coroutine_handle<> caller)
-    {
-        const auto resume = [this, caller] {
-            QObject::disconnect(bodyReady_);
-            QObject::disconnect(finished_);
-            caller.resume();
-        };
-        bodyReady_ = QObject::connect(&download_, &DirectDownload::bodyReady, &download_, resume);
-        finished_ = QObject::connect(&download_, &DirectExchange::finished, &download_, resume);
-    }
-    void await_resume() const {}
-
-private:
-    DirectDownload& download_;
-    QMetaObject::Connection bodyReady_;
-    QMetaObject::Connection finished_;
-};
+// Once the direct download has a batch to take or has ended.
+auto directActivity(DirectDownload& download)
+{
+    return SenderActivity(&download, download.ready(), &DirectDownload::bodyReady, &DirectExchange::finished);
+}
 
 // Keeps a piece of the answer's body: a successful one as the content, in memory while it is
 // small and then on the disk; a refusal's only up to the limit, for its message.
@@ -383,11 +380,6 @@ QCoro::Task<> keepBody(DownloadResult& result, bool succeeded, const QByteArray&
         co_await onWorker([content = result.content, piece] { content->append(piece); });
 }
 
-bool isSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
-
 // Receives the answer through the network manager into result; whether it is to be asked for again.
 QCoro::Task<bool> receiveThroughManager(const StartedDownload& download, DownloadResult& result,
                                         const QString& temporaryDirectory, const TransferProgress& progress)
@@ -399,7 +391,7 @@ QCoro::Task<bool> receiveThroughManager(const StartedDownload& download, Downloa
     watch.startClock();
     const QString transfer = fixedTexts::downloadTransferName + url.path();
     for (;;) {
-        co_await ReplyActivity(reply.get());
+        co_await replyActivity(reply.get());
         watch.throwIfCancelled();
         watch.throwIfStalled(transfer);
         if (watch.outgrown())
@@ -407,7 +399,7 @@ QCoro::Task<bool> receiveThroughManager(const StartedDownload& download, Downloa
         // Sized to what is there: a buffer of the whole chunk for a small file costs more than the file.
         const QByteArray chunk = reply->read(std::min(chunkBytes, reply->bytesAvailable()));
         if (!chunk.isEmpty()) {
-            co_await keepBody(result, isSuccess(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()),
+            co_await keepBody(result, isSuccessStatus(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()),
                               chunk, temporaryDirectory);
             watch.moved();
         }
@@ -435,12 +427,12 @@ QCoro::Task<bool> receiveDirect(const StartedDownload& download, DownloadResult&
     qint64 received = 0;
     QByteArray spare;
     for (;;) {
-        co_await DirectActivity(direct);
+        co_await directActivity(direct);
         if (download.request.cancellation)
             download.request.cancellation->throwIfCancelled();
         QByteArray batch = direct.takeBody(std::move(spare));
         if (!batch.isEmpty()) {
-            co_await keepBody(result, isSuccess(direct.answer().status()), batch, temporaryDirectory);
+            co_await keepBody(result, isSuccessStatus(direct.answer().status()), batch, temporaryDirectory);
             received += batch.size();
             if (progress)
                 progress(received);
