@@ -21,8 +21,7 @@ constexpr int handOnMs = 100;
 
 DirectDownload::DirectDownload(DirectConnectionPool* pool, DirectRoute route, const QUrl& url,
                                const ApiHeaders& headers, std::chrono::milliseconds stallLimit, qint64 bodyLimit)
-    : DirectExchange(pool, route, stallLimit, bodyLimit, [this](QByteArrayView piece) { gather(piece); },
-                     StallClock::waitingForTurn)
+    : DirectExchange(pool, route, stallLimit, bodyLimit, [this](QByteArrayView piece) { gather(piece); })
     , head_(directRequestHead("GET", route, url, headers, std::nullopt))
     , wire_(wireBytes, Qt::Uninitialized)
 {

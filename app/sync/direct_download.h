@@ -21,7 +21,7 @@ namespace dovetrail {
 class DirectDownload : public DirectExchange {
     Q_OBJECT
 public:
-    // A body past bodyLimit ends the download as outgrown. The stall clock waits for startClock.
+    // A body past bodyLimit ends the download as outgrown.
     DirectDownload(DirectConnectionPool* pool, DirectRoute route, const QUrl& url, const ApiHeaders& headers,
                    std::chrono::milliseconds stallLimit, qint64 bodyLimit);
 

@@ -67,13 +67,12 @@ QByteArray directRequestHead(QByteArrayView method, const DirectRoute& route, co
 }
 
 DirectExchange::DirectExchange(DirectConnectionPool* pool, DirectRoute route, std::chrono::milliseconds stallLimit,
-                               qint64 answerLimit, HttpAnswerReader::BodySink sink, StallClock clock)
+                               qint64 answerLimit, HttpAnswerReader::BodySink sink)
     : pool_(pool)
     , route_(std::move(route))
     , stallLimit_(stallLimit)
     , socket_(pool_ ? pool_->take(route_) : nullptr)
     , reused_(socket_ != nullptr)
-    , clockRunning_(clock == StallClock::running)
     , answer_(answerLimit, std::move(sink))
 {
     stall_.setSingleShot(true);
@@ -142,18 +141,11 @@ void DirectExchange::abort()
     finish(Outcome::aborted);
 }
 
-void DirectExchange::startClock()
-{
-    clockRunning_ = true;
-    if (outcome_ == Outcome::running)
-        moved();
-}
-
 void DirectExchange::moved()
 {
     // Restarting a timer for every piece costs more than the piece; the timer checks instead.
     sinceMoved_.start();
-    if (clockRunning_ && outcome_ == Outcome::running && !stall_.isActive())
+    if (outcome_ == Outcome::running && !stall_.isActive())
         stall_.start(stallLimit_);
 }
 

@@ -45,14 +45,12 @@ public:
 
     // The connection is the pool's kept one for the route when it holds one.
     DirectExchange(DirectConnectionPool* pool, DirectRoute route, std::chrono::milliseconds stallLimit,
-                   qint64 answerLimit, HttpAnswerReader::BodySink sink, StallClock clock);
+                   qint64 answerLimit, HttpAnswerReader::BodySink sink);
     ~DirectExchange() override;
 
     // Connects, or sends at once on a kept connection; a raised cancellation aborts the exchange.
     void start(const Cancellation* cancellation);
     void abort();
-    // The stall clock starts (after StallClock::waitingForTurn).
-    void startClock();
 
     Outcome outcome() const { return outcome_; }
     const HttpAnswerReader& answer() const { return answer_; }
@@ -99,7 +97,6 @@ private:
     bool reused_;
     bool closing_ = false;
     bool open_ = false;
-    bool clockRunning_ = false;
     QTimer stall_;
     QElapsedTimer sinceMoved_;
     HttpAnswerReader answer_;

@@ -28,7 +28,7 @@ constexpr qint64 progressIntervalMs = 100;
 
 DirectUpload::DirectUpload(DirectConnectionPool* pool, DirectRoute route, const QUrl& url, const ApiHeaders& headers,
                            QFile& file, std::chrono::milliseconds stallLimit, TransferProgress progress)
-    : DirectExchange(pool, route, stallLimit, maxApiAnswerBytes, {}, StallClock::running)
+    : DirectExchange(pool, route, stallLimit, maxApiAnswerBytes, {})
     , head_(directRequestHead("PUT", route, url, headers, file.size()))
     , file_(file)
     , bodyBytes_(file.size())

@@ -6,7 +6,6 @@
 #include "service/error_text.h"
 #include "sync/closing_manifest.h"
 #include "sync/conflict_copy.h"
-#include "sync/download_prefetch.h"
 #include "sync/download_settler.h"
 #include "sync/file_steps.h"
 #include "sync/file_system.h"
@@ -59,10 +58,9 @@ QCoro::Task<DownloadSummary> runDownload(SyncRunSetup setup, SyncRunSink& sink)
         const LocalEditGuard editGuard{lastSync, member, setup.conflictCopyLabel, setup.clock,
                                         std::make_shared<int>(0), placed};
         sink.enterPhase(SyncPhase::downloading);
-        const auto prefetch = std::make_shared<DownloadPrefetch>(context.service, member, plan);
         const auto settler = DownloadSettler::create();
         const auto download = [&](const PlannedDownload& planned, const TransferProgress& progress) {
-            return downloadStep(context.service, prefetch, settler, folder, planned, editGuard, progress);
+            return downloadStep(context.service, settler, folder, planned, editGuard, progress);
         };
         const int count = co_await Propagator(sink).run(plan, download);
         sink.enterPhase(SyncPhase::scanning);

@@ -349,8 +349,7 @@ StartedDownload startDownload(DownloadRequest request, bool small)
         sent.setRawHeader(name.toUtf8(), value.toUtf8());
     TransferReply reply(request.network->get(sent));
     reply->setReadBufferSize(readBufferBytes);
-    auto watch = std::make_unique<TransferWatch>(reply.get(), request.stallLimit, request.cancellation,
-                                                 TransferProgress(), StallClock::waitingForTurn);
+    auto watch = std::make_unique<TransferWatch>(reply.get(), request.stallLimit, request.cancellation);
     if (small)
         watch->limitBytes(TemporaryDownload::heldLimit);
     return {std::move(request), small, nullptr, std::move(reply), std::move(watch)};
@@ -388,7 +387,6 @@ QCoro::Task<bool> receiveThroughManager(const StartedDownload& download, Downloa
     const TransferReply& reply = download.reply;
     TransferWatch& watch = *download.watch;
     watch.setProgress(progress);
-    watch.startClock();
     const QString transfer = fixedTexts::downloadTransferName + url.path();
     for (;;) {
         co_await replyActivity(reply.get());
@@ -409,7 +407,7 @@ QCoro::Task<bool> receiveThroughManager(const StartedDownload& download, Downloa
     watch.stop();
     watch.throwIfCancelled();
     watch.throwIfStalled(transfer);
-    if (watch.outgrown() || (download.sentAhead && reply->error() == QNetworkReply::RemoteHostClosedError))
+    if (watch.outgrown())
         co_return true;
     watch.throwIfConnectionFailed(url);
     result.response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -423,7 +421,6 @@ QCoro::Task<bool> receiveDirect(const StartedDownload& download, DownloadResult&
                                 const QString& temporaryDirectory, const TransferProgress& progress)
 {
     DirectDownload& direct = *download.direct;
-    direct.startClock();
     qint64 received = 0;
     QByteArray spare;
     for (;;) {
@@ -452,8 +449,6 @@ QCoro::Task<bool> receiveDirect(const StartedDownload& download, DownloadResult&
     case DirectExchange::Outcome::outgrown:
         co_return true;
     default:
-        if (download.sentAhead && direct.socketError() == QAbstractSocket::RemoteHostClosedError)
-            co_return true;
         direct.throwConnectionFailure(download.request.url);
     }
     result.response.status = direct.answer().status();
@@ -468,7 +463,7 @@ bool outgrew(const StartedDownload& download)
 }
 
 // The download's result; none when it is to be asked for again (it outgrew a small download's
-// limit, or lost its connection while sent ahead), its content gone.
+// limit), its content gone.
 QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& download,
                                                        const QString& temporaryDirectory,
                                                        const TransferProgress& progress)

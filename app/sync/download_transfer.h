@@ -101,29 +101,24 @@ struct DownloadRequest {
 };
 
 // A download whose request is on its way: over the client's own connection (direct) where the
-// route allows one, through the network manager (reply) otherwise. A raised cancellation aborts it
-// while it waits to be received; its stall clock starts when it is received, since the service may
-// keep it queued behind the download before.
+// route allows one, through the network manager (reply) otherwise. A raised cancellation aborts it.
 struct StartedDownload {
     DownloadRequest request;
     bool small = false;
     std::unique_ptr<DirectDownload, DeleteExchangeLater> direct;
     TransferReply reply;
     std::unique_ptr<TransferWatch> watch;
-    // Sent while the download before it was received: its answer waited unread for its turn.
-    bool sentAhead = false;
 };
 
 // Sends the GET. Over the client's own connection wherever the route allows one: for a file of a
 // few KiB the manager's hand-off of every request and answer between threads costs more than the
-// file, and for a large one its allocation of every piece it reads costs more than the copy. Through
+// file, and for a large one its allocation of every piece it reads costs more than the copy. A plan's
+// downloads go one after another, so that one kept connection carries them all. Through
 // the manager, a small download, whose content may wait whole in memory, may go over HTTP/2
 // and so share a connection with the service's other requests; a large one keeps to HTTP/1.1,
 // where the bytes waiting unread stay bounded. A small one whose body turns out larger than
 // TemporaryDownload::heldLimit (the listing's size was wrong) is aborted as soon as that shows,
-// before memory holds more, and receiveDownload asks for it again as a large one. One sent ahead
-// whose connection closed is asked for again too, once: its answer waited unread, which a service
-// or proxy may cut short, and what arrived of it was only held in memory.
+// before memory holds more, and receiveDownload asks for it again as a large one.
 StartedDownload startDownload(DownloadRequest request, bool small);
 
 // Receives a started download, streaming a successful body chunk by chunk into content whose

@@ -3,7 +3,6 @@
 #include "core/app_error.h"
 #include "core/fixed_texts.h"
 #include "sync/conflict_copy.h"
-#include "sync/download_prefetch.h"
 #include "sync/download_settler.h"
 #include "sync/download_transfer.h"
 #include "sync/file_signature.h"
@@ -83,8 +82,7 @@ QCoro::Task<FileOutcome> uploadStep(ServiceClient client, std::shared_ptr<Sessio
     co_return FileOutcome::done();
 }
 
-QCoro::Task<TransferResult> downloadStep(ServiceClient client, std::shared_ptr<DownloadPrefetch> prefetch,
-                                         std::shared_ptr<DownloadSettler> settler, QString folder,
+QCoro::Task<TransferResult> downloadStep(ServiceClient client, std::shared_ptr<DownloadSettler> settler, QString folder,
                                          PlannedDownload planned, LocalEditGuard guard, TransferProgress progress)
 {
     const ListedFile& file = planned.file;
@@ -100,8 +98,11 @@ QCoro::Task<TransferResult> downloadStep(ServiceClient client, std::shared_ptr<D
                                      + fixedTexts::metaFolderPathTail),
             std::nullopt};
     client.requireOpen();
+    StartedDownload started = startDownload({client.network, client.fileDownloadUrl(file.id, guard.memberId),
+                                             client.jsonHeaders, client.timeouts.transferStall, client.cancellation},
+                                            file.sizeBytes <= TemporaryDownload::heldLimit);
     DownloadResult result
-        = co_await receiveDownload(prefetch->take(file), localSyncMetaDirectory(folder), std::move(progress));
+        = co_await receiveDownload(std::move(started), localSyncMetaDirectory(folder), std::move(progress));
     client.requireAcceptedSession(result.response);
     if (!result.response.succeeded())
         co_return TransferResult{

@@ -16,7 +16,6 @@
 
 namespace dovetrail {
 
-class DownloadPrefetch;
 class DownloadSettler;
 
 // The steps that plans carry out one file at a time (see Propagator). Each takes what it needs
@@ -58,10 +57,8 @@ struct LocalEditGuard {
 // is; one that may hold edits the server lacks (see mayHoldUnsyncedEdits) is first renamed to a
 // conflict copy beside it, which the outcome's note names. Refused when another listed file takes its place,
 // when the service refuses it, when the way to the target leads out of the folder, or when the
-// local file cannot be kept aside. The prefetch, made for the plan, sends the request; the
-// settler puts the file in place.
-QCoro::Task<TransferResult> downloadStep(ServiceClient client, std::shared_ptr<DownloadPrefetch> prefetch,
-                                         std::shared_ptr<DownloadSettler> settler, QString folder,
+// local file cannot be kept aside. The settler, made for the plan, puts the file in place.
+QCoro::Task<TransferResult> downloadStep(ServiceClient client, std::shared_ptr<DownloadSettler> settler, QString folder,
                                          PlannedDownload planned, LocalEditGuard guard, TransferProgress progress);
 
 // Removes one file from the server folder on the member's behalf. Refused when the service

@@ -15,7 +15,7 @@ void throwTransferStalled(std::chrono::milliseconds stallLimit, const QString& t
 }
 
 TransferWatch::TransferWatch(QNetworkReply* reply, std::chrono::milliseconds stallLimit,
-                             const Cancellation* cancellation, TransferProgress progress, StallClock clock)
+                             const Cancellation* cancellation, TransferProgress progress)
     : reply_(reply), stallLimit_(stallLimit), cancellation_(cancellation), progress_(std::move(progress))
 {
     if (cancellation_) {
@@ -36,16 +36,9 @@ TransferWatch::TransferWatch(QNetworkReply* reply, std::chrono::milliseconds sta
     };
     QObject::connect(reply_, &QNetworkReply::uploadProgress, &stall_, onProgress);
     QObject::connect(reply_, &QNetworkReply::downloadProgress, &stall_, onProgress);
-    // A finished reply may wait to be read (sent ahead of its turn) without stalling.
+    // A finished reply may wait to be read, while its bytes go to the disk, without stalling.
     QObject::connect(reply_, &QNetworkReply::finished, &stall_, [this] { stall_.stop(); });
     collectCertificateProblems(reply_, &stall_, certificateProblems_);
-    if (clock == StallClock::running)
-        startClock();
-}
-
-void TransferWatch::startClock()
-{
-    clockRunning_ = true;
     if (!reply_->isFinished())
         moved();
 }
@@ -67,7 +60,7 @@ void TransferWatch::setProgress(TransferProgress progress)
 
 void TransferWatch::moved()
 {
-    if (clockRunning_ && !stalled_)
+    if (!stalled_)
         stall_.start(stallLimit_);
 }
 

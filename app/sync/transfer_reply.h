@@ -24,10 +24,6 @@ using TransferProgress = std::function<void(qint64 bytesMoved)>;
 // The TimeoutError of a transfer ("업로드 <path>") that the stall limit ended.
 [[noreturn]] void throwTransferStalled(std::chrono::milliseconds stallLimit, const QString& transfer);
 
-// When a transfer's stall clock starts: at once, or when its turn comes (startClock), for a
-// request sent ahead that the service may keep queued behind the one before.
-enum class StallClock { running, waitingForTurn };
-
 // Watches one upload or download: aborts the reply once no byte has moved for the stall limit
 // (a limit on silence, not on the whole transfer) and keeps the certificate problems that the
 // connection reported, so that the outcome can be told apart once the reply has finished.
@@ -36,12 +32,10 @@ public:
     // A cancellation, when given, aborts the transfer too; progress, when given, hears of every
     // byte count the reply reports.
     TransferWatch(QNetworkReply* reply, std::chrono::milliseconds stallLimit, const Cancellation* cancellation,
-                  TransferProgress progress = {}, StallClock clock = StallClock::running);
+                  TransferProgress progress = {});
     TransferWatch(const TransferWatch&) = delete;
     TransferWatch& operator=(const TransferWatch&) = delete;
 
-    // The transfer's turn has come: the stall clock starts, unless the reply has finished.
-    void startClock();
     // Aborts the transfer once more than this many bytes have arrived or are announced.
     void limitBytes(qint64 limit);
     // Whether limitBytes aborted it.
@@ -66,7 +60,6 @@ private:
     const Cancellation* cancellation_;
     TransferProgress progress_;
     QTimer stall_;
-    bool clockRunning_ = false;
     bool stalled_ = false;
     bool outgrown_ = false;
     QStringList certificateProblems_;

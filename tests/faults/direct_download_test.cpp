@@ -5,6 +5,7 @@
 
 #include "core/app_error.h"
 #include "core/cancellation.h"
+#include "core/fixed_texts.h"
 #include "core/operation_stop.h"
 #include "fakeservice/fake_network_manager.h"
 #include "faults/fault_bench.h"
@@ -82,6 +83,25 @@ TEST(DirectDownload, KeptConnectionCarriesTheNextDownloads)
         EXPECT_EQ(kept.fetch(a, true), "alpha");
     EXPECT_EQ(kept.handshakes, 1);
     EXPECT_EQ(kept.directGets(a), 3);
+}
+
+// A folder's files are asked for one after another over the one kept connection, small and large
+// alike: a connection for each file, or a second one beside it, would cost a handshake each.
+TEST(DirectDownload, FolderDownloadAsksForEveryFileOnOneConnection)
+{
+    KeptDownloads kept;
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < 6; ++i)
+        files.emplace_back(QStringLiteral("small-%1.txt").arg(i), QByteArray::number(i).repeated(100));
+    files.emplace_back(QStringLiteral("docs/large.bin"), QByteArray(3 << 20, 'L'));
+    for (const auto& [path, bytes] : files)
+        kept.bench.addServerFile(path, bytes);
+    DesktopHomeState& home = kept.bench.home();
+    kept.bench.runGuarded([&home] { return home.downloadRemoteFilesToLocal(); });
+    ASSERT_TRUE(hasLineStarting(kept.bench.activity(), fixedTexts::downloadDone)) << joined(kept.bench.activity());
+    for (const auto& [path, bytes] : files)
+        EXPECT_EQ(readBytes(kept.bench.local(path)), bytes) << path.toStdString();
+    EXPECT_EQ(kept.handshakes, 1);
 }
 
 // Past the batches handed to the disk and the socket's read buffer, with a size no batch divides.

@@ -110,16 +110,6 @@ protected:
                     file.bytes = bytes;
         });
     }
-    // A large docs/b.txt between a.txt, whose answer is held until releaseHeld(), and a small c.txt,
-    // sent ahead while a.txt is answered; returns c.txt's id.
-    qint64 holdTheFirstOfThreeWithALargeOneBetween()
-    {
-        setServerBytes(b, largeBetween);
-        const qint64 c = service.addFile(folderId, QStringLiteral("c.txt"), kim, "charlie");
-        service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::Hold});
-        return c;
-    }
-    std::size_t requestsOf(qint64 id) const { return service.requests(QStringLiteral("GET"), downloadPath(id)).size(); }
     std::vector<RecordedRequest> downloads() const
     {
         std::vector<RecordedRequest> found;
@@ -137,7 +127,6 @@ protected:
     qint64 group = 0;
     qint64 a = 0;
     qint64 b = 0;
-    const QByteArray largeBetween = QByteArray(600 << 10, 'n');
 };
 
 TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
@@ -162,10 +151,10 @@ TEST_F(Download, WritesEveryListedFileAndSavesTheManifest)
 
     const auto requests = downloads();
     ASSERT_EQ(requests.size(), 3u);
-    // Requests may arrive out of order: the next one goes ahead on a connection of its own.
-    const auto first = std::find_if(requests.begin(), requests.end(),
-                                    [&](const RecordedRequest& request) { return request.path == downloadPath(a); });
-    ASSERT_NE(first, requests.end());
+    // One after another, in the listing's order.
+    EXPECT_EQ(requests[1].path, downloadPath(b));
+    const auto first = requests.begin();
+    ASSERT_EQ(first->path, downloadPath(a));
     EXPECT_EQ(first->query, (std::vector<std::pair<QString, QString>>{{"member_id", QString::number(kim)}}));
     EXPECT_EQ(first->header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
 
@@ -218,59 +207,6 @@ TEST_F(Download, RefusedFileIsLoggedAndTheRestGoesOn)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs"))));
     EXPECT_EQ(activityLines(state()).first(), doneLine(2));
     EXPECT_TRUE(leftovers().isEmpty());
-}
-
-// The fake service closes each connection after its answer. Under Wine, Schannel now and then
-// reports such a connection closed after the status line of a large answer that Qt reads through
-// its read buffer (about one run in five of the two tests below, with a small answer sent ahead
-// beside it; never on Linux), and the download ends there.
-[[maybe_unused]] constexpr const char* largeAnswerCutUnderWine =
-    "under Wine, a large answer on a connection the service closes after it is now and then reported closed "
-    "after its status line";
-
-// The next small file's request goes while the one before is still answered, so many small files
-// do not each wait a round trip; a large one is requested only in its turn.
-TEST_F(Download, NextSmallFileIsRequestedWhileTheOneBeforeIsAnswered)
-{
-#ifdef Q_OS_WIN
-    GTEST_SKIP() << largeAnswerCutUnderWine;
-#endif
-    const qint64 c = holdTheFirstOfThreeWithALargeOneBetween();
-    service.clearRequests();
-
-    StartedTask<void> running(state().downloadRemoteFilesToLocal());
-    // Both go at once, each on a connection of its own, so either may arrive first.
-    ASSERT_TRUE(waitUntil([&] { return requestsOf(a) && requestsOf(c); }));
-    EXPECT_EQ(requestsOf(b), 0u);
-    service.releaseHeld();
-    running.result();
-    EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
-    EXPECT_EQ(content(QStringLiteral("docs/b.txt")), largeBetween);
-    EXPECT_EQ(content(QStringLiteral("c.txt")), "charlie");
-    EXPECT_EQ(activityLines(state()).first(), doneLine(3)) << log().toStdString();
-    EXPECT_TRUE(leftovers().isEmpty());
-}
-
-// A connection that closes under a request sent ahead, while its answer waits unread for its
-// turn, costs the file nothing: it is asked for again, once.
-TEST_F(Download, SentAheadFileWhoseConnectionClosedWhileItWaitedIsAskedForAgain)
-{
-#ifdef Q_OS_WIN
-    GTEST_SKIP() << largeAnswerCutUnderWine;
-#endif
-    const qint64 c = holdTheFirstOfThreeWithALargeOneBetween();
-    service.injectFault(QStringLiteral("GET"), downloadPath(c), {Fault::Kind::DropMidBody, 200, {}, {}, {}, 1});
-    service.clearRequests();
-
-    StartedTask<void> running(state().downloadRemoteFilesToLocal());
-    ASSERT_TRUE(waitUntil([&] { return requestsOf(a) && requestsOf(c); }));
-    service.releaseHeld();
-    running.result();
-    EXPECT_EQ(content(QStringLiteral("a.txt")), "alpha");
-    EXPECT_EQ(content(QStringLiteral("docs/b.txt")), largeBetween);
-    EXPECT_EQ(content(QStringLiteral("c.txt")), "charlie");
-    EXPECT_EQ(requestsOf(c), 2u);
-    EXPECT_EQ(activityLines(state()).first(), doneLine(3)) << log().toStdString();
 }
 
 TEST_F(Download, SecondDownloadTimingOutEndsTheOperation)
@@ -628,24 +564,8 @@ TEST_F(Download, UnwritableTargetIsReportedWithThePermissionHint)
 #endif
 }
 
-// A service that answers a member's downloads one after another keeps the request sent ahead
-// waiting, silent, for longer than the stall limit: that is its queue, not a stall.
-TEST_F(Download, RequestSentAheadStallsOnlyFromItsTurn)
-{
-    const QByteArray text(1000, 't');
-    setServerBytes(a, text);
-    start(RequestTimeouts{.transferStall = 2000ms});
-    // a.txt moves a piece every 500 ms for 4.5 s; docs/b.txt answers after 3 s, in a.txt's time.
-    service.injectFault(QStringLiteral("GET"), downloadPath(a), {Fault::Kind::SlowBody, 0, {}, {}, 500ms});
-    service.injectFault(QStringLiteral("GET"), downloadPath(b), {Fault::Kind::Delay, 0, {}, {}, 3000ms});
-    download();
-    EXPECT_EQ(content(QStringLiteral("a.txt")), text);
-    EXPECT_EQ(content(QStringLiteral("docs/b.txt")), "bravo");
-    EXPECT_EQ(activityLines(state()).first(), doneLine(2)) << log().toStdString();
-}
-
-// A file the listing calls small may be sent ahead and go over HTTP/2, where the body waits
-// whole in memory; one that turns out larger is dropped as soon as that shows and asked for
+// A file the listing calls small may go over HTTP/2, where the body waits whole in memory; one
+// that turns out larger is dropped as soon as that shows and asked for
 // again as a large one.
 TEST_F(Download, FileLargerThanItsListingSaysIsAskedForAgainAsALargeOne)
 {

@@ -125,9 +125,7 @@ TEST_F(SessionRejected, DownloadStopsAtTheFirstRefusedFile)
     int downloads = 0;
     for (const RecordedRequest& request : service.requests(QStringLiteral("GET"), std::nullopt))
         downloads += request.path.endsWith(QStringLiteral("/download")) ? 1 : 0;
-    // The second file's request may have gone ahead while the first was answered; the third's never goes.
-    EXPECT_GE(downloads, 1);
-    EXPECT_LE(downloads, 2);
+    EXPECT_EQ(downloads, 1);
     EXPECT_FALSE(log().contains(fixedTexts::downloadFileFailed)) << log().toStdString();
     expectSignedOutOnce();
     EXPECT_EQ(folderContents(local.path()), before);
