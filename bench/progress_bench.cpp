@@ -16,6 +16,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace dovetrail;
@@ -23,6 +25,9 @@ using namespace dovetrail::bench;
 
 constexpr double limitPercent = 5;
 constexpr qint64 largeBytes = qint64(1) << 30;
+// Runs of about a second vary by a few per cent from one to the next: enough pairs that the
+// median of their ratios stays well inside the limit's 5 %.
+constexpr int pairs = 3 * runs;
 
 bool failed = false;
 
@@ -33,6 +38,8 @@ double timeOperation(const ServiceProcess& service, const QString& folder, bool 
                      const std::function<QCoro::Task<>(DesktopHomeState&)>& operation)
 {
     prepare();
+    // What the run before left to write back would otherwise land in this run's flushes.
+    ::sync();
     BenchHome bench(&service, folder, reportsProgress);
     QElapsedTimer timer;
     timer.start();
@@ -46,21 +53,23 @@ double timeOperation(const ServiceProcess& service, const QString& folder, bool 
 }
 
 // Alternates which of the pair runs first, so that a warm cache or a growing service favours
-// neither, and compares the medians, so that one slow run does not decide the figure.
-void figure(const char* what, int count, ServiceProcess& service, const QString& folder,
-            const std::function<void()>& prepare, const std::function<QCoro::Task<>(DesktopHomeState&)>& operation)
+// neither. The figure is the median of each pair's ratio: the two runs of a pair share the
+// machine's moment (the load beside, the disk's state), so what changes between pairs drops out.
+void figure(const char* what, ServiceProcess& service, const QString& folder, const std::function<void()>& prepare,
+            const std::function<QCoro::Task<>(DesktopHomeState&)>& operation)
 {
     note("%s ...", what);
-    std::vector<double> with, without;
-    for (int run = 0; run < count; ++run) {
+    std::vector<double> with, without, ratios;
+    for (int run = 0; run < pairs; ++run) {
         for (const bool reports : {run % 2 == 0, run % 2 != 0})
             (reports ? with : without).push_back(timeOperation(service, folder, reports, prepare, operation));
+        ratios.push_back(with.back() / without.back());
         service.clearRequests();
     }
-    const double extra = (median(with) / median(without) - 1) * 100;
+    const double extra = (median(ratios) - 1) * 100;
     failed |= extra > limitPercent;
-    std::printf("progress reporting, %s (median of %d): %.3f s with, %.3f s without, %+.1f %% (limit %.0f %%)\n",
-                what, count, median(with), median(without), extra, limitPercent);
+    std::printf("progress reporting, %s (median of %d pairs): %.3f s with, %.3f s without, %+.1f %% (limit %.0f %%)\n",
+                what, pairs, median(with), median(without), extra, limitPercent);
 }
 
 void uploads(ServiceProcess& service)
@@ -74,14 +83,13 @@ void uploads(ServiceProcess& service)
     }
     const auto withoutManifest = [&batch] { QFile::remove(ManifestStore::localSyncManifestFile(batch.path())); };
     const auto syncNow = [](DesktopHomeState& home) { return home.syncNow(); };
-    // Under a second each: more runs, so that the machine's noise stays well under the limit.
-    figure("Sync now uploading 1,000 files of 4 KiB", 3 * runs, service, batch.path(), withoutManifest, syncNow);
+    figure("Sync now uploading 1,000 files of 4 KiB", service, batch.path(), withoutManifest, syncNow);
 
     TempFolder large("progress-large");
     note("writing 1 GiB ...");
     writeLargeFile(large.filePath(QStringLiteral("upload.bin")), largeBytes);
     const auto onlyTheUpload = [&large] { QFile::remove(ManifestStore::localSyncManifestFile(large.path())); };
-    figure("Sync now uploading a 1 GiB file", runs, service, large.path(), onlyTheUpload, syncNow);
+    figure("Sync now uploading a 1 GiB file", service, large.path(), onlyTheUpload, syncNow);
 }
 
 int run()
@@ -94,7 +102,7 @@ int run()
     TempFolder downloads("progress-download");
     const auto emptyFolder = [&downloads] { downloads.clear(); };
     const auto download = [](DesktopHomeState& home) { return home.downloadRemoteFilesToLocal(); };
-    figure("download of a 1 GiB file", runs, service, downloads.path(), emptyFolder, download);
+    figure("download of a 1 GiB file", service, downloads.path(), emptyFolder, download);
     return failed ? 1 : 0;
 }
 
