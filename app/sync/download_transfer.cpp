@@ -8,6 +8,7 @@
 #include "sync/conflict_copy.h"
 #include "sync/default_folders.h"
 #include "sync/direct_connection_pool.h"
+#include "sync/direct_download.h"
 #include "sync/file_system.h"
 #include "sync/path_rules.h"
 #include "sync/transfer_reply.h"
@@ -329,7 +330,19 @@ void TemporaryDownload::discard()
     ownership_.release();
 }
 
-StartedDownload startDownload(DownloadRequest request, bool small)
+namespace {
+
+// A download whose request is on its way: over the client's own connection (direct) where the
+// route allows one, through the network manager (reply) otherwise. A raised cancellation aborts it.
+struct StartedDownload {
+    DownloadRequest request;
+    bool small = false;
+    std::unique_ptr<DirectDownload, DeleteExchangeLater> direct;
+    TransferReply reply;
+    std::unique_ptr<TransferWatch> watch;
+};
+
+StartedDownload startDownload(DownloadRequest request, bool small, const TransferProgress& progress)
 {
     if (!request.network)
         throw NetworkError(QStringLiteral("No network connection is set up"));
@@ -349,13 +362,11 @@ StartedDownload startDownload(DownloadRequest request, bool small)
         sent.setRawHeader(name.toUtf8(), value.toUtf8());
     TransferReply reply(request.network->get(sent));
     reply->setReadBufferSize(readBufferBytes);
-    auto watch = std::make_unique<TransferWatch>(reply.get(), request.stallLimit, request.cancellation);
+    auto watch = std::make_unique<TransferWatch>(reply.get(), request.stallLimit, request.cancellation, progress);
     if (small)
         watch->limitBytes(TemporaryDownload::heldLimit);
     return {std::move(request), small, nullptr, std::move(reply), std::move(watch)};
 }
-
-namespace {
 
 // Once the direct download has a batch to take or has ended.
 auto directActivity(DirectDownload& download)
@@ -381,12 +392,11 @@ QCoro::Task<> keepBody(DownloadResult& result, bool succeeded, const QByteArray&
 
 // Receives the answer through the network manager into result; whether it is to be asked for again.
 QCoro::Task<bool> receiveThroughManager(const StartedDownload& download, DownloadResult& result,
-                                        const QString& temporaryDirectory, const TransferProgress& progress)
+                                        const QString& temporaryDirectory)
 {
     const QUrl& url = download.request.url;
     const TransferReply& reply = download.reply;
     TransferWatch& watch = *download.watch;
-    watch.setProgress(progress);
     const QString transfer = fixedTexts::downloadTransferName + url.path();
     for (;;) {
         co_await replyActivity(reply.get());
@@ -473,7 +483,7 @@ QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& do
     bool askAgain = false;
     try {
         askAgain = download.direct ? co_await receiveDirect(download, result, temporaryDirectory, progress)
-                                   : co_await receiveThroughManager(download, result, temporaryDirectory, progress);
+                                   : co_await receiveThroughManager(download, result, temporaryDirectory);
         if (!askAgain && result.response.succeeded() && !result.content)
             result.content = TemporaryDownload::create(temporaryDirectory);
     } catch (...) {
@@ -491,12 +501,13 @@ QCoro::Task<std::optional<DownloadResult>> receiveBody(const StartedDownload& do
 
 }
 
-QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString temporaryDirectory,
-                                            TransferProgress progress)
+QCoro::Task<DownloadResult> fetchDownload(DownloadRequest request, bool small, QString temporaryDirectory,
+                                          TransferProgress progress)
 {
-    std::optional<DownloadResult> result = co_await receiveBody(download, temporaryDirectory, progress);
+    const StartedDownload first = startDownload(std::move(request), small, progress);
+    std::optional<DownloadResult> result = co_await receiveBody(first, temporaryDirectory, progress);
     if (!result) {
-        const StartedDownload again = startDownload(download.request, download.small && !outgrew(download));
+        const StartedDownload again = startDownload(first.request, first.small && !outgrew(first), progress);
         result = co_await receiveBody(again, temporaryDirectory, progress);
     }
     co_return std::move(*result);

@@ -2,7 +2,6 @@
 
 #include "core/app_error.h"
 #include "service/api_request.h"
-#include "sync/direct_download.h"
 #include "sync/temporary_file_ownership.h"
 #include "sync/transfer_reply.h"
 
@@ -100,34 +99,23 @@ struct DownloadRequest {
     const Cancellation* cancellation = nullptr;
 };
 
-// A download whose request is on its way: over the client's own connection (direct) where the
-// route allows one, through the network manager (reply) otherwise. A raised cancellation aborts it.
-struct StartedDownload {
-    DownloadRequest request;
-    bool small = false;
-    std::unique_ptr<DirectDownload, DeleteExchangeLater> direct;
-    TransferReply reply;
-    std::unique_ptr<TransferWatch> watch;
-};
-
-// Sends the GET. Over the client's own connection wherever the route allows one: for a file of a
-// few KiB the manager's hand-off of every request and answer between threads costs more than the
-// file, and for a large one its allocation of every piece it reads costs more than the copy. A plan's
-// downloads go one after another, so that one kept connection carries them all. Through
-// the manager, a small download, whose content may wait whole in memory, may go over HTTP/2
-// and so share a connection with the service's other requests; a large one keeps to HTTP/1.1,
-// where the bytes waiting unread stay bounded. A small one whose body turns out larger than
-// TemporaryDownload::heldLimit (the listing's size was wrong) is aborted as soon as that shows,
-// before memory holds more, and receiveDownload asks for it again as a large one.
-StartedDownload startDownload(DownloadRequest request, bool small);
-
-// Receives a started download, streaming a successful body chunk by chunk into content whose
-// file goes into temporaryDirectory, so a file of any size downloads in constant memory. Throws
-// TimeoutError on a stall, NetworkError when no complete response arrives, FileSystemError when
-// the temporary file cannot be written; the temporary file is gone then. A raised cancellation
-// aborts it with OperationCancelled; progress hears how many bytes have arrived.
-QCoro::Task<DownloadResult> receiveDownload(StartedDownload download, QString temporaryDirectory,
-                                            TransferProgress progress = {});
+// Sends the GET and receives its answer. Over the client's own connection wherever the route allows
+// one: for a file of a few KiB the manager's hand-off of every request and answer between threads
+// costs more than the file, and for a large one its allocation of every piece it reads costs more
+// than the copy. A plan's downloads go one after another, so that one kept connection carries them
+// all. Through the manager, a small download, whose content may wait whole in memory, may go over
+// HTTP/2 and so share a connection with the service's other requests; a large one keeps to
+// HTTP/1.1, where the bytes waiting unread stay bounded. A small one whose body turns out larger
+// than TemporaryDownload::heldLimit (the listing's size was wrong) is aborted as soon as that
+// shows, before memory holds more, and is asked for again as a large one.
+//
+// A successful body streams chunk by chunk into content whose file goes into temporaryDirectory, so
+// a file of any size downloads in constant memory. Throws TimeoutError on a stall, NetworkError
+// when no complete response arrives, FileSystemError when the temporary file cannot be written; the
+// temporary file is gone then. A raised cancellation aborts it with OperationCancelled; progress
+// hears how many bytes have arrived.
+QCoro::Task<DownloadResult> fetchDownload(DownloadRequest request, bool small, QString temporaryDirectory,
+                                          TransferProgress progress = {});
 
 // Checks the directories from the folder down to the target's parent (target as
 // safeLocalPathForRelativePath made it for this folder). Throws OutsideFolderError when one is

@@ -98,11 +98,10 @@ QCoro::Task<TransferResult> downloadStep(ServiceClient client, std::shared_ptr<D
                                      + fixedTexts::metaFolderPathTail),
             std::nullopt};
     client.requireOpen();
-    StartedDownload started = startDownload({client.network, client.fileDownloadUrl(file.id, guard.memberId),
-                                             client.jsonHeaders, client.timeouts.transferStall, client.cancellation},
-                                            file.sizeBytes <= TemporaryDownload::heldLimit);
-    DownloadResult result
-        = co_await receiveDownload(std::move(started), localSyncMetaDirectory(folder), std::move(progress));
+    DownloadResult result = co_await fetchDownload(
+        {client.network, client.fileDownloadUrl(file.id, guard.memberId), client.jsonHeaders,
+         client.timeouts.transferStall, client.cancellation},
+        file.sizeBytes <= TemporaryDownload::heldLimit, localSyncMetaDirectory(folder), std::move(progress));
     client.requireAcceptedSession(result.response);
     if (!result.response.succeeded())
         co_return TransferResult{

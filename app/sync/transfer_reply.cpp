@@ -53,11 +53,6 @@ void TransferWatch::limitBytes(qint64 limit)
     });
 }
 
-void TransferWatch::setProgress(TransferProgress progress)
-{
-    progress_ = std::move(progress);
-}
-
 void TransferWatch::moved()
 {
     if (!stalled_)

@@ -40,8 +40,6 @@ public:
     void limitBytes(qint64 limit);
     // Whether limitBytes aborted it.
     bool outgrown() const { return outgrown_; }
-    // From now on, progress hears of the byte counts the reply reports instead.
-    void setProgress(TransferProgress progress);
     // Restarts the stall clock for bytes moved outside the reply (written to disk); the reply's
     // own progress restarts it by itself.
     void moved();

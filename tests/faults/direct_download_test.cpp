@@ -56,8 +56,8 @@ struct KeptDownloads {
     // The file's bytes as downloaded, or the failure's error.
     QByteArray fetch(qint64 fileId, bool small, TransferProgress progress = {})
     {
-        DownloadResult result = runTask(receiveDownload(startDownload(request(fileId), small),
-                                                        bench.local(QStringLiteral(".dovetrail")), std::move(progress)));
+        DownloadResult result = runTask(
+            fetchDownload(request(fileId), small, bench.local(QStringLiteral(".dovetrail")), std::move(progress)));
         EXPECT_TRUE(result.response.succeeded()) << result.response.status;
         if (!result.content)
             return "<no content>";
@@ -131,8 +131,7 @@ TEST(DirectDownload, LargeBodyStreamsWholeWithRisingProgress)
 
     Cancellation cancellation;
     cancellation.cancel();
-    EXPECT_THROW(runTask(receiveDownload(startDownload(kept.request(large, &cancellation), false),
-                                         kept.bench.local(QStringLiteral(".dovetrail")))),
+    EXPECT_THROW(runTask(fetchDownload(kept.request(large, &cancellation), false, kept.bench.local(QStringLiteral(".dovetrail")))),
                  OperationCancelled);
 }
 
@@ -163,7 +162,7 @@ TEST(DirectDownload, BrokenKeptConnectionIsAskedAgainOnlyBeforeAnyAnswer)
     drop.kind = Fault::Kind::DropMidBody;
     drop.times = 1;
     kept.bench.service.injectFault(QStringLiteral("GET"), QStringLiteral("/sync/files/%1/download").arg(a), drop);
-    EXPECT_THROW(runTask(receiveDownload(startDownload(kept.request(a), true), kept.bench.local(QStringLiteral(".dovetrail")))),
+    EXPECT_THROW(runTask(fetchDownload(kept.request(a), true, kept.bench.local(QStringLiteral(".dovetrail")))),
                  NetworkError);
     EXPECT_EQ(kept.directGets(a), before + 1);
     EXPECT_EQ(kept.handshakes, 2);
